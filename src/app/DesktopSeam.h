@@ -1,0 +1,18 @@
+#pragma once
+#include "app/Seam.h"
+
+namespace zel {
+
+// The real desktop: Qt message boxes, the override cursor, QDialog::exec, the browser.
+class DesktopSeam : public Seam {
+public:
+    void errorBox(const QString &text) override;
+    void infoBox(const QString &text) override;
+    bool confirmBox(const QString &text) override;
+    void setBusy(bool busy) override;
+    int runModal(QDialog *dialog) override;
+    void openUrl(const QUrl &url) override;
+    void quitApplication() override;
+};
+
+} // namespace zel

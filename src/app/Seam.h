@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <QUrl>
+
+class QDialog;
+
+namespace zel {
+
+// What the program asks of the desktop: message boxes, the busy cursor, modal runs
+// of child windows, opening an address, ending the program. The program installs the
+// real one; tests install a double that records and answers.
+class Seam {
+public:
+    virtual ~Seam() = default;
+    virtual void errorBox(const QString &text) = 0;
+    virtual void infoBox(const QString &text) = 0;
+    virtual bool confirmBox(const QString &text) = 0;  // Yes/No; true for Yes
+    virtual void setBusy(bool busy) = 0;                // nested calls balance
+    virtual int runModal(QDialog *dialog) = 0;          // gives the dialog's result code
+    virtual void openUrl(const QUrl &url) = 0;
+    virtual void quitApplication() = 0;
+};
+
+Seam &seam();
+// Installs s (not owned); nullptr puts back the silent default.
+void setSeam(Seam *s);
+
+// The busy cursor for the lifetime of the object.
+class BusyCursor {
+public:
+    BusyCursor() { seam().setBusy(true); }
+    ~BusyCursor() { seam().setBusy(false); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+} // namespace zel

@@ -1,0 +1,5 @@
+target_sources(zel_core PRIVATE
+  app/Seam.h app/Seam.cpp
+  app/Guard.h)
+target_sources(zel_widgets PRIVATE
+  app/DesktopSeam.h app/DesktopSeam.cpp)

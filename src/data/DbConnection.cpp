@@ -1,0 +1,281 @@
+#include "data/DbConnection.h"
+
+#include "data/Errors.h"
+#include "data/NamedSql.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlField>
+
+namespace zel {
+
+QString providerName(Provider p)
+{
+    return p == Provider::MySQL ? QStringLiteral("MySQL") : QStringLiteral("SQL Server");
+}
+
+Provider providerFromName(const QString &name)
+{
+    const QString key = name.simplified().remove(u' ').toLower();
+    if (key == u"mysql" || key == u"mariadb")
+        return Provider::MySQL;
+    if (key == u"sqlserver" || key == u"mssql")
+        return Provider::SQLServer;
+    throw Error(QStringLiteral("Unknown database provider \"%1\"").arg(name));
+}
+
+namespace {
+
+bool isLinkLost(Provider p, const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    if (p == Provider::MySQL)
+        return code == u"2006" || code == u"2013" || code == u"2055";
+    // ODBC: SQLSTATE class 08 is a connection exception.
+    return code.contains(QStringLiteral("08S01")) || code.contains(QStringLiteral("08003"))
+        || code.contains(QStringLiteral("08007"));
+}
+
+// ODBC connection-string value: braces protect ';', '=' and blanks; '}' is doubled.
+QString odbcValue(const QString &v)
+{
+    QString out = v;
+    out.replace(u'}', QStringLiteral("}}"));
+    return u'{' + out + u'}';
+}
+
+} // namespace
+
+struct DbConnection::Outcome {
+    ResultTable table;
+    int affected = 0;
+};
+
+DbConnection::DbConnection(const QString &name, Provider provider) : name_(name), provider_(provider) {}
+
+DbConnection::~DbConnection()
+{
+    close();
+    if (QSqlDatabase::contains(name_))
+        QSqlDatabase::removeDatabase(name_);
+}
+
+void DbConnection::setProvider(Provider p) { if (p != provider_) { close(); provider_ = p; dirty_ = true; } }
+void DbConnection::setServer(const QString &v) { server_ = v; dirty_ = true; }
+void DbConnection::setUsername(const QString &v) { username_ = v; dirty_ = true; }
+void DbConnection::setPassword(const QString &v) { password_ = v; dirty_ = true; }
+void DbConnection::setPort(int v) { port_ = v; dirty_ = true; }
+void DbConnection::setOdbcDriver(const QString &v) { odbcDriver_ = v; dirty_ = true; }
+void DbConnection::setConnectTimeout(int seconds) { connectTimeout_ = seconds; dirty_ = true; }
+
+void DbConnection::setDatabase(const QString &v)
+{
+    if (v == database_)
+        return;
+    if (inTransaction_)
+        throw DbError(QStringLiteral("Cannot change the database of %1 inside a transaction").arg(name_));
+    database_ = v;
+    dirty_ = true;
+}
+
+QSqlDatabase DbConnection::db() const { return QSqlDatabase::database(name_, false); }
+
+bool DbConnection::isOpen() const
+{
+    return QSqlDatabase::contains(name_) && db().isOpen();
+}
+
+void DbConnection::close()
+{
+    if (!QSqlDatabase::contains(name_))
+        return;
+    QSqlDatabase d = db();
+    if (d.isOpen())
+        d.close();
+    inTransaction_ = false;
+}
+
+void DbConnection::configure()
+{
+    const QString driver = provider_ == Provider::MySQL ? QStringLiteral("QMYSQL") : QStringLiteral("QODBC");
+    if (QSqlDatabase::contains(name_) && db().driverName() != driver)
+        QSqlDatabase::removeDatabase(name_);
+    QSqlDatabase d = QSqlDatabase::contains(name_) ? db() : QSqlDatabase::addDatabase(driver, name_);
+    if (provider_ == Provider::MySQL) {
+        d.setHostName(server_);
+        d.setDatabaseName(database_);
+        d.setUserName(username_);
+        d.setPassword(password_);
+        d.setPort(port_ > 0 ? port_ : 3306);
+        // Reconnecting is ours to do, so that a session is never silently replaced.
+        d.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_RECONNECT=0").arg(connectTimeout_));
+    } else {
+        QString cs = QStringLiteral("DRIVER=%1;").arg(odbcValue(odbcDriver_));
+        const bool freeTds = odbcDriver_.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive);
+        if (freeTds) {
+            cs += QStringLiteral("SERVER=%1;").arg(odbcValue(server_));
+            cs += QStringLiteral("PORT=%1;").arg(port_ > 0 ? port_ : 1433);
+            cs += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
+        } else {
+            cs += QStringLiteral("SERVER=%1;").arg(odbcValue(port_ > 0 ? QStringLiteral("%1,%2").arg(server_).arg(port_) : server_));
+        }
+        cs += QStringLiteral("DATABASE=%1;UID=%2;PWD=%3;").arg(odbcValue(database_), odbcValue(username_), odbcValue(password_));
+        d.setDatabaseName(cs);
+        d.setUserName(QString());
+        d.setPassword(QString());
+        d.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout_));
+    }
+    dirty_ = false;
+}
+
+void DbConnection::fail(const QString &what, const QSqlError &e) const
+{
+    QString text = e.text().trimmed();
+    if (text.isEmpty())
+        text = what;
+    throw DbError(text, e.nativeErrorCode(), isLinkLost(provider_, e));
+}
+
+void DbConnection::open()
+{
+    if (dirty_ || !QSqlDatabase::contains(name_)) {
+        close();
+        configure();
+    }
+    QSqlDatabase d = db();
+    if (d.isOpen())
+        return;
+    if (!d.open())
+        fail(QStringLiteral("Cannot connect to %1").arg(server_), d.lastError());
+    initSession();
+}
+
+void DbConnection::initSession()
+{
+    QSqlQuery q(db());
+    const QString init = provider_ == Provider::MySQL ? QStringLiteral("SET NAMES utf8mb4")
+                                                      : QStringLiteral("SET QUOTED_IDENTIFIER OFF");
+    if (!q.exec(init)) {
+        const QSqlError e = q.lastError();
+        db().close();
+        fail(init, e);
+    }
+}
+
+void DbConnection::reopenAfterLostLink()
+{
+    QSqlDatabase d = db();
+    d.close();
+    ++reconnects_;
+    open();
+}
+
+void DbConnection::startTransaction()
+{
+    if (inTransaction_)
+        throw DbError(QStringLiteral("A transaction is already open on %1").arg(name_));
+    open();
+    if (!db().transaction()) {
+        const QSqlError e = db().lastError();
+        if (isLinkLost(provider_, e)) {  // nothing ran yet: a fresh link is safe
+            reopenAfterLostLink();
+            if (db().transaction()) { inTransaction_ = true; return; }
+            fail(QStringLiteral("Cannot start a transaction"), db().lastError());
+        }
+        fail(QStringLiteral("Cannot start a transaction"), e);
+    }
+    inTransaction_ = true;
+}
+
+void DbConnection::commit()
+{
+    if (!inTransaction_)
+        throw DbError(QStringLiteral("No transaction is open on %1").arg(name_));
+    inTransaction_ = false;
+    QSqlDatabase d = db();
+    if (!d.commit())
+        fail(QStringLiteral("Commit failed"), d.lastError());
+}
+
+void DbConnection::rollback()
+{
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    QSqlDatabase d = db();
+    // A rollback that cannot reach the server is done: the server drops the
+    // transaction with the link. Closing makes the next use start afresh.
+    if (d.isOpen() && !d.rollback())
+        d.close();
+}
+
+DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &params, bool fetch, bool &sent)
+{
+    sent = false;
+    const NamedSql named = parseNamedSql(sql);
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    // A failed prepare means the statement never ran: repeating it is always safe.
+    if (!q.prepare(named.positional))
+        fail(sql, q.lastError());
+    for (const QString &n : named.names) {
+        const auto it = params.constFind(n);
+        if (it == params.constEnd())
+            throw DbError(QStringLiteral("Parameter '%1' not found").arg(n));
+        q.addBindValue(it.value());
+    }
+    sent = true;
+    if (!q.exec())
+        fail(sql, q.lastError());
+    Outcome out;
+    if (fetch && q.isSelect()) {
+        const QSqlRecord rec = q.record();
+        out.table.columns.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            out.table.columns.append({rec.fieldName(i), rec.field(i).metaType()});
+        const int cols = rec.count();
+        while (q.next()) {
+            QList<QVariant> row;
+            row.reserve(cols);
+            for (int i = 0; i < cols; ++i)
+                row.append(q.value(i));
+            out.table.rows.append(std::move(row));
+        }
+        if (q.lastError().isValid())
+            fail(sql, q.lastError());
+    } else {
+        out.affected = q.numRowsAffected();
+    }
+    return out;
+}
+
+DbConnection::Outcome DbConnection::run(const QString &sql, const Params &params, bool fetch)
+{
+    open();
+    bool sent = false;
+    try {
+        return runOnce(sql, params, fetch, sent);
+    } catch (const DbError &e) {
+        const bool safe = fetch || !sent;
+        if (!e.linkLost() || inTransaction_ || !safe)
+            throw;
+    }
+    reopenAfterLostLink();
+    bool again = false;
+    return runOnce(sql, params, fetch, again);
+}
+
+ResultTable DbConnection::select(const QString &sql, const Params &params)
+{
+    return run(sql, params, true).table;
+}
+
+int DbConnection::execute(const QString &sql, const Params &params)
+{
+    return run(sql, params, false).affected;
+}
+
+} // namespace zel

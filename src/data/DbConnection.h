@@ -1,0 +1,89 @@
+#pragma once
+#include "data/ResultTable.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+class QSqlDatabase;
+class QSqlError;
+
+namespace zel {
+
+enum class Provider { MySQL, SQLServer };
+
+QString providerName(Provider p);
+// "MySQL" or "SQL Server", without regard to case and blanks; throws Error otherwise.
+Provider providerFromName(const QString &name);
+
+// Parameter values by lower-cased name.
+using Params = QHash<QString, QVariant>;
+
+// One database connection over Qt SQL. It opens on demand, stays open while idle,
+// and after a lost link reopens and repeats an operation once where that is safe:
+// a read, or a statement the server cannot have received. Never inside a transaction.
+class DbConnection {
+public:
+    DbConnection(const QString &name, Provider provider);
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    const QString &name() const { return name_; }
+    Provider provider() const { return provider_; }
+    void setProvider(Provider p);
+
+    QString server() const { return server_; }
+    QString database() const { return database_; }
+    QString username() const { return username_; }
+    QString password() const { return password_; }
+    int port() const { return port_; }
+    void setServer(const QString &v);
+    void setDatabase(const QString &v);  // switches the current database; refused inside a transaction
+    void setUsername(const QString &v);
+    void setPassword(const QString &v);
+    void setPort(int v);
+    // Name of the ODBC driver for SQL Server ("FreeTDS", "ODBC Driver 18 for SQL Server").
+    void setOdbcDriver(const QString &v);
+    QString odbcDriver() const { return odbcDriver_; }
+    // Seconds to wait for the server when connecting.
+    void setConnectTimeout(int seconds);
+
+    void open();   // throws DbError
+    void close();
+    bool isOpen() const;
+
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return inTransaction_; }
+
+    // Runs a query and fetches every row before returning.
+    ResultTable select(const QString &sql, const Params &params = {});
+    // Runs a statement; gives the number of rows it touched.
+    int execute(const QString &sql, const Params &params = {});
+
+    // How often the link was reopened after it was lost (for tests and diagnostics).
+    int reconnectCount() const { return reconnects_; }
+
+private:
+    struct Outcome;
+    Outcome run(const QString &sql, const Params &params, bool fetch);
+    Outcome runOnce(const QString &sql, const Params &params, bool fetch, bool &sent);
+    QSqlDatabase db() const;
+    void configure();
+    void initSession();
+    [[noreturn]] void fail(const QString &what, const QSqlError &e) const;
+    void reopenAfterLostLink();
+
+    QString name_;
+    Provider provider_;
+    QString server_, database_, username_, password_, odbcDriver_ = QStringLiteral("FreeTDS");
+    int port_ = 0;
+    int connectTimeout_ = 15;
+    bool inTransaction_ = false;
+    bool dirty_ = true;  // parameters changed since the last open
+    int reconnects_ = 0;
+};
+
+} // namespace zel

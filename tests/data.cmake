@@ -1,0 +1,1 @@
+zel_test(test_named_sql SOURCES data/test_named_sql.cpp)

@@ -1,0 +1,46 @@
+#include "data/NamedSql.h"
+
+#include <QTest>
+
+using zel::parseNamedSql;
+
+class TestNamedSql : public QObject {
+    Q_OBJECT
+private slots:
+    void rewrites_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("positional");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("plain") << "select * from users where username=:usx and password =:pdx"
+                               << "select * from users where username=? and password =?"
+                               << QStringList{"usx", "pdx"};
+        QTest::newRow("repeated name, any case") << "a >= :D1 and b >= :d1 and c <= :D2"
+                                                 << "a >= ? and b >= ? and c <= ?"
+                                                 << QStringList{"d1", "d1", "d2"};
+        QTest::newRow("colon in quoted text") << "select '00:00:00', ':x', \"it's :y\" from t where a=:a"
+                                              << "select '00:00:00', ':x', \"it's :y\" from t where a=?"
+                                              << QStringList{"a"};
+        QTest::newRow("doubled quote inside text") << "select 'it''s :x' where b=:b"
+                                                   << "select 'it''s :x' where b=?" << QStringList{"b"};
+        QTest::newRow("comments") << "select 1 -- :no\n, /* :nor */ :yes"
+                                  << "select 1 -- :no\n, /* :nor */ ?" << QStringList{"yes"};
+        QTest::newRow("bracket name and cast") << "select [a:b], x::int from t where c=:c_1"
+                                               << "select [a:b], x::int from t where c=?"
+                                               << QStringList{"c_1"};
+        QTest::newRow("colon before digit is no name") << "select :1, :_u" << "select :1, ?"
+                                                       << QStringList{"_u"};
+    }
+    void rewrites()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, positional);
+        QFETCH(QStringList, names);
+        const auto r = parseNamedSql(sql);
+        QCOMPARE(r.positional, positional);
+        QCOMPARE(r.names, names);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestNamedSql)
+#include "test_named_sql.moc"

@@ -1,0 +1,69 @@
+#include "support/TestDb.h"
+
+#include <QFile>
+#include <QTextStream>
+#include <memory>
+#include <stdexcept>
+
+namespace zel::test {
+
+namespace {
+QString readFile(const QString &dir, const char *name)
+{
+    QFile f(dir + u'/' + QString::fromLatin1(name));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("test database not started: missing " + f.fileName().toStdString());
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+}
+
+ServerInfo testServer()
+{
+    const QString dir = qEnvironmentVariable("ZEL_TESTDB_DIR");
+    if (dir.isEmpty())
+        throw std::runtime_error("ZEL_TESTDB_DIR is not set");
+    ServerInfo s;
+    s.port = readFile(dir, "port").toInt();
+    s.user = readFile(dir, "user");
+    s.password = readFile(dir, "password");
+    return s;
+}
+
+void pointAtTestServer(DbConnection &c, const QString &database)
+{
+    const ServerInfo s = testServer();
+    c.setServer(s.host);
+    c.setPort(s.port);
+    c.setUsername(s.user);
+    c.setPassword(s.password);
+    c.setDatabase(database);
+}
+
+DbConnection &admin()
+{
+    static std::unique_ptr<DbConnection> c;
+    if (!c) {
+        c = std::make_unique<DbConnection>(QStringLiteral("test-admin"), Provider::MySQL);
+        pointAtTestServer(*c, QString());
+    }
+    return *c;
+}
+
+void exec(const QString &sql, const Params &params) { admin().execute(sql, params); }
+ResultTable query(const QString &sql, const Params &params) { return admin().select(sql, params); }
+
+void writePlainProfile(const QString &path, const QString &server, const QString &db, const QString &user,
+                       const QString &password, const QString &port)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    const QString text = QStringLiteral("[SECURITY]\nDB_SERVER=%1\nDB_NAME=%2\nUSERNAME=%3\nPASSWORD=%4\nDB_PORT=%5\n")
+                             .arg(server, db, user, password, port);
+    f.write(text.toUtf8());
+}
+
+QString fixturesDir() { return QStringLiteral(ZEL_SOURCE_DIR "/tests/fixtures"); }
+QString sourceDir() { return QStringLiteral(ZEL_SOURCE_DIR); }
+
+} // namespace zel::test

@@ -1,0 +1,32 @@
+#pragma once
+#include "data/DbConnection.h"
+
+#include <QString>
+
+namespace zel::test {
+
+// The private server the ctest fixture started (its folder is $ZEL_TESTDB_DIR).
+struct ServerInfo {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 0;
+    QString user;
+    QString password;
+};
+ServerInfo testServer();
+
+// An admin connection to the test server without a current database.
+DbConnection &admin();
+void exec(const QString &sql, const Params &params = {});
+ResultTable query(const QString &sql, const Params &params = {});
+
+// A connection of the given provider name that reaches db on the test server as admin.
+void pointAtTestServer(DbConnection &c, const QString &database);
+
+// Writes a profile file as a person would by hand (plain password).
+void writePlainProfile(const QString &path, const QString &server, const QString &db, const QString &user,
+                       const QString &password, const QString &port);
+
+QString fixturesDir();
+QString sourceDir();
+
+} // namespace zel::test
