@@ -1,11 +1,38 @@
 #include "app/DesktopSeam.h"
+#include "app/Guard.h"
+#include "app/MainU.h"
+#include "data/DBM.h"
+#include "app/Windows.h"
 
 #include <QApplication>
 
+namespace {
+
+// Last line of defence: nothing unwinds through the event loop.
+class ZelApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        bool handled = false;
+        zel::guarded([&] { handled = QApplication::notify(receiver, event); });
+        return handled;
+    }
+};
+
+}
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ZelApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velbrook"));
     zel::DesktopSeam desktop;
     zel::setSeam(&desktop);
-    return 0;
+    zel::registerWindows();
+
+    zel::TMainForm mainForm;
+    zel::TDBModule dbModule(QCoreApplication::applicationDirPath());
+    mainForm.showMaximized();
+    return app.exec();
 }

@@ -1,1 +1,4 @@
-# files of login/
+target_sources(zel_widgets PRIVATE
+  login/LoginU.h login/LoginU.cpp
+  login/ConnectDialog.h login/ConnectDialog.cpp)
+qt_add_resources(zel_widgets login_sql PREFIX "/login" BASE login FILES login/sql/QryUser.sql)

@@ -1,0 +1,11 @@
+#include "app/Windows.h"
+
+#include "app/MainU.h"
+
+namespace zel {
+
+void registerWindows()
+{
+}
+
+} // namespace zel

@@ -1,0 +1,44 @@
+#pragma once
+#include "data/DbConnection.h"
+
+#include <QString>
+#include <QUrl>
+
+namespace zel {
+
+// What the profiles leave open, from the optional Settings.ini beside them
+// (section [ZEL]); every key has a default, so a missing file is fine.
+struct AppSettings {
+    // The supplier's exchange connection, which has no profile file of its own.
+    QString krServer = QStringLiteral("localhost");
+    int krPort = 0;
+    QString krDatabase = QStringLiteral("kr_report");
+    QString krUsername = QStringLiteral("apps");
+    QString krPassword;  // opened from its protected form
+
+    // Servers the connections carry until a profile is read.
+    QString zelServer = QStringLiteral("localhost");
+    QString dovelServer = QStringLiteral("localhost");
+    QString tarnbeckServer = QStringLiteral("localhost");
+
+    // The two ERP profiles: SQL Server through ODBC unless set otherwise.
+    Provider erpProvider = Provider::SQLServer;
+#ifdef Q_OS_WIN
+    QString odbcDriver = QStringLiteral("ODBC Driver 18 for SQL Server");
+#else
+    QString odbcDriver = QStringLiteral("FreeTDS");
+#endif
+    int connectTimeoutSeconds = 15;
+
+    QUrl downloadUrl = QUrl(QStringLiteral("http://localhost/downloads/"));
+    QUrl lineEndpoint = QUrl(QStringLiteral("https://notify-api.line.me/api/notify"));
+    int lineTimeoutMs = 30000;
+    int slackConnectTimeoutMs = 60000;
+    int slackResponseTimeoutMs = 60000;
+
+    static QString fileName() { return QStringLiteral("Settings.ini"); }
+    // Throws Error for a file that cannot be read or a value that makes no sense.
+    static AppSettings load(const QString &folder);
+};
+
+} // namespace zel

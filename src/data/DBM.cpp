@@ -1,0 +1,142 @@
+#include "data/DBM.h"
+
+#include "app/Seam.h"
+#include "data/ChatNotifier.h"
+#include "data/Errors.h"
+#include "data/SqlText.h"
+
+namespace zel {
+
+TDBModule *DBModule = nullptr;
+
+TDBModule::TDBModule(const QString &folder, QObject *parent) : QObject(parent), folder_(folder)
+{
+    try {
+        settings_ = AppSettings::load(folder_);
+    } catch (const std::exception &e) {
+        seam().errorBox(errorText(e));  // go on with the defaults
+    }
+    for (DbConnection *c : {&ZelConn, &DovelConn, &TarnbeckConn, &KRConnection})
+        c->setConnectTimeout(settings_.connectTimeoutSeconds);
+
+    ZelConn.setServer(settings_.zelServer);
+    ZelConn.setDatabase(QStringLiteral("zel"));
+    ZelConn.setUsername(QStringLiteral("apps"));
+
+    for (DbConnection *c : {&DovelConn, &TarnbeckConn}) {
+        c->setProvider(settings_.erpProvider);
+        c->setOdbcDriver(settings_.odbcDriver);
+    }
+    DovelConn.setServer(settings_.dovelServer);
+    DovelConn.setDatabase(QStringLiteral("Zel63"));
+    DovelConn.setUsername(QStringLiteral("qad"));
+    TarnbeckConn.setServer(settings_.tarnbeckServer);
+    TarnbeckConn.setDatabase(QStringLiteral("Tarnbeck63"));
+    TarnbeckConn.setUsername(QStringLiteral("sa"));
+
+    KRConnection.setServer(settings_.krServer);
+    KRConnection.setPort(settings_.krPort);
+    KRConnection.setDatabase(settings_.krDatabase);
+    KRConnection.setUsername(settings_.krUsername);
+    KRConnection.setPassword(settings_.krPassword);
+
+    ChatSettings chat;
+    chat.lineEndpoint = settings_.lineEndpoint;
+    chat.lineTimeoutMs = settings_.lineTimeoutMs;
+    chat.slackConnectTimeoutMs = settings_.slackConnectTimeoutMs;
+    chat.slackResponseTimeoutMs = settings_.slackResponseTimeoutMs;
+    chat_ = std::make_unique<ChatNotifier>(QryExec, QryKRReportExec, chat);
+
+    DBModule = this;
+    DataModuleCreate();
+}
+
+TDBModule::~TDBModule()
+{
+    if (DBModule == this)
+        DBModule = nullptr;
+}
+
+void TDBModule::DataModuleCreate()
+{
+    ZelConn.close();
+    KRConnection.close();
+}
+
+QString TDBModule::profilePath(Profile p) const
+{
+    switch (p) {
+    case Profile::Zel: return folder_ + QStringLiteral("/Zel.ini");
+    case Profile::Dovel: return folder_ + QStringLiteral("/Dovel.ini");
+    case Profile::Tarnbeck: return folder_ + QStringLiteral("/Tarnbeck.ini");
+    }
+    return {};
+}
+
+DbConnection &TDBModule::profileConnection(Profile p)
+{
+    switch (p) {
+    case Profile::Zel: return ZelConn;
+    case Profile::Dovel: return DovelConn;
+    case Profile::Tarnbeck: return TarnbeckConn;
+    }
+    return ZelConn;
+}
+
+void TDBModule::readProfile(Profile p) { applyProfile(profileConnection(p), profilePath(p)); }
+void TDBModule::writeProfile(Profile p, const ProfileValues &v) { zel::writeProfile(profilePath(p), v); }
+
+void TDBModule::Read_INIFile() { readProfile(Profile::Zel); }
+void TDBModule::Read_DovelINIFile() { readProfile(Profile::Dovel); }
+void TDBModule::Read_TarnbeckINIFile() { readProfile(Profile::Tarnbeck); }
+
+void TDBModule::Write_INIFile(const QString &server, const QString &db, const QString &user, const QString &pass,
+                              const QString &dbport)
+{
+    writeProfile(Profile::Zel, {server, db, user, pass, dbport});
+}
+
+void TDBModule::Write_DovelINIFile(const QString &server, const QString &db, const QString &user, const QString &pass,
+                                   const QString &dbport)
+{
+    writeProfile(Profile::Dovel, {server, db, user, pass, dbport});
+}
+
+void TDBModule::Write_TarnbeckINIFile(const QString &server, const QString &db, const QString &user,
+                                      const QString &pass, const QString &dbport)
+{
+    writeProfile(Profile::Tarnbeck, {server, db, user, pass, dbport});
+}
+
+void TDBModule::Exceute_SQL(const QString &StrSQL, const Params &params)
+{
+    try {
+        BusyCursor busy;
+        QryExec.setSQL(StrSQL);
+        QryExec.clearParams();
+        for (auto it = params.begin(); it != params.end(); ++it)
+            QryExec.setParam(it.key(), it.value());
+        QryExec.execSQL();
+    } catch (const std::exception &e) {
+        seam().errorBox(QStringLiteral("Error") + errorText(e));
+    }
+}
+
+void TDBModule::Access_log(const QString &module_name)
+{
+    QString sql;
+    try {
+        sql = sqlText(QStringLiteral(":/data/sql/Access_log.sql"));
+    } catch (const std::exception &e) {
+        seam().errorBox(QStringLiteral("Error") + errorText(e));
+        return;
+    }
+    Exceute_SQL(sql, {{QStringLiteral("username"), username},
+                      {QStringLiteral("module"), module_name},
+                      {QStringLiteral("version"), app_version}});
+}
+
+void TDBModule::LineSendNotify(const QString &msg) { chat_->LineSendNotify(msg); }
+void TDBModule::SlackSendNotify(const QString &msg) { chat_->SlackSendNotify(msg); }
+
+} // namespace zel

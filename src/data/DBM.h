@@ -1,0 +1,65 @@
+#pragma once
+#include "data/AppSettings.h"
+#include "data/DbConnection.h"
+#include "data/DbQuery.h"
+#include "data/Profiles.h"
+
+#include <QObject>
+#include <memory>
+
+namespace zel {
+
+class ChatNotifier;
+
+// The data module: the four connections, the two shared statement queries, the
+// chat notifications and the values that pass between windows. One instance.
+class TDBModule : public QObject {
+    Q_OBJECT
+public:
+    // folder: where the profiles and Settings.ini live (the executable's folder).
+    explicit TDBModule(const QString &folder, QObject *parent = nullptr);
+    ~TDBModule() override;
+
+    DbConnection ZelConn{QStringLiteral("ZelConn"), Provider::MySQL};
+    DbConnection DovelConn{QStringLiteral("DovelConn"), Provider::SQLServer};
+    DbConnection TarnbeckConn{QStringLiteral("TarnbeckConn"), Provider::SQLServer};
+    DbConnection KRConnection{QStringLiteral("KRConnection"), Provider::MySQL};
+    DbQuery QryExec{&ZelConn};
+    DbQuery QryKRReportExec{&KRConnection};
+
+    QString username, fullname, app_version, ARCode;
+
+    const AppSettings &settings() const { return settings_; }
+    const QString &folder() const { return folder_; }
+
+    enum class Profile { Zel, Dovel, Tarnbeck };
+    QString profilePath(Profile p) const;
+    DbConnection &profileConnection(Profile p);
+
+    void DataModuleCreate();
+    void Read_INIFile();
+    void Read_DovelINIFile();
+    void Read_TarnbeckINIFile();
+    void Write_INIFile(const QString &server, const QString &db, const QString &user, const QString &pass, const QString &dbport);
+    void Write_DovelINIFile(const QString &server, const QString &db, const QString &user, const QString &pass, const QString &dbport);
+    void Write_TarnbeckINIFile(const QString &server, const QString &db, const QString &user, const QString &pass, const QString &dbport);
+    void readProfile(Profile p);
+    void writeProfile(Profile p, const ProfileValues &v);
+
+    // One statement on QryExec: busy cursor; a failure shows "Error" and its text, and the caller goes on.
+    void Exceute_SQL(const QString &StrSQL, const Params &params = {});
+    void Access_log(const QString &module_name);
+
+    void LineSendNotify(const QString &msg);
+    void SlackSendNotify(const QString &msg);
+
+private:
+    QString folder_;
+    AppSettings settings_;
+    std::unique_ptr<ChatNotifier> chat_;
+};
+
+// The one instance, set while it lives.
+extern TDBModule *DBModule;
+
+} // namespace zel

@@ -1,0 +1,57 @@
+#include "data/Profiles.h"
+
+#include "data/DbConnection.h"
+#include "data/Errors.h"
+#include "data/IniFile.h"
+#include "data/Secrets.h"
+
+#include <QFileInfo>
+
+namespace zel {
+
+ProfileValues readProfile(const QString &path)
+{
+    const IniFile ini = IniFile::load(path);
+    ProfileValues v;
+    v.server = ini.value(profile::section, profile::server);
+    v.database = ini.value(profile::section, profile::database);
+    v.username = ini.value(profile::section, profile::username);
+    v.password = readSecret(ini.value(profile::section, profile::password));
+    v.port = ini.value(profile::section, profile::port);
+    v.fileFound = ini.existed();
+    return v;
+}
+
+void applyProfile(DbConnection &c, const QString &path)
+{
+    const ProfileValues v = readProfile(path);
+    c.close();
+    c.setServer(v.server);
+    c.setDatabase(v.database);
+    c.setUsername(v.username);
+    c.setPassword(v.password);
+    bool ok = false;
+    const int port = v.port.trimmed().toInt(&ok);
+    if (!ok || port < 0 || port > 65535) {
+        const QString name = QFileInfo(path).fileName();
+        if (!v.fileFound)
+            throw ConversionError(QStringLiteral("%1 was not found: '' is not a valid integer value").arg(path));
+        if (v.port.isEmpty())
+            throw ConversionError(QStringLiteral("'' is not a valid integer value (%1: %2)").arg(name, profile::port));
+        throw ConversionError(QStringLiteral("'%1' is not a valid port number (%2: %3)").arg(v.port, name, profile::port));
+    }
+    c.setPort(port);
+}
+
+void writeProfile(const QString &path, const ProfileValues &v)
+{
+    IniFile ini = IniFile::load(path);
+    ini.setValue(profile::section, profile::server, v.server);
+    ini.setValue(profile::section, profile::database, v.database);
+    ini.setValue(profile::section, profile::username, v.username);
+    ini.setValue(profile::section, profile::password, protectSecret(v.password));
+    ini.setValue(profile::section, profile::port, v.port);
+    ini.save(path);
+}
+
+} // namespace zel

@@ -1,0 +1,158 @@
+#include "data/Secrets.h"
+
+#include "data/Errors.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cerrno>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <dpapi.h>
+#else
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace zel {
+
+namespace {
+#ifdef Q_OS_WIN
+const QString kPrefix = QStringLiteral("dpapi:");
+#else
+const QString kPrefix = QStringLiteral("zelbox1:");
+#endif
+}
+
+QString secretKeyPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/zel/secret.key");
+}
+
+#ifdef Q_OS_WIN
+
+QString protectSecret(const QString &plain)
+{
+    QByteArray in = plain.toUtf8();
+    DATA_BLOB src{DWORD(in.size()), reinterpret_cast<BYTE *>(in.data())}, out{};
+    if (!CryptProtectData(&src, L"Zel", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        throw Error(QStringLiteral("The password could not be protected (error %1)").arg(GetLastError()));
+    const QByteArray blob(reinterpret_cast<const char *>(out.pbData), int(out.cbData));
+    LocalFree(out.pbData);
+    return kPrefix + QString::fromLatin1(blob.toBase64());
+}
+
+std::optional<QString> unprotectSecret(const QString &stored)
+{
+    if (!stored.startsWith(kPrefix))
+        return std::nullopt;
+    QByteArray blob = QByteArray::fromBase64(stored.mid(kPrefix.size()).toLatin1());
+    DATA_BLOB src{DWORD(blob.size()), reinterpret_cast<BYTE *>(blob.data())}, out{};
+    if (!CryptUnprotectData(&src, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return std::nullopt;
+    const QString plain = QString::fromUtf8(reinterpret_cast<const char *>(out.pbData), int(out.cbData));
+    SecureZeroMemory(out.pbData, out.cbData);
+    LocalFree(out.pbData);
+    return plain;
+}
+
+#else
+
+namespace {
+
+void initSodium()
+{
+    if (sodium_init() < 0)
+        throw Error(QStringLiteral("libsodium could not be initialised"));
+}
+
+// Reads the key, making it on first use. Nothing without 'create' when it is missing.
+std::optional<QByteArray> loadKey(bool create)
+{
+    const QString path = secretKeyPath();
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        QByteArray key = f.readAll();
+        if (key.size() != crypto_secretbox_KEYBYTES)
+            throw Error(QStringLiteral("The password key %1 is damaged").arg(path));
+        return key;
+    }
+    if (!create)
+        return std::nullopt;
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir))
+        throw Error(QStringLiteral("Cannot create %1").arg(dir));
+    ::chmod(QFile::encodeName(dir).constData(), 0700);
+    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    randombytes_buf(key.data(), size_t(key.size()));
+    // O_EXCL: if another instance made the key meanwhile, use that one.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return loadKey(false);
+        throw Error(QStringLiteral("Cannot create the password key %1").arg(path));
+    }
+    const bool ok = ::write(fd, key.constData(), size_t(key.size())) == key.size();
+    ::close(fd);
+    if (!ok) {
+        QFile::remove(path);
+        throw Error(QStringLiteral("Cannot write the password key %1").arg(path));
+    }
+    return key;
+}
+
+} // namespace
+
+QString protectSecret(const QString &plain)
+{
+    initSodium();
+    const QByteArray key = *loadKey(true);
+    const QByteArray msg = plain.toUtf8();
+    QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + msg.size(), Qt::Uninitialized);
+    auto *nonce = reinterpret_cast<unsigned char *>(out.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(msg.constData()),
+                          size_t(msg.size()), nonce, reinterpret_cast<const unsigned char *>(key.constData()));
+    return kPrefix + QString::fromLatin1(out.toBase64());
+}
+
+std::optional<QString> unprotectSecret(const QString &stored)
+{
+    if (!stored.startsWith(kPrefix))
+        return std::nullopt;
+    initSodium();
+    const auto key = loadKey(false);
+    if (!key)
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    const QByteArray &box = *decoded;
+    const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (box.size() < overhead)
+        return std::nullopt;
+    QByteArray plain(box.size() - overhead, Qt::Uninitialized);
+    const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                   size_t(box.size() - crypto_secretbox_NONCEBYTES), nonce,
+                                   reinterpret_cast<const unsigned char *>(key->constData())) != 0)
+        return std::nullopt;
+    return QString::fromUtf8(plain);
+}
+
+#endif
+
+QString readSecret(const QString &stored)
+{
+    if (auto s = unprotectSecret(stored))
+        return *s;
+    return stored;
+}
+
+} // namespace zel

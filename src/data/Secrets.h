@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+namespace zel {
+
+// Passwords in settings files are kept protected for the current user: DPAPI on
+// Windows; elsewhere libsodium's secretbox under a random key in the user's private
+// configuration folder (made on first use, mode 0600).
+QString protectSecret(const QString &plain);
+// The password, or nothing when the value is not in protected form or does not open.
+std::optional<QString> unprotectSecret(const QString &stored);
+// What a settings file's value stands for: the opened secret, or the value itself.
+QString readSecret(const QString &stored);
+
+// Where the per-user key lives (for diagnostics and tests).
+QString secretKeyPath();
+
+} // namespace zel

@@ -1,0 +1,256 @@
+#include "login/LoginU.h"
+
+#include "app/Guard.h"
+#include "app/Seam.h"
+#include "data/Errors.h"
+#include "data/SqlText.h"
+#include "login/ConnectDialog.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <optional>
+
+namespace zel {
+
+TLoginForm *LoginForm = nullptr;
+
+namespace {
+
+const QString kNoSuchUser = QStringLiteral("ไม่สามารถเข้าสู่ระบบได้ กรณาตรวจสอบ Username หรือ Password");
+const QString kCannotLogin = QStringLiteral("ไม่สามารถ Login ได้ ");
+
+QWidget *bar(QWidget *parent, const QRect &r, const QString &color)
+{
+    auto *w = new QWidget(parent);
+    w->setGeometry(r);
+    w->setAutoFillBackground(true);
+    w->setStyleSheet(QStringLiteral("background-color: %1;").arg(color));
+    return w;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &r)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(r);
+    b->setAutoDefault(false);  // no default button: Enter never presses one
+    b->setAccessibleName(text);
+    return b;
+}
+
+QLabel *label(QWidget *parent, const QString &text, const QPoint &at, QWidget *buddy)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->move(at);
+    l->adjustSize();
+    l->setBuddy(buddy);
+    buddy->setAccessibleName(text);
+    return l;
+}
+
+QPixmap logo()
+{
+    QPixmap pm(140, 100);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0, 0, 128));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(10, 10, 120, 80), 12, 12);
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(40);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(10, 10, 120, 80), Qt::AlignCenter, QStringLiteral("ZEL"));
+    return pm;
+}
+
+} // namespace
+
+TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    LoginForm = this;
+    setObjectName(QStringLiteral("LoginForm"));
+    setWindowTitle(QStringLiteral("เข้าสู่ระบบ"));
+    setFixedSize(516, 281);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    auto *header = bar(this, QRect(0, 0, 516, 49), QStringLiteral("navy"));
+    header->setObjectName(QStringLiteral("header"));
+    auto *title = new QLabel(QStringLiteral("เข้าสู่ระบบ"), header);
+    QFont tf(QStringLiteral("Tahoma"));
+    tf.setPixelSize(19);
+    tf.setBold(true);
+    title->setFont(tf);
+    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    title->move(12, 12);
+    title->adjustSize();
+    bar(this, QRect(0, 49, 516, 8), QStringLiteral("red"))->setObjectName(QStringLiteral("strip"));
+    auto *left = bar(this, QRect(0, 57, 177, 281 - 57), QStringLiteral("white"));
+    left->setObjectName(QStringLiteral("leftPanel"));
+
+    auto *picture = new QLabel(left);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setPixmap(logo());
+    picture->setGeometry(18, 0, 140, 100);
+    picture->setFocusPolicy(Qt::NoFocus);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // The left panel starts below the header and strip; positions below are the dialog's.
+    lbVersion = new QLabel(this);
+    lbVersion->setObjectName(QStringLiteral("lbVersion"));
+    QFont vf(QStringLiteral("Tahoma"));
+    vf.setPixelSize(11);
+    vf.setBold(true);
+    lbVersion->setFont(vf);
+    lbVersion->setAlignment(Qt::AlignCenter);
+    lbVersion->setGeometry(0, 146, 156, 16);  // centred on x = 78
+    lbVersion->setStyleSheet(QStringLiteral("background: transparent;"));
+
+    BtnUpdate = button(this, "BtnUpdate", QStringLiteral("Update"), QRect(53, 168, 50, 25));
+    const QIcon db = style()->standardIcon(QStyle::SP_DriveNetIcon);
+    BtnSettting = button(this, "BtnSettting", QStringLiteral("DB"), QRect(8, 203, 59, 58));
+    BtnDovelDBSetting = button(this, "BtnDovelDBSetting", QStringLiteral("VELBrook"), QRect(73, 203, 96, 26));
+    BtnTarnbeckDB = button(this, "BtnTarnbeckDB", QStringLiteral("Tarnbeck"), QRect(73, 235, 96, 26));
+    for (QPushButton *b : {BtnSettting, BtnDovelDBSetting, BtnTarnbeckDB})
+        b->setIcon(db);
+
+    TxtUser = new QLineEdit(this);
+    TxtUser->setObjectName(QStringLiteral("TxtUser"));
+    TxtUser->setGeometry(307, 102, 126, 21);
+    TxtPassword = new QLineEdit(this);
+    TxtPassword->setObjectName(QStringLiteral("TxtPassword"));
+    TxtPassword->setGeometry(307, 141, 126, 21);
+    TxtPassword->setEchoMode(QLineEdit::Password);
+    TxtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*'
+    label(this, QStringLiteral("Username"), QPoint(240, 104), TxtUser);
+    label(this, QStringLiteral("Password"), QPoint(240, 143), TxtPassword);
+
+    BtnLogin = button(this, "BtnLogin", QStringLiteral("เข้าสู่ระบบ"), QRect(283, 185, 54, 25));
+    BtnLogin->setStyleSheet(QStringLiteral("QPushButton { background-color: #2e9e4f; color: white; border: 1px solid #23803e; }"
+                                           "QPushButton:pressed { background-color: #23803e; }"));
+    BtnClose = button(this, "BtnClose", QStringLiteral("ปิด"), QRect(343, 185, 50, 25));
+
+    setTabOrder(TxtUser, TxtPassword);
+    setTabOrder(TxtPassword, BtnClose);
+    setTabOrder(BtnClose, BtnLogin);
+    TxtUser->installEventFilter(this);
+    TxtPassword->installEventFilter(this);
+
+    QryUser.setSQL(sqlText(QStringLiteral(":/login/sql/QryUser.sql")));
+
+    connect(BtnLogin, &QPushButton::clicked, this, [this] { guarded([this] { Login(); }); });
+    connect(BtnClose, &QPushButton::clicked, this, [this] { guarded([this] { reject(); }); });
+    connect(BtnUpdate, &QPushButton::clicked, this, [this] { guarded([this] { BtnUpdateClick(); }); });
+    connect(BtnSettting, &QPushButton::clicked, this, [this] { guarded([this] { editProfile(TDBModule::Profile::Zel); }); });
+    connect(BtnDovelDBSetting, &QPushButton::clicked, this,
+            [this] { guarded([this] { editProfile(TDBModule::Profile::Dovel); }); });
+    connect(BtnTarnbeckDB, &QPushButton::clicked, this,
+            [this] { guarded([this] { editProfile(TDBModule::Profile::Tarnbeck); }); });
+
+    FormCreate();
+}
+
+void TLoginForm::FormCreate()
+{
+    lbVersion->setText(DBModule ? DBModule->app_version : QString());
+}
+
+void TLoginForm::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    guarded([this] { FormShow(); });
+}
+
+void TLoginForm::FormShow() { TxtUser->setFocus(); }
+
+void TLoginForm::keyPressEvent(QKeyEvent *e)
+{
+    // Escape does not close the dialog; Enter presses no button.
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TLoginForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == TxtUser)
+                guarded([this] { TxtPassword->setFocus(); });
+            else if (watched == TxtPassword)
+                guarded([this] { Login(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TLoginForm::Login()
+{
+    std::optional<BusyCursor> busy(std::in_place);
+    try {
+        DBModule->Read_INIFile();
+        DBModule->Read_DovelINIFile();
+        DBModule->Read_TarnbeckINIFile();
+        QryUser.setConnection(&DBModule->ZelConn);
+        QryUser.setParam(QStringLiteral("usx"), TxtUser->text());
+        QryUser.setParam(QStringLiteral("pdx"), TxtPassword->text());
+        QryUser.open();
+        if (QryUser.result().isEmpty()) {
+            busy.reset();
+            seam().errorBox(kNoSuchUser);
+            return;
+        }
+        DBModule->username = QryUser.result().text(0, QStringLiteral("username"));
+        DBModule->fullname = QryUser.result().text(0, QStringLiteral("fullname"));
+        DBModule->Access_log(QStringLiteral("Login"));
+        busy.reset();
+        accept();
+    } catch (const std::exception &e) {
+        busy.reset();
+        seam().errorBox(kCannotLogin + errorText(e));
+    }
+}
+
+void TLoginForm::BtnUpdateClick()
+{
+    DBModule->Access_log(QStringLiteral("Update ระบบ"));
+    seam().openUrl(DBModule->settings().downloadUrl);
+    reject();
+}
+
+void TLoginForm::done(int result)
+{
+    QDialog::done(result);
+    // Any way out but a login ends the program.
+    if (result != QDialog::Accepted && !ended_) {
+        ended_ = true;
+        seam().quitApplication();
+    }
+}
+
+void TLoginForm::editProfile(TDBModule::Profile p)
+{
+    DBModule->readProfile(p);  // a bad profile goes to the default error box; no dialog
+    DbConnection &conn = DBModule->profileConnection(p);
+    TConnectDialog dialog(conn, this);
+    if (seam().runModal(&dialog) != QDialog::Accepted)
+        return;
+    DBModule->writeProfile(p, dialog.values());
+}
+
+} // namespace zel

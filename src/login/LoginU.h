@@ -1,0 +1,42 @@
+#pragma once
+#include "data/DBM.h"
+#include "data/DbQuery.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zel {
+
+// The gate in front of the main window: it ends in a login or in the end of the program.
+class TLoginForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLoginForm(QWidget *parent = nullptr);
+
+    QLabel *lbVersion;
+    QLineEdit *TxtUser, *TxtPassword;
+    QPushButton *BtnLogin, *BtnClose, *BtnUpdate, *BtnSettting, *BtnDovelDBSetting, *BtnTarnbeckDB;
+    DbQuery QryUser;
+
+    void Login();
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void BtnUpdateClick();
+    void editProfile(TDBModule::Profile p);
+    bool ended_ = false;
+};
+
+extern TLoginForm *LoginForm;
+
+} // namespace zel

@@ -1,0 +1,1 @@
+select * from users where username=:usx and password =:pdx
