@@ -225,7 +225,12 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
         const auto it = params.constFind(n);
         if (it == params.constEnd())
             throw DbError(QStringLiteral("Parameter '%1' not found").arg(n));
-        q.addBindValue(it.value());
+        // A null text is an empty text, as the user typed it; only an invalid value is NULL.
+        const QVariant &v = it.value();
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            q.addBindValue(QStringLiteral(""));
+        else
+            q.addBindValue(v);
     }
     sent = true;
     if (!q.exec())

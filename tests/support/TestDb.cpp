@@ -1,6 +1,9 @@
 #include "support/TestDb.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 #include <memory>
 #include <stdexcept>
@@ -41,12 +44,27 @@ void pointAtTestServer(DbConnection &c, const QString &database)
 
 DbConnection &admin()
 {
-    static std::unique_ptr<DbConnection> c;
-    if (!c) {
-        c = std::make_unique<DbConnection>(QStringLiteral("test-admin"), Provider::MySQL);
-        pointAtTestServer(*c, QString());
-    }
+    // Never destroyed: Qt's connection registry is gone by the time statics are.
+    static DbConnection *c = [] {
+        auto *conn = new DbConnection(QStringLiteral("test-admin"), Provider::MySQL);
+        pointAtTestServer(*conn, QString());
+        return conn;
+    }();
     return *c;
+}
+
+void execText(const QString &sql)
+{
+    admin().open();
+    QSqlQuery q(QSqlDatabase::database(admin().name()));
+    if (!q.exec(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+}
+
+void killSession(DbConnection &c)
+{
+    const int id = c.select(QStringLiteral("SELECT CONNECTION_ID() AS id")).value(0, QStringLiteral("id")).toInt();
+    execText(QStringLiteral("KILL CONNECTION %1").arg(id));
 }
 
 void exec(const QString &sql, const Params &params) { admin().execute(sql, params); }

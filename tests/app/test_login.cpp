@@ -1,0 +1,352 @@
+#include "data/DBM.h"
+#include "login/ConnectDialog.h"
+#include "login/LoginU.h"
+#include "support/RecordingSeam.h"
+#include "support/TestDb.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zel;
+
+namespace {
+const QString kNoSuchUser = QStringLiteral("ไม่สามารถเข้าสู่ระบบได้ กรณาตรวจสอบ Username หรือ Password");
+const QString kCannotLogin = QStringLiteral("ไม่สามารถ Login ได้ ");
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}
+
+class TestLogin : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TDBModule> db;
+
+    QString file(const char *name) const { return dir->filePath(QLatin1String(name)); }
+    void writeProfiles(const QString &zelPort)
+    {
+        const auto s = test::testServer();
+        test::writePlainProfile(file("Zel.ini"), s.host, QStringLiteral("zel"), s.user, s.password, zelPort);
+        test::writePlainProfile(file("Dovel.ini"), s.host, QStringLiteral("zel63"), s.user, s.password, QString::number(s.port));
+        test::writePlainProfile(file("Tarnbeck.ini"), s.host, QStringLiteral("tarnbeck63"), s.user, s.password, QString::number(s.port));
+    }
+    static int logRows(const QString &module, const QString &user)
+    {
+        return test::query(QStringLiteral("SELECT COUNT(*) AS n FROM zel.access_log WHERE access_module = :m AND access_username = :u"),
+                           {{QStringLiteral("m"), module}, {QStringLiteral("u"), user}})
+            .value(0, QStringLiteral("n")).toInt();
+    }
+    static int allLogRows() { return test::query(QStringLiteral("SELECT COUNT(*) AS n FROM zel.access_log")).value(0, QStringLiteral("n")).toInt(); }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        test::exec(QStringLiteral("DELETE FROM zel.users"));
+        const char *insert = "INSERT INTO zel.users (username, fullname, password, role) VALUES (:u, :f, :p, 'user')";
+        const QList<QStringList> users = {
+            {"demo", "ผู้ใช้ทดลอง", "demo-pass"},
+            {"o'neil", "เอก ใจดี ๆ", "p;=\" ไทย x"},
+            {"twin", "first twin", "same"},
+            {"twin", "second twin", "same"},
+            {"", "nobody", ""},  // an empty user name with an empty password is a row like any other
+        };
+        for (const QStringList &u : users)
+            if (!u[0].isEmpty())
+                test::exec(QString::fromLatin1(insert), {{QStringLiteral("u"), u[0]}, {QStringLiteral("f"), u[1]}, {QStringLiteral("p"), u[2]}});
+    }
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        writeProfiles(QString::number(test::testServer().port));
+        QFile settings(file("Settings.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[ZEL]\nERP_PROVIDER=MySQL\nDOWNLOAD_URL=http://dl.velbrook.test/downloads/\n");
+        settings.close();
+        db = std::make_unique<TDBModule>(dir->path());
+        db->app_version = QStringLiteral("ZEL Build(63.8.26.1)");
+        test::exec(QStringLiteral("DELETE FROM zel.access_log"));
+    }
+    void cleanup() { db.reset(); dir.reset(); }
+
+    void login_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("fullname");  // empty: the login fails with kNoSuchUser
+        QTest::newRow("right user") << "demo" << "demo-pass" << "ผู้ใช้ทดลอง";
+        QTest::newRow("wrong password") << "demo" << "demo-pas" << "";
+        QTest::newRow("password with a leading blank is sent as typed") << "demo" << " demo-pass" << "";
+        QTest::newRow("empty boxes") << "" << "" << "";
+        QTest::newRow("quotes and Thai") << "o'neil" << "p;=\" ไทย x" << "เอก ใจดี ๆ";
+        QTest::newRow("SQL text as user name") << "' OR '1'='1" << "' OR '1'='1" << "";
+        QTest::newRow("two matching rows: the first") << "twin" << "same" << "first twin";
+    }
+    void login()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, fullname);
+        test::RecordingSeam ui;
+        TLoginForm form;
+        QCOMPARE(form.lbVersion->text(), QStringLiteral("ZEL Build(63.8.26.1)"));
+        form.show();
+        form.TxtUser->setText(user);
+        form.TxtPassword->setText(password);
+        QTest::mouseClick(form.BtnLogin, Qt::LeftButton);
+        QCOMPARE(ui.busyDepth, 0);
+        if (fullname.isEmpty()) {
+            QCOMPARE(ui.errors, QStringList{kNoSuchUser});
+            QCOMPARE(form.result(), int(QDialog::Rejected));
+            QVERIFY(form.isVisible());
+            QCOMPARE(form.TxtUser->text(), user);
+            QCOMPARE(form.TxtPassword->text(), password);
+            QCOMPARE(db->username, QString());
+            QCOMPARE(allLogRows(), 0);
+            QCOMPARE(ui.quits, 0);
+        } else {
+            QCOMPARE(ui.errors, QStringList());
+            QCOMPARE(form.result(), int(QDialog::Accepted));
+            QCOMPARE(db->username, user);
+            QCOMPARE(db->fullname, fullname);
+            QCOMPARE(logRows(QStringLiteral("Login"), user), 1);
+            QCOMPARE(allLogRows(), 1);
+            QCOMPARE(ui.quits, 0);
+        }
+    }
+
+    void enterKeys()
+    {
+        test::RecordingSeam ui;
+        TLoginForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.TxtUser->setFocus();
+        form.TxtUser->setText(QStringLiteral("demo"));
+        form.TxtPassword->setText(QStringLiteral("demo-pass"));
+        QTest::keyClick(form.TxtUser, Qt::Key_Return);
+        QCOMPARE(form.result(), int(QDialog::Rejected));  // Enter in the user box never logs in
+        QCOMPARE(allLogRows(), 0);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form.TxtPassword));
+        QTest::keyClick(form.TxtUser, Qt::Key_Escape);
+        QVERIFY(form.isVisible());  // Escape does nothing
+        QCOMPARE(ui.quits, 0);
+        QTest::keyClick(form.TxtPassword, Qt::Key_Enter);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(logRows(QStringLiteral("Login"), QStringLiteral("demo")), 1);
+    }
+
+    void profileFailuresStopTheLogin_data()
+    {
+        QTest::addColumn<QString>("broken");   // which file
+        QTest::addColumn<QByteArray>("content"); // empty: the file is removed
+        QTest::addColumn<QString>("inError");
+        QTest::newRow("missing Tarnbeck.ini") << "Tarnbeck.ini" << QByteArray() << "Tarnbeck.ini";
+        QTest::newRow("Dovel port not a number") << "Dovel.ini" << QByteArray("[SECURITY]\nDB_SERVER=x\nDB_PORT=abc\n") << "abc";
+        QTest::newRow("Zel port empty") << "Zel.ini" << QByteArray("[SECURITY]\nDB_SERVER=x\nDB_PORT=\n") << "DB_PORT";
+        QTest::newRow("Zel server unreachable") << "Zel.ini" << QByteArray("[SECURITY]\nDB_SERVER=127.0.0.1\nDB_NAME=zel\nDB_PORT=1\n") << "";
+    }
+    void profileFailuresStopTheLogin()
+    {
+        QFETCH(QString, broken);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, inError);
+        const QString path = dir->filePath(broken);
+        QFile::remove(path);
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        test::RecordingSeam ui;
+        TLoginForm form;
+        form.TxtUser->setText(QStringLiteral("demo"));
+        form.TxtPassword->setText(QStringLiteral("demo-pass"));
+        form.Login();
+        QCOMPARE(ui.errors.size(), 1);
+        QVERIFY2(ui.errors[0].startsWith(kCannotLogin) && ui.errors[0].size() > kCannotLogin.size(), qPrintable(ui.errors[0]));
+        QVERIFY2(ui.errors[0].contains(inError), qPrintable(ui.errors[0]));
+        QVERIFY(!ui.errors[0].contains(test::testServer().password));
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(ui.busyDepth, 0);
+        QCOMPARE(allLogRows(), 0);
+        // Mend the profiles: the next attempt reads them again and succeeds.
+        ui.clear();
+        writeProfiles(QString::number(test::testServer().port));
+        form.Login();
+        QCOMPARE(ui.errors, QStringList());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+    }
+
+    void nextLoginReconnectsAfterTheServerDroppedTheLink()
+    {
+        test::RecordingSeam ui;
+        {
+            TLoginForm first;
+            first.TxtUser->setText(QStringLiteral("demo"));
+            first.TxtPassword->setText(QStringLiteral("demo-pass"));
+            first.Login();
+            QCOMPARE(first.result(), int(QDialog::Accepted));
+        }
+        test::killSession(db->ZelConn);
+        TLoginForm second;
+        second.TxtUser->setText(QStringLiteral("demo"));
+        second.TxtPassword->setText(QStringLiteral("demo-pass"));
+        second.Login();
+        QCOMPARE(ui.errors, QStringList());
+        QCOMPARE(second.result(), int(QDialog::Accepted));
+        QCOMPARE(logRows(QStringLiteral("Login"), QStringLiteral("demo")), 2);
+    }
+
+    void failedAccessLogDoesNotStopTheLogin()
+    {
+        test::exec(QStringLiteral("RENAME TABLE zel.access_log TO zel.access_log_away"));
+        test::RecordingSeam ui;
+        TLoginForm form;
+        form.TxtUser->setText(QStringLiteral("demo"));
+        form.TxtPassword->setText(QStringLiteral("demo-pass"));
+        form.Login();
+        test::exec(QStringLiteral("RENAME TABLE zel.access_log_away TO zel.access_log"));
+        QCOMPARE(ui.errors.size(), 1);
+        QVERIFY(ui.errors[0].startsWith(QStringLiteral("Error")));
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(db->username, QStringLiteral("demo"));
+    }
+
+    void updateLogsOpensThePageAndEnds()
+    {
+        test::RecordingSeam ui;
+        TLoginForm form;
+        form.show();
+        form.Login();  // a failed attempt points the connections at the profiles
+        QCOMPARE(ui.errors, QStringList{kNoSuchUser});
+        QTest::mouseClick(form.BtnUpdate, Qt::LeftButton);
+        QCOMPARE(logRows(QStringLiteral("Update ระบบ"), QString()), 1);
+        QCOMPARE(allLogRows(), 1);
+        QCOMPARE(ui.openedUrls, QList<QUrl>{QUrl(QStringLiteral("http://dl.velbrook.test/downloads/"))});
+        QCOMPARE(ui.quits, 1);
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+    }
+
+    void updateWithUnreachableDefaultsStillEnds()
+    {
+        test::RecordingSeam ui;
+        db->ZelConn.setPort(1);  // the defaults do not reach any server here
+        TLoginForm form;
+        form.show();
+        QTest::mouseClick(form.BtnUpdate, Qt::LeftButton);
+        QCOMPARE(ui.errors.size(), 1);
+        QVERIFY(ui.errors[0].startsWith(QStringLiteral("Error")));
+        QCOMPARE(ui.openedUrls.size(), 1);
+        QCOMPARE(ui.quits, 1);
+    }
+
+    void closeEndsWithoutLogging()
+    {
+        test::RecordingSeam ui;
+        TLoginForm form;
+        form.show();
+        QTest::mouseClick(form.BtnClose, Qt::LeftButton);
+        QCOMPARE(ui.quits, 1);
+        QCOMPARE(allLogRows(), 0);
+        TLoginForm other;
+        other.show();
+        other.close();  // as the window system would
+        QCOMPARE(ui.quits, 2);
+    }
+
+    void connectDialogWritesOnlyAfterSuccess()
+    {
+        const auto s = test::testServer();
+        const QString zelIni = file("Zel.ini");
+        QFile f(zelIni);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("; kept\r\n[SECURITY]\r\nMainDBPath=C:\\Zel\r\nDB_SERVER=%1\r\nDB_NAME=zel\r\nUSERNAME=%2\r\nPASSWORD=%3\r\nDB_PORT=%4\r\n")
+                    .arg(s.host, s.user, s.password).arg(s.port).toUtf8());
+        f.close();
+        const QByteArray before = fileBytes(zelIni);
+
+        test::RecordingSeam ui;
+        TLoginForm form;
+        // Cancel: nothing written.
+        QStringList seen;
+        ui.onModal = [&](QDialog *d) {
+            auto *c = qobject_cast<TConnectDialog *>(d);
+            seen << c->windowTitle() << c->edServer->text() << c->edPassword->text() << QString::number(c->edPort->value());
+            c->edServer->setText(QStringLiteral("changed"));
+            QTest::mouseClick(c->btnCancel, Qt::LeftButton);
+            return c->result();
+        };
+        QTest::mouseClick(form.BtnSettting, Qt::LeftButton);
+        // The password is remembered: the dialog shows what the profile holds.
+        QCOMPARE(seen, (QStringList{QStringLiteral("Connect"), s.host, s.password, QString::number(s.port)}));
+        QCOMPARE(ui.modalDialogs, QStringList{"zel::TConnectDialog"});
+        QCOMPARE(fileBytes(zelIni), before);
+
+        // Three failed attempts: closes as cancelled, file untouched.
+        ui.onModal = [&](QDialog *d) {
+            auto *c = qobject_cast<TConnectDialog *>(d);
+            c->edPort->setValue(1);
+            for (int i = 0; i < 3; ++i)
+                QTest::mouseClick(c->btnConnect, Qt::LeftButton);
+            return c->result();
+        };
+        QTest::mouseClick(form.BtnSettting, Qt::LeftButton);
+        QCOMPARE(ui.errors.size(), 3);
+        QCOMPARE(fileBytes(zelIni), before);
+
+        // A failure, then success: written with the values entered, password protected.
+        ui.clear();
+        const QString newPassword = QStringLiteral("n3w;=\" ไทย");
+        test::execText(QStringLiteral("CREATE OR REPLACE USER 'zel_edit'@'127.0.0.1' IDENTIFIED BY '%1'").arg(newPassword));
+        test::execText(QStringLiteral("GRANT SELECT, INSERT ON zel.* TO 'zel_edit'@'127.0.0.1'"));
+        ui.onModal = [&](QDialog *d) {
+            auto *c = qobject_cast<TConnectDialog *>(d);
+            c->edUser->setText(QStringLiteral("zel_edit"));
+            c->edPassword->setText(QStringLiteral("wrong"));
+            QTest::mouseClick(c->btnConnect, Qt::LeftButton);
+            c->edPassword->setText(newPassword);
+            QTest::mouseClick(c->btnConnect, Qt::LeftButton);
+            return c->result();
+        };
+        QTest::mouseClick(form.BtnSettting, Qt::LeftButton);
+        QCOMPARE(ui.errors.size(), 1);
+        const QByteArray after = fileBytes(zelIni);
+        QVERIFY(after.startsWith("; kept\r\n[SECURITY]\r\nMainDBPath=C:\\Zel\r\n"));
+        QVERIFY(!after.contains(newPassword.toUtf8()));
+        const ProfileValues back = readProfile(zelIni);
+        QCOMPARE(back.username, QStringLiteral("zel_edit"));
+        QCOMPARE(back.password, newPassword);
+        QCOMPARE(back.port, QString::number(s.port));
+        QCOMPARE(back.server, s.host);
+        // The new values log in from now on.
+        form.TxtUser->setText(QStringLiteral("demo"));
+        form.TxtPassword->setText(QStringLiteral("demo-pass"));
+        form.Login();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(test::query(QStringLiteral("SELECT COUNT(*) AS n FROM zel.access_log")).value(0, QStringLiteral("n")).toInt(), 1);
+    }
+
+    void badProfileKeepsTheDialogClosed()
+    {
+        QFile::remove(file("Dovel.ini"));
+        test::RecordingSeam ui;
+        TLoginForm form;
+        QTest::mouseClick(form.BtnDovelDBSetting, Qt::LeftButton);
+        QCOMPARE(ui.modalDialogs, QStringList());
+        QCOMPARE(ui.errors.size(), 1);
+        QVERIFY(!QFile::exists(file("Dovel.ini")));
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "test_login.moc"
