@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <optional>
 
@@ -168,6 +169,8 @@ void TLoginForm::FormCreate()
 
 void TLoginForm::showEvent(QShowEvent *e)
 {
+    if (QScreen *sc = screen())  // no frame, so no window manager places it: centre it ourselves
+        move(sc->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     QDialog::showEvent(e);
     guarded([this] { FormShow(); });
 }
