@@ -22,10 +22,14 @@ struct XlsColumn {
 };
 
 // Streams one workbook in Excel 97-2003 format (BIFF8 in an OLE2 compound file).
-// Cells: an invalid or null QVariant is an empty cell; otherwise the column's kind decides.
-// Past 65,536 rows a sheet goes on in a further sheet with the header repeated.
-// The file appears under its name only when finish() succeeds; until then it is a
-// temporary beside it, removed if the writer is destroyed unfinished.
+// Cells: an invalid or null QVariant (or an empty string) is an empty cell; otherwise the
+// column's kind decides. A value that does not fit its Number, Date or DateTime column is
+// written as text rather than lost; text is cut at Excel's 32,767 characters per cell.
+// Past 65,536 rows (the header included) a sheet goes on in a further sheet "<name> (2)"
+// with the header repeated; the footer follows the last row.
+// Rows are encoded as they arrive; nothing touches the disk before finish(), which writes
+// a temporary beside the file and renames it over any old one. A writer destroyed
+// unfinished, or a failed finish(), leaves no file behind.
 class XlsWriter {
 public:
     explicit XlsWriter(const QString &path);

@@ -1,0 +1,215 @@
+// Export of a large grid: 65,536 rows x 10 columns (5 Thai text, 5 number), written by our
+// .xls writer and, on the same cells, by libxlsxwriter to .xlsx in constant-memory mode.
+// Prints the median of 5 whole exports each, the peak resident memory of each phase and
+// the ratio of the medians.
+#include "frame/XlsWriter.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Rows = 65536;
+constexpr int TextColumns = 5;
+constexpr int NumberColumns = 5;
+constexpr int Runs = 5;
+
+// Kilobytes from /proc/self/status ("VmHWM" for the peak, "VmRSS" for now).
+long statusKb(const char *key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ':';
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the current resident size.
+bool resetPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    return bool(out.flush());
+}
+
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::vector<double> timeRuns(const std::function<void()> &run)
+{
+    std::vector<double> seconds;
+    for (int i = 0; i < Runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        run();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return seconds;
+}
+
+void printRuns(const char *label, const std::vector<double> &s)
+{
+    std::printf("%-34s", label);
+    for (double v : s)
+        std::printf(" %.3f", v);
+    std::printf("  (median %.3f s)\n", medianOf(s));
+}
+
+} // namespace
+
+int main()
+{
+    const QStringList goods = {QStringLiteral("เครื่องมือช่าง"), QStringLiteral("น้ำมันเครื่อง"), QStringLiteral("โต๊ะไม้สัก"),
+                               QStringLiteral("ไม้แขวนเสื้อ"), QStringLiteral("แก้วน้ำใส"), QStringLiteral("ใบเลื่อยวงเดือน")};
+    const QStringList units = {QStringLiteral("ชิ้น"), QStringLiteral("กล่อง"), QStringLiteral("โหล"), QStringLiteral("ลิตร")};
+    const QStringList stores = {QStringLiteral("คลังสินค้าหลัก"), QStringLiteral("คลังสาขาเชียงใหม่"), QStringLiteral("คลังสาขาขอนแก่น")};
+
+    // The rows as the grid holds them.
+    const long rssBeforeData = statusKb("VmRSS");
+    QList<QList<QVariant>> rows;
+    rows.reserve(Rows);
+    for (int r = 0; r < Rows; ++r) {
+        const double qty = (r * 7) % 500 + 1;
+        const double price = ((r * 37) % 100000) / 100.0 + 0.25;
+        rows.append({QStringLiteral("10-KR-%1").arg(r, 5, 10, QLatin1Char('0')),
+                     QStringLiteral("%1 รุ่น %2").arg(goods[r % goods.size()]).arg(r % 997),
+                     units[r % units.size()],
+                     stores[r % stores.size()],
+                     QStringLiteral("ใบรับสินค้าเลขที่ RR%1/2567").arg(r),
+                     qty, price, qty * price, (r % 3 ? -1.0 : 1.0) * r / 3.0, double(r)});
+    }
+    const long rssData = statusKb("VmRSS");
+
+    QList<zel::XlsColumn> columns;
+    const QStringList captions = {QStringLiteral("รหัสสินค้า"), QStringLiteral("ชื่อสินค้า"), QStringLiteral("หน่วย"),
+                                  QStringLiteral("คลัง"), QStringLiteral("หมายเหตุ"), QStringLiteral("จำนวน"),
+                                  QStringLiteral("ราคา"), QStringLiteral("ยอดเงิน"), QStringLiteral("คงเหลือ"),
+                                  QStringLiteral("ลำดับ")};
+    for (int c = 0; c < TextColumns + NumberColumns; ++c) {
+        zel::XlsColumn col;
+        col.caption = captions[c];
+        col.kind = c < TextColumns ? zel::XlsKind::Text : zel::XlsKind::Number;
+        col.widthPixels = c == 1 ? 200 : 90;
+        col.numberFormat = c == 5 || c == 9 ? QStringLiteral("0") : QStringLiteral("#,##0.00");
+        columns.append(col);
+    }
+    const QList<QVariant> footer = {QStringLiteral("รวม"), QVariant(), QVariant(), QVariant(), QVariant(),
+                                    12345.0, QVariant(), 987654321.5, QVariant(), QVariant()};
+
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    const QString xlsPath = dir.filePath(QStringLiteral("export.xls"));
+    const QString xlsxPath = dir.filePath(QStringLiteral("export.xlsx"));
+
+    const bool peaks = resetPeak();
+    const long rssBeforeOurs = statusKb("VmRSS");
+    const auto ours = timeRuns([&] {
+        zel::XlsWriter w(xlsPath);
+        w.beginSheet(QStringLiteral("รายงานยอดคงเหลือสินค้า"), columns);
+        for (const auto &r : rows)
+            w.addRow(r);
+        w.addFooter(footer);
+        w.finish();
+    });
+    const long peakOurs = statusKb("VmHWM");
+
+    // libxlsxwriter takes UTF-8: converted beforehand, each library gets its own native input.
+    std::vector<std::string> text;
+    text.reserve(size_t(Rows) * TextColumns);
+    std::vector<double> numbers;
+    numbers.reserve(size_t(Rows) * NumberColumns);
+    for (const auto &r : rows) {
+        for (int c = 0; c < TextColumns; ++c)
+            text.push_back(r[c].toString().toStdString());
+        for (int c = TextColumns; c < TextColumns + NumberColumns; ++c)
+            numbers.push_back(r[c].toDouble());
+    }
+    std::vector<std::string> captionText;
+    for (const QString &c : captions)
+        captionText.push_back(c.toStdString());
+    const std::string xlsxName = xlsxPath.toStdString();
+    const std::string footerCaption = footer[0].toString().toStdString();
+
+    if (peaks)
+        resetPeak();
+    const long rssBeforeTheirs = statusKb("VmRSS");
+    bool xlsxOk = true;
+    const auto theirs = timeRuns([&] {
+        lxw_workbook_options options = {};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook *wb = workbook_new_opt(xlsxName.c_str(), &options);
+        lxw_worksheet *ws = workbook_add_worksheet(wb, "Data");
+        lxw_format *bold = workbook_add_format(wb);
+        format_set_bold(bold);
+        lxw_format *money = workbook_add_format(wb);
+        format_set_num_format(money, "#,##0.00");
+        lxw_format *whole = workbook_add_format(wb);
+        format_set_num_format(whole, "0");
+        lxw_format *boldMoney = workbook_add_format(wb);
+        format_set_bold(boldMoney);
+        format_set_num_format(boldMoney, "#,##0.00");
+        for (int c = 0; c < TextColumns + NumberColumns; ++c)
+            worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), c == 1 ? 27.9 : 12.3, nullptr);
+        for (int c = 0; c < TextColumns + NumberColumns; ++c)
+            worksheet_write_string(ws, 0, lxw_col_t(c), captionText[size_t(c)].c_str(), bold);
+        for (int r = 0; r < Rows; ++r) {
+            const lxw_row_t row = lxw_row_t(r + 1);
+            for (int c = 0; c < TextColumns; ++c)
+                worksheet_write_string(ws, row, lxw_col_t(c), text[size_t(r) * TextColumns + size_t(c)].c_str(), nullptr);
+            for (int c = 0; c < NumberColumns; ++c)
+                worksheet_write_number(ws, row, lxw_col_t(TextColumns + c), numbers[size_t(r) * NumberColumns + size_t(c)],
+                                       c == 0 || c == 4 ? whole : money);
+        }
+        const lxw_row_t last = lxw_row_t(Rows + 1);
+        worksheet_write_string(ws, last, 0, footerCaption.c_str(), bold);
+        worksheet_write_number(ws, last, 5, 12345.0, boldMoney);
+        worksheet_write_number(ws, last, 7, 987654321.5, boldMoney);
+        xlsxOk = workbook_close(wb) == LXW_NO_ERROR && xlsxOk;
+    });
+    const long peakTheirs = statusKb("VmHWM");
+
+    const double medianOurs = medianOf(ours);
+    const double medianTheirs = medianOf(theirs);
+    std::printf("Export of %d rows x %d columns (%d Thai text, %d number), header and footer\n", Rows,
+                TextColumns + NumberColumns, TextColumns, NumberColumns);
+    std::printf("rows held in memory, as the grid holds them: %.1f MB\n", (rssData - rssBeforeData) / 1024.0);
+    printRuns("zel .xls writer, runs (s):", ours);
+    printRuns("libxlsxwriter .xlsx, runs (s):", theirs);
+    std::printf("median, zel .xls:                   %.3f s\n", medianOurs);
+    std::printf("median, libxlsxwriter .xlsx:        %.3f s (constant_memory, %s)\n", medianTheirs,
+                xlsxOk ? "ok" : "FAILED");
+    std::printf("ratio zel / libxlsxwriter:          %.2f\n", medianOurs / medianTheirs);
+    if (peaks) {
+        std::printf("peak RSS during zel export:         %.1f MB (%.1f MB over the %.1f MB before it)\n", peakOurs / 1024.0,
+                    (peakOurs - rssBeforeOurs) / 1024.0, rssBeforeOurs / 1024.0);
+        std::printf("peak RSS during libxlsxwriter:      %.1f MB (%.1f MB over the %.1f MB before it)\n",
+                    peakTheirs / 1024.0, (peakTheirs - rssBeforeTheirs) / 1024.0, rssBeforeTheirs / 1024.0);
+    } else {
+        std::printf("peak RSS of the whole run:          %.1f MB (could not reset the peak between phases)\n",
+                    peakTheirs / 1024.0);
+    }
+    std::printf("file sizes: .xls %.1f MB, .xlsx %.1f MB\n", QFileInfo(xlsPath).size() / 1048576.0,
+                QFileInfo(xlsxPath).size() / 1048576.0);
+    return xlsxOk ? 0 : 1;
+}
