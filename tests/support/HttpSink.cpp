@@ -99,9 +99,9 @@ void HttpSink::setAnswer(int status, const QByteArray &body, const QByteArray &c
     contentType_ = contentType;
 }
 
-void HttpSink::redirect(const QString &fromPath, const QString &toPath, int status)
+void HttpSink::redirect(const QString &fromPath, const QString &to, int status)
 {
-    redirects_.insert(fromPath, {toPath, status});
+    redirects_.insert(fromPath, {to, status});
 }
 
 void HttpSink::onNewConnection()
@@ -240,7 +240,8 @@ void HttpSink::respond(QTcpSocket *socket, const Request &r)
     const bool close = connection.contains("close") || (r.version == "HTTP/1.0" && !connection.contains("keep-alive"));
     const auto rule = redirects_.constFind(QString::fromUtf8(r.path()));
     if (rule != redirects_.constEnd()) {
-        writeResponse(socket, rule->second, "text/plain", {}, {{"Location", url(rule->first).toEncoded()}}, close);
+        const QUrl to = rule->first.startsWith(u'/') ? url(rule->first) : QUrl(rule->first);
+        writeResponse(socket, rule->second, "text/plain", {}, {{"Location", to.toEncoded()}}, close);
         return;
     }
     writeResponse(socket, status_, contentType_, body_, answerHeaders_, close);

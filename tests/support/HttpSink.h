@@ -49,8 +49,9 @@ public:
                    const QByteArray &contentType = QByteArrayLiteral("application/json"));
     // An extra header line on every normal answer (Set-Cookie, say).
     void addAnswerHeader(const QByteArray &name, const QByteArray &value) { answerHeaders_.append({name, value}); }
-    // Requests for fromPath are sent on to toPath of this sink with the given status (301, 302, 303, 307, 308).
-    void redirect(const QString &fromPath, const QString &toPath, int status = 307);
+    // Requests for fromPath are sent on with the given status (301, 302, 303, 307, 308) to
+    // `to`: a path of this sink ("/moved") or an absolute address.
+    void redirect(const QString &fromPath, const QString &to, int status = 307);
 
     const QList<Request> &requests() const { return requests_; }
     void clear() { requests_.clear(); }

@@ -1,0 +1,322 @@
+#include "data/ChatNotifier.h"
+
+#include "app/Seam.h"
+#include "data/Errors.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+
+namespace zel {
+
+namespace {
+
+const QString lineName = QStringLiteral("LINE Notify");
+const QString slackName = QStringLiteral("Slack");
+
+struct Post {
+    QUrl url;
+    QByteArray method = QByteArrayLiteral("POST");
+    QByteArray contentType;
+    QByteArray authorization;  // empty: no such header
+    QByteArray body;
+    int connectTimeoutMs = 0;
+    int responseTimeoutMs = 0;
+};
+
+struct Outcome {
+    bool failed = false;  // transport failure, time-out included
+    QString reason;       // our own words: never the address, query or token
+    int status = 0;
+    QUrl location;        // where a redirect points, resolved; empty otherwise
+};
+
+constexpr int maxRedirects = 10;
+
+int positiveOr(int ms, int fallback) { return ms > 0 ? ms : fallback; }
+
+bool isHttpUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"https" || scheme == u"http");
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto defaultPort = [](const QUrl &u) { return u.scheme().toLower() == u"https" ? 443 : 80; };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// Network-layer and proxy errors mean no usable answer arrived; the other classes
+// come with an HTTP status (Qt reports 400 as a protocol error, for one).
+bool isTransportError(QNetworkReply::NetworkError e)
+{
+    const int code = int(e);
+    return code > 0 && code < 200;
+}
+
+QString transportReason(QNetworkReply::NetworkError e, const QList<QSslError> &tlsErrors)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("the server closed the connection");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("server not found");
+    case QNetworkReply::TimeoutError: return QStringLiteral("timed out");
+    case QNetworkReply::OperationCanceledError: return QStringLiteral("cancelled");
+    case QNetworkReply::SslHandshakeFailedError:
+        // QSslError texts name the certificate problem, not the address.
+        return tlsErrors.isEmpty() ? QStringLiteral("TLS handshake failed")
+                                   : QStringLiteral("TLS handshake failed (%1)").arg(tlsErrors.first().errorString());
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("network not available");
+    default: break;
+    }
+    const int code = int(e);
+    if (code >= 100 && code < 200)
+        return QStringLiteral("proxy failure (%1)").arg(code);
+    if (code >= 300 && code < 400)
+        return QStringLiteral("protocol failure (%1)").arg(code);
+    return QStringLiteral("network failure (%1)").arg(code);
+}
+
+// One request without following redirects. The connect phase ends at the first
+// sign of a working link (TLS done, request written, answer arriving); the
+// response phase then bounds the rest, so the wait is never without end.
+Outcome exchangeOnce(QNetworkAccessManager &client, const Post &p)
+{
+    QNetworkRequest request(p.url);
+    if (!p.contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, p.contentType);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Zel"));
+    if (!p.authorization.isEmpty())
+        request.setRawHeader(QByteArrayLiteral("Authorization"), p.authorization);
+    // Redirects are followed by exchange() below, which decides where the token may go.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(0);  // our own timer bounds both phases
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(tls);
+
+    std::unique_ptr<QNetworkReply> reply(p.method == "GET" ? client.get(request)
+                                                           : client.sendCustomRequest(request, p.method, p.body));
+    QNetworkReply *r = reply.get();
+
+    enum class Phase { Connecting, Responding } phase = Phase::Connecting;
+    bool timedOut = false;
+    Phase timedOutIn = Phase::Connecting;
+    QList<QSslError> tlsErrors;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+
+    auto linkUp = [&] {
+        if (phase == Phase::Connecting) {
+            phase = Phase::Responding;
+            timer.start(p.responseTimeoutMs);
+        }
+    };
+    QObject::connect(r, &QNetworkReply::encrypted, &loop, linkUp);
+    QObject::connect(r, &QNetworkReply::requestSent, &loop, linkUp);
+    QObject::connect(r, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) { if (sent > 0) linkUp(); });
+    QObject::connect(r, &QNetworkReply::metaDataChanged, &loop, linkUp);
+    QObject::connect(r, &QNetworkReply::readyRead, &loop, linkUp);
+    QObject::connect(r, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError> &e) { tlsErrors = e; });
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        timedOutIn = phase;
+        r->abort();
+    });
+    QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    timer.start(p.connectTimeoutMs);
+    if (!r->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);  // repaints go on, input waits
+    timer.stop();
+
+    Outcome o;
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = r->error();
+    if (timedOut) {
+        o.failed = true;
+        o.reason = timedOutIn == Phase::Connecting
+                       ? QStringLiteral("timed out connecting (%1 ms)").arg(p.connectTimeoutMs)
+                       : QStringLiteral("timed out waiting for the response (%1 ms)").arg(p.responseTimeoutMs);
+        return o;
+    }
+    if (error != QNetworkReply::NoError && (!status.isValid() || isTransportError(error))) {
+        o.failed = true;
+        o.reason = transportReason(error, tlsErrors);
+        return o;
+    }
+    o.status = status.toInt();
+    r->readAll();  // the answer's content is not used
+    const QByteArray location = r->rawHeader(QByteArrayLiteral("Location"));
+    if ((o.status == 301 || o.status == 302 || o.status == 303 || o.status == 307 || o.status == 308)
+        && !location.isEmpty())
+        o.location = p.url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+    return o;
+}
+
+// A request with its redirects followed: never from https to http, and the
+// Authorization header only to the origin it was meant for.
+Outcome exchange(QNetworkAccessManager &client, Post p)
+{
+    BusyCursor busy;
+    for (int hop = 0;; ++hop) {
+        Outcome o = exchangeOnce(client, p);
+        if (o.failed || o.location.isEmpty())
+            return o;
+        Outcome refused;
+        refused.failed = true;
+        if (hop == maxRedirects) {
+            refused.reason = QStringLiteral("too many redirects");
+            return refused;
+        }
+        if (!isHttpUrl(o.location)) {
+            refused.reason = QStringLiteral("redirect to an address that is not http(s) refused");
+            return refused;
+        }
+        if (p.url.scheme().compare(u"https", Qt::CaseInsensitive) == 0
+            && o.location.scheme().compare(u"https", Qt::CaseInsensitive) != 0) {
+            refused.reason = QStringLiteral("redirect to a less secure address refused");
+            return refused;
+        }
+        if (!sameOrigin(p.url, o.location))
+            p.authorization.clear();
+        // As browsers do: 303, and 301/302 after a POST, go on as GET without the body;
+        // 307 and 308 repeat the request as it was.
+        if (o.status == 303 || ((o.status == 301 || o.status == 302) && p.method == "POST")) {
+            p.method = QByteArrayLiteral("GET");
+            p.body.clear();
+            p.contentType.clear();
+        }
+        p.url = o.location;
+    }
+}
+
+} // namespace
+
+ChatNotifier::ChatNotifier(DbQuery &zelExec, DbQuery &krExec, ChatSettings settings)
+    : zelExec_(zelExec), krExec_(krExec), settings_(std::move(settings))
+{
+}
+
+ChatNotifier::~ChatNotifier() = default;
+
+QByteArray ChatNotifier::lineBody(const QString &msg)
+{
+    // application/x-www-form-urlencoded: only ALPHA, DIGIT and *-._ stay as they are,
+    // a space becomes '+'. '%' itself is escaped, so "%20" can only stand for a space.
+    QByteArray value = msg.toUtf8().toPercentEncoding(QByteArrayLiteral("*"), QByteArrayLiteral("~"));
+    value.replace("%20", "+");
+    return QByteArrayLiteral("message=") + value;
+}
+
+QByteArray ChatNotifier::slackBody(const QString &msg)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("text"), msg}}).toJson(QJsonDocument::Compact);
+}
+
+QUrl ChatNotifier::webhookUrl(const QString &stored)
+{
+    // Tolerant parsing percent-encodes what may not stand in an address and keeps
+    // existing escapes, so a well-formed address goes out as it was stored.
+    return QUrl(stored.trimmed(), QUrl::TolerantMode);
+}
+
+void ChatNotifier::LineSendNotify(const QString &msg)
+{
+    bool found = false;
+    QString token;
+    {
+        BusyCursor busy;
+        zelExec_.setSQL(QStringLiteral("select * from line_token"));
+        zelExec_.clearParams();
+        zelExec_.open();
+        found = !zelExec_.result().isEmpty();
+        if (found)
+            token = zelExec_.result().text(0, QStringLiteral("token_text"));
+        zelExec_.close();
+    }
+    if (!found) {
+        seam().errorBox(QStringLiteral("ไม่พบ Line Token"));
+        return;
+    }
+
+    // Blanks around a pasted token cannot travel in a header; a line break inside
+    // would start a header line of its own.
+    const QByteArray tokenBytes = token.trimmed().toUtf8();
+    for (const char c : tokenBytes)
+        if (uchar(c) < 0x20 || uchar(c) == 0x7f)
+            throw Error(lineName + QStringLiteral(": the stored token contains control characters"));
+
+    const QUrl endpoint = settings_.lineEndpoint;
+    if (!isHttpUrl(endpoint))
+        throw Error(lineName + QStringLiteral(": the endpoint setting is not an http(s) address"));
+
+    Post p;
+    p.url = endpoint;
+    p.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
+    p.authorization = QByteArrayLiteral("Bearer ") + tokenBytes;
+    p.body = lineBody(msg);
+    p.connectTimeoutMs = p.responseTimeoutMs = positiveOr(settings_.lineTimeoutMs, ChatSettings{}.lineTimeoutMs);
+
+    QNetworkAccessManager client;  // a client of its own for each send
+    const Outcome o = exchange(client, p);
+    if (o.failed)
+        throw Error(lineName + QStringLiteral(": ") + o.reason);
+    if (o.status >= 400)
+        throw Error(lineName + QStringLiteral(": the server answered HTTP %1").arg(o.status));
+}
+
+void ChatNotifier::SlackSendNotify(const QString &msg)
+{
+    QString stored;
+    {
+        BusyCursor busy;
+        krExec_.setSQL(QStringLiteral("select * from slack_token where bot_name = :bot"));
+        krExec_.clearParams();
+        krExec_.setParam(QStringLiteral("bot"), QStringLiteral("VelbrookBot"));
+        krExec_.open();
+        const bool found = !krExec_.result().isEmpty();
+        if (found)
+            stored = krExec_.result().text(0, QStringLiteral("bot_url"));
+        krExec_.close();
+        if (!found)
+            return;
+    }
+
+    const QUrl url = webhookUrl(stored);
+    if (!isHttpUrl(url))
+        throw Error(slackName + QStringLiteral(": the stored webhook is not an http(s) address"));
+
+    Post p;
+    p.url = url;
+    // The body is JSON: say so. Slack's webhooks document application/json and
+    // take the same body under the form-urlencoded label as well.
+    p.contentType = QByteArrayLiteral("application/json");
+    p.body = slackBody(msg);
+    p.connectTimeoutMs = positiveOr(settings_.slackConnectTimeoutMs, ChatSettings{}.slackConnectTimeoutMs);
+    p.responseTimeoutMs = positiveOr(settings_.slackResponseTimeoutMs, ChatSettings{}.slackResponseTimeoutMs);
+
+    if (!slackClient_)
+        slackClient_ = std::make_unique<QNetworkAccessManager>();
+    const Outcome o = exchange(*slackClient_, p);
+    if (o.failed)
+        throw Error(slackName + QStringLiteral(": ") + o.reason);
+    // The status is not looked at: a refused webhook is no failure of the send.
+}
+
+} // namespace zel

@@ -1,0 +1,578 @@
+// LINE Notify and Slack sends against a recording HTTP endpoint on loopback, with
+// the token and webhook rows in the private test server.
+#include "data/ChatNotifier.h"
+#include "data/DbConnection.h"
+#include "data/DbQuery.h"
+#include "data/Errors.h"
+#include "support/HttpSink.h"
+#include "support/RecordingSeam.h"
+#include "support/TestDb.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSslSocket>
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace zel;
+using zel::test::HttpSink;
+
+namespace {
+
+// Secrets that must never show in an error text.
+const QString lineToken = QStringLiteral("lt-SECRET-4f9c2a7e");
+const QString hookPath = QStringLiteral("/services/T0SECRET/B0SECRET/hookSECRET42");
+const QString lineName = QStringLiteral("line");
+const QString slackName = QStringLiteral("slack");
+
+QString fromUtf8Strict(const QByteArray &bytes, bool *ok)
+{
+    QStringDecoder d(QStringDecoder::Utf8);
+    const QString s = d(bytes);
+    *ok = !d.hasError();
+    return s;
+}
+
+// Decodes one application/x-www-form-urlencoded value.
+QString formValue(const QByteArray &encoded)
+{
+    QByteArray v = encoded;
+    v.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(v));
+}
+
+// A loopback port that was bound and is closed again: connecting to it is refused.
+quint16 closedPort()
+{
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        qFatal("cannot bind a loopback port");
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}
+
+void setLineTokens(const QStringList &tokens)
+{
+    test::exec(QStringLiteral("delete from zel.line_token"));
+    for (const QString &t : tokens)
+        test::exec(QStringLiteral("insert into zel.line_token (token_text) values (:t)"), {{QStringLiteral("t"), t}});
+}
+
+// Rows as (bot_name, bot_url).
+void setSlackRows(const QList<QPair<QString, QString>> &rows)
+{
+    test::exec(QStringLiteral("delete from kr_report.slack_token"));
+    for (const auto &r : rows)
+        test::exec(QStringLiteral("insert into kr_report.slack_token (bot_name, bot_url) values (:n, :u)"),
+                   {{QStringLiteral("n"), r.first}, {QStringLiteral("u"), r.second}});
+}
+
+} // namespace
+
+class TestChatNotify : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DbConnection> zelConn_, krConn_;
+    std::unique_ptr<DbQuery> qryExec_, qryKR_;
+    std::unique_ptr<test::RecordingSeam> seam_;
+    std::unique_ptr<HttpSink> sink_;
+
+    ChatSettings sinkSettings() const
+    {
+        ChatSettings s;
+        s.lineEndpoint = sink_->url(QStringLiteral("/api/notify"));
+        return s;
+    }
+    std::unique_ptr<ChatNotifier> notifier(const ChatSettings &s)
+    {
+        return std::make_unique<ChatNotifier>(*qryExec_, *qryKR_, s);
+    }
+    std::unique_ptr<ChatNotifier> notifier() { return notifier(sinkSettings()); }
+
+    // Runs one send; gives the text of the error it raised, if any.
+    static std::optional<QString> send(ChatNotifier &n, const QString &service, const QString &msg)
+    {
+        try {
+            if (service == lineName)
+                n.LineSendNotify(msg);
+            else
+                n.SlackSendNotify(msg);
+        } catch (const Error &e) {
+            return e.text();
+        }
+        return std::nullopt;
+    }
+
+    void checkNoSecrets(const QString &text) const
+    {
+        for (const QString &secret : {lineToken, hookPath, QStringLiteral("SECRET"), QStringLiteral("127.0.0.1"),
+                                      QStringLiteral("api/notify"), QString::number(sink_->port())})
+            QVERIFY2(!text.contains(secret, Qt::CaseInsensitive), qPrintable(text));
+    }
+    void checkBusyBalanced(bool sent) const
+    {
+        QCOMPARE(seam_->busyDepth, 0);
+        if (sent)
+            QVERIFY(seam_->busyCount >= 1);
+    }
+    void checkLineRequest(const HttpSink::Request &r, const QString &msg, const QString &token, const QByteArray &path)
+    {
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.target, path);
+        QCOMPARE(r.headerCount("Authorization"), 1);
+        QCOMPARE(r.header("Authorization"), "Bearer " + token.toUtf8());
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QVERIFY2(r.body.startsWith("message="), r.body.constData());
+        const QByteArray value = r.body.mid(8);
+        // Strictly encoded: one field, nothing outside the form-safe set.
+        for (const char c : value)
+            QVERIFY2(QByteArrayView("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789*-._+%").contains(c),
+                     r.body.constData());
+        QCOMPARE(formValue(value), msg);
+    }
+    void checkSlackRequest(const HttpSink::Request &r, const QString &msg, const QByteArray &path)
+    {
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.target, path);
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+        QVERIFY(!r.hasHeader("Authorization"));
+        bool utf8 = false;
+        fromUtf8Strict(r.body, &utf8);
+        QVERIFY2(utf8, r.body.toHex().constData());
+        // Compact: one member, no line breaks, every control character escaped.
+        QVERIFY2(r.body.startsWith("{\"text\":\"") && r.body.endsWith("\"}"), r.body.constData());
+        for (const char c : r.body)
+            QVERIFY2(uchar(c) >= 0x20, r.body.toHex().constData());
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.body, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QVERIFY(doc.isObject());
+        QCOMPARE(doc.object().keys(), QStringList{QStringLiteral("text")});
+        QCOMPARE(doc.object().value(QStringLiteral("text")).toString(), msg);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        test::exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS kr_report CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"));
+        test::exec(QStringLiteral("CREATE TABLE IF NOT EXISTS kr_report.slack_token (id INT AUTO_INCREMENT PRIMARY KEY, "
+                                  "bot_name VARCHAR(100) NOT NULL, bot_url VARCHAR(500) NOT NULL) "
+                                  "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci"));
+        zelConn_ = std::make_unique<DbConnection>(QStringLiteral("chat-zel"), Provider::MySQL);
+        krConn_ = std::make_unique<DbConnection>(QStringLiteral("chat-kr"), Provider::MySQL);
+        test::pointAtTestServer(*zelConn_, QStringLiteral("zel"));
+        test::pointAtTestServer(*krConn_, QStringLiteral("kr_report"));
+        qryExec_ = std::make_unique<DbQuery>(zelConn_.get());
+        qryKR_ = std::make_unique<DbQuery>(krConn_.get());
+    }
+
+    void init()
+    {
+        seam_ = std::make_unique<test::RecordingSeam>();
+        sink_ = std::make_unique<HttpSink>();
+        setLineTokens({lineToken});
+        setSlackRows({{QStringLiteral("VelbrookBot"), sink_->url(hookPath).toString()}});
+    }
+
+    void cleanup()
+    {
+        sink_.reset();
+        seam_.reset();
+    }
+
+    void deliversMessageUnchanged_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("msg");
+        const QList<QPair<const char *, QString>> messages = {
+            {"upload notice", QStringLiteral("ZEL ได้เพิ่ม 'PO6608-0001' เข้าในระบบแล้ว กรุณาระบุ SO \"")},
+            {"list notice", QStringLiteral("ZEL ได้เพิ่ม 'PO''6608' เข้าในระบบแล้ว กรุณาระบุ SO  ")},
+            {"form delimiters", QStringLiteral("a&b=c+d %20 e%zz 100% ?x=1#y;")},
+            {"quotes and backslashes", QStringLiteral("say \"hi\", it's C:\\temp\\new \\u0041 \\\"")},
+            {"line breaks and tab", QStringLiteral("บรรทัด 1\nบรรทัด 2\r\n\tจบ")},
+            {"control characters", QStringLiteral("a") + QChar(0x01) + u'b' + QChar(0x1f) + u'c' + QChar(0x7f) + u'\t'},
+            {"symbols beyond Thai", QStringLiteral("✓ 😀 ~*-._ <>{}|^`[] €")},
+            {"empty", QString()},
+        };
+        for (const QString &service : {lineName, slackName})
+            for (const auto &m : messages)
+                QTest::addRow("%s: %s", qPrintable(service), m.first) << service << m.second;
+    }
+    void deliversMessageUnchanged()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, msg);
+        auto n = notifier();
+        const auto error = send(*n, service, msg);
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(sink_->requests().size(), 1);
+        if (service == lineName)
+            checkLineRequest(sink_->requests().first(), msg, lineToken, "/api/notify");
+        else
+            checkSlackRequest(sink_->requests().first(), msg, hookPath.toUtf8());
+        checkBusyBalanced(true);
+    }
+
+    void missingRowSendsNothing_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QStringList>("lineTokens");
+        QTest::addColumn<QStringList>("otherBots");  // bot names of slack rows that point at the sink
+        QTest::addColumn<QStringList>("shown");
+        const QStringList notFound{QStringLiteral("ไม่พบ Line Token")};
+        QTest::newRow("line: empty token table") << lineName << QStringList() << QStringList{"VelbrookBot"} << notFound;
+        QTest::newRow("slack: empty webhook table") << slackName << QStringList{lineToken} << QStringList() << QStringList();
+        QTest::newRow("slack: other bots only")
+            << slackName << QStringList{lineToken} << QStringList{"OtherBot", "VelbrookBot2", "Velbrook"} << QStringList();
+    }
+    void missingRowSendsNothing()
+    {
+        QFETCH(QString, service);
+        QFETCH(QStringList, lineTokens);
+        QFETCH(QStringList, otherBots);
+        QFETCH(QStringList, shown);
+        setLineTokens(lineTokens);
+        QList<QPair<QString, QString>> rows;
+        for (const QString &bot : otherBots)
+            rows.append({bot, sink_->url(hookPath).toString()});
+        setSlackRows(rows);
+
+        auto n = notifier();
+        const auto error = send(*n, service, QStringLiteral("ZEL ได้เพิ่ม x"));
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        QCOMPARE(seam_->errors, shown);
+        QCOMPARE(seam_->infos, QStringList());
+        QCOMPARE(sink_->connectionCount(), 0);
+        QCOMPARE(sink_->requests().size(), 0);
+        checkBusyBalanced(false);
+    }
+
+    // Each query reads its table on the other database, where the table does not exist.
+    void databaseErrorRaised_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::newRow("line") << lineName;
+        QTest::newRow("slack") << slackName;
+    }
+    void databaseErrorRaised()
+    {
+        QFETCH(QString, service);
+        ChatNotifier swapped(*qryKR_, *qryExec_, sinkSettings());
+        bool raised = false;
+        try {
+            if (service == lineName)
+                swapped.LineSendNotify(QStringLiteral("x"));
+            else
+                swapped.SlackSendNotify(QStringLiteral("x"));
+        } catch (const DbError &) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(sink_->connectionCount(), 0);
+        checkBusyBalanced(false);
+    }
+
+    void httpStatus_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("raised");
+        for (int status : {200, 204})
+            QTest::addRow("line %d", status) << lineName << status << false;
+        for (int status : {400, 401, 403, 404, 500, 503})
+            QTest::addRow("line %d", status) << lineName << status << true;
+        for (int status : {200, 400, 401, 403, 404, 500, 503})
+            QTest::addRow("slack %d", status) << slackName << status << false;
+    }
+    void httpStatus()
+    {
+        QFETCH(QString, service);
+        QFETCH(int, status);
+        QFETCH(bool, raised);
+        sink_->setAnswer(status, "{\"status\":" + QByteArray::number(status) + ",\"message\":\"Invalid access token\"}");
+        auto n = notifier();
+        const auto error = send(*n, service, QStringLiteral("สวัสดี"));
+        QCOMPARE(sink_->requests().size(), 1);
+        QCOMPARE(bool(error), raised);
+        if (error) {
+            QVERIFY2(error->startsWith(QStringLiteral("LINE Notify: ")), qPrintable(*error));
+            QVERIFY2(error->contains(QString::number(status)), qPrintable(*error));
+            checkNoSecrets(*error);
+        }
+        QCOMPARE(seam_->errors, QStringList());  // raised to the caller, not shown here
+        checkBusyBalanced(true);
+    }
+
+    void transportFailureRaised_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("server");  // closed: nothing listens; silent: never answers; plain: plain HTTP
+        QTest::addColumn<int>("connectMs");
+        QTest::addColumn<int>("responseMs");
+        QTest::addColumn<QString>("reason");
+        // The bound not under test is so long that using it by mistake would hang the
+        // test until ctest stops it.
+        const int never = 600000;
+        for (const QString &s : {lineName, slackName}) {
+            const QByteArray n = s.toUtf8();
+            QTest::addRow("%s: refused", n.data()) << s << "http" << "closed" << never << never << "connection refused";
+            QTest::addRow("%s: no answer", n.data())
+                << s << "http" << "silent" << never << 300 << "timed out waiting for the response";
+            QTest::addRow("%s: no TLS handshake", n.data())
+                << s << "https" << "silent" << 300 << never << "timed out connecting";
+            QTest::addRow("%s: TLS to a plain server", n.data())
+                << s << "https" << "plain" << never << never << "TLS handshake failed";
+        }
+    }
+    void transportFailureRaised()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, scheme);
+        QFETCH(QString, server);
+        QFETCH(int, connectMs);
+        QFETCH(int, responseMs);
+        QFETCH(QString, reason);
+        if (scheme == u"https")
+            QVERIFY2(QSslSocket::supportsSsl(), "no TLS backend: the real services cannot be reached");
+
+        QUrl target = sink_->url(service == lineName ? QStringLiteral("/api/notify") : hookPath);
+        target.setScheme(scheme);
+        if (server == u"closed")
+            target.setPort(closedPort());
+        if (server == u"silent")
+            sink_->setMode(HttpSink::Mode::Hold);
+        ChatSettings s = sinkSettings();
+        s.slackConnectTimeoutMs = connectMs;
+        s.slackResponseTimeoutMs = responseMs;
+        s.lineTimeoutMs = qMin(connectMs, responseMs);  // one bound for both phases
+        s.lineEndpoint = target;
+        setSlackRows({{QStringLiteral("VelbrookBot"), target.toString()}});
+
+        auto n = notifier(s);
+        const auto error = send(*n, service, QStringLiteral("ZEL ได้เพิ่ม PO1"));
+        QVERIFY(error);
+        QVERIFY2(error->startsWith(service == lineName ? QStringLiteral("LINE Notify: ") : QStringLiteral("Slack: ")),
+                 qPrintable(*error));
+        QVERIFY2(error->contains(reason), qPrintable(*error));
+        checkNoSecrets(*error);
+        if (server == u"silent" && scheme == u"http")
+            QCOMPARE(sink_->requests().size(), 1);  // it was asked, and kept waiting
+        else
+            QCOMPARE(sink_->requests().size(), 0);
+        QCOMPARE(seam_->errors, QStringList());
+        checkBusyBalanced(true);
+    }
+
+    void unusableWebhookRaised_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no scheme") << "hooks.example.invalid/services/T0SECRET" << "not an http(s) address";
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/services/T0SECRET" << "not an http(s) address";
+        QTest::newRow("blank") << "   " << "not an http(s) address";
+    }
+    void unusableWebhookRaised()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, reason);
+        setSlackRows({{QStringLiteral("VelbrookBot"), stored}});
+        auto n = notifier();
+        const auto error = send(*n, slackName, QStringLiteral("x"));
+        QVERIFY(error);
+        QVERIFY2(error->startsWith(QStringLiteral("Slack: ")) && error->contains(reason), qPrintable(*error));
+        checkNoSecrets(*error);
+        QCOMPARE(sink_->connectionCount(), 0);
+        QCOMPARE(seam_->busyDepth, 0);
+    }
+
+    void redirectFollowed_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("keepsPost");  // 307 and 308 repeat the POST with its body; the others go on as GET
+        for (const QString &s : {lineName, slackName}) {
+            for (int status : {307, 308})
+                QTest::addRow("%s %d", qPrintable(s), status) << s << status << true;
+            for (int status : {301, 302, 303})
+                QTest::addRow("%s %d", qPrintable(s), status) << s << status << false;
+        }
+    }
+    void redirectFollowed()
+    {
+        QFETCH(QString, service);
+        QFETCH(int, status);
+        QFETCH(bool, keepsPost);
+        const QString from = service == lineName ? QStringLiteral("/api/notify") : hookPath;
+        sink_->redirect(from, QStringLiteral("/moved"), status);
+        const QString msg = QStringLiteral("ย้าย & ไป + ที่ใหม่ \"ok\"");
+        auto n = notifier();
+        const auto error = send(*n, service, msg);
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        QCOMPARE(sink_->requests().size(), 2);
+        QCOMPARE(sink_->requests().at(0).target, from.toUtf8());
+        const HttpSink::Request &moved = sink_->requests().at(1);
+        QCOMPARE(moved.target, QByteArray("/moved"));
+        if (keepsPost) {
+            if (service == lineName)
+                checkLineRequest(moved, msg, lineToken, "/moved");
+            else
+                checkSlackRequest(moved, msg, "/moved");
+        } else {
+            QCOMPARE(moved.method, QByteArray("GET"));
+            QCOMPARE(moved.body, QByteArray());
+        }
+        checkBusyBalanced(true);
+    }
+
+    // The token goes to the origin it was meant for only.
+    void redirectElsewhereDropsToken()
+    {
+        HttpSink other;
+        sink_->redirect(QStringLiteral("/api/notify"), other.url(QStringLiteral("/api/notify")).toString(), 307);
+        auto n = notifier();
+        const QString msg = QStringLiteral("ไปที่อื่น");
+        const auto error = send(*n, lineName, msg);
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        QCOMPARE(sink_->requests().size(), 1);
+        QCOMPARE(sink_->requests().first().header("Authorization"), "Bearer " + lineToken.toUtf8());
+        QCOMPARE(other.requests().size(), 1);
+        const HttpSink::Request &r = other.requests().first();
+        QVERIFY(!r.hasHeader("Authorization"));
+        QCOMPARE(formValue(r.body.mid(8)), msg);
+    }
+
+    void redirectLoopRaised_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::newRow("line") << lineName;
+        QTest::newRow("slack") << slackName;
+    }
+    void redirectLoopRaised()
+    {
+        QFETCH(QString, service);
+        const QString path = service == lineName ? QStringLiteral("/api/notify") : hookPath;
+        sink_->redirect(path, path, 307);
+        auto n = notifier();
+        const auto error = send(*n, service, QStringLiteral("วน"));
+        QVERIFY(error);
+        QVERIFY2(error->contains(QStringLiteral("too many redirects")), qPrintable(*error));
+        checkNoSecrets(*error);
+        QVERIFY(sink_->requests().size() > 1);
+        checkBusyBalanced(true);
+    }
+
+    void rowsReadAtEachSend_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::newRow("line token") << lineName;
+        QTest::newRow("slack webhook") << slackName;
+    }
+    void rowsReadAtEachSend()
+    {
+        QFETCH(QString, service);
+        auto n = notifier();  // one notifier for both sends, as the data module keeps it
+        setLineTokens({QStringLiteral("first-token")});
+        setSlackRows({{QStringLiteral("VelbrookBot"), sink_->url(QStringLiteral("/hook-a")).toString()}});
+        QVERIFY(!send(*n, service, QStringLiteral("หนึ่ง")));
+        setLineTokens({QStringLiteral("second-token")});
+        setSlackRows({{QStringLiteral("VelbrookBot"), sink_->url(QStringLiteral("/hook-b")).toString()}});
+        QVERIFY(!send(*n, service, QStringLiteral("สอง")));
+        QCOMPARE(sink_->requests().size(), 2);
+        if (service == lineName) {
+            checkLineRequest(sink_->requests().at(0), QStringLiteral("หนึ่ง"), QStringLiteral("first-token"), "/api/notify");
+            checkLineRequest(sink_->requests().at(1), QStringLiteral("สอง"), QStringLiteral("second-token"), "/api/notify");
+        } else {
+            checkSlackRequest(sink_->requests().at(0), QStringLiteral("หนึ่ง"), "/hook-a");
+            checkSlackRequest(sink_->requests().at(1), QStringLiteral("สอง"), "/hook-b");
+        }
+        // A token row removed after a send is missed at the next one.
+        if (service == lineName) {
+            setLineTokens({});
+            QVERIFY(!send(*n, service, QStringLiteral("สาม")));
+            QCOMPARE(seam_->errors, QStringList{QStringLiteral("ไม่พบ Line Token")});
+            QCOMPARE(sink_->requests().size(), 2);
+        }
+        checkBusyBalanced(true);
+    }
+
+    void severalRowsOneUsed_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::newRow("line tokens") << lineName;
+        QTest::newRow("slack webhooks of one bot") << slackName;
+    }
+    void severalRowsOneUsed()
+    {
+        QFETCH(QString, service);
+        setLineTokens({QStringLiteral("token-a"), QStringLiteral("token-b")});
+        setSlackRows({{QStringLiteral("OtherBot"), sink_->url(QStringLiteral("/other")).toString()},
+                      {QStringLiteral("VelbrookBot"), sink_->url(QStringLiteral("/hook-a")).toString()},
+                      {QStringLiteral("VelbrookBot"), sink_->url(QStringLiteral("/hook-b")).toString()}});
+        auto n = notifier();
+        QVERIFY(!send(*n, service, QStringLiteral("x")));
+        QCOMPARE(sink_->requests().size(), 1);
+        const HttpSink::Request &r = sink_->requests().first();
+        if (service == lineName)
+            QVERIFY2(r.header("Authorization") == "Bearer token-a" || r.header("Authorization") == "Bearer token-b",
+                     r.header("Authorization").constData());
+        else
+            QVERIFY2(r.target == "/hook-a" || r.target == "/hook-b", r.target.constData());
+    }
+
+    void webhookAddressMadeValid_data()
+    {
+        QTest::addColumn<QString>("stored");   // {base} stands for the sink's http://host:port
+        QTest::addColumn<QByteArray>("sent");  // the request target the server sees
+        QTest::newRow("well-formed") << "{base}/services/T01ABC/B02DEF/xYz09AbC" << QByteArray("/services/T01ABC/B02DEF/xYz09AbC");
+        QTest::newRow("escapes kept") << "{base}/a%2Fb/c%20d?x=1%26y" << QByteArray("/a%2Fb/c%20d?x=1%26y");
+        QTest::newRow("space") << "{base}/hook with space" << QByteArray("/hook%20with%20space");
+        QTest::newRow("Thai") << "{base}/ไทย" << QByteArray("/%E0%B9%84%E0%B8%97%E0%B8%A2");
+        QTest::newRow("lone percent") << "{base}/100%done" << QByteArray("/100%25done");
+        QTest::newRow("surrounding blanks") << "  {base}/trimmed\r\n" << QByteArray("/trimmed");
+    }
+    void webhookAddressMadeValid()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, sent);
+        stored.replace(QStringLiteral("{base}"), QStringLiteral("http://127.0.0.1:%1").arg(sink_->port()));
+        setSlackRows({{QStringLiteral("VelbrookBot"), stored}});
+        auto n = notifier();
+        const auto error = send(*n, slackName, QStringLiteral("ทดสอบ"));
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        QCOMPARE(sink_->requests().size(), 1);
+        QCOMPARE(sink_->requests().first().target, sent);
+    }
+
+    // The Slack client lives on between sends and keeps cookies; LINE takes a new client each time.
+    void cookiesKeptBySlackClientOnly_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QByteArray>("cookieOnSecond");
+        QTest::newRow("line") << lineName << QByteArray();
+        QTest::newRow("slack") << slackName << QByteArray("session=abc123");
+    }
+    void cookiesKeptBySlackClientOnly()
+    {
+        QFETCH(QString, service);
+        QFETCH(QByteArray, cookieOnSecond);
+        sink_->addAnswerHeader("Set-Cookie", "session=abc123; Path=/");
+        auto n = notifier();
+        QVERIFY(!send(*n, service, QStringLiteral("หนึ่ง")));
+        QVERIFY(!send(*n, service, QStringLiteral("สอง")));
+        QCOMPARE(sink_->requests().size(), 2);
+        QVERIFY(!sink_->requests().at(0).hasHeader("Cookie"));
+        QCOMPARE(sink_->requests().at(1).header("Cookie"), cookieOnSecond);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChatNotify)
+#include "test_chat_notify.moc"
