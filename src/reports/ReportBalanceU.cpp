@@ -1,0 +1,112 @@
+#include "reports/ReportBalanceU.h"
+
+#include "app/Guard.h"
+#include "data/DBM.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace zel {
+
+TReportBalanceForm *ReportBalanceForm = nullptr;
+
+namespace {
+QLabel *transparentLabel(const char *name, const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    l->setStyleSheet(QStringLiteral("background: transparent;"));
+    return l;
+}
+
+QLineEdit *codeBox(const char *name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setFixedWidth(121);
+    return e;
+}
+}
+
+GridColumns TReportBalanceForm::columns()
+{
+    return {
+        {QStringLiteral("Code"), QStringLiteral("รหัส"), 92, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("Name1"), QStringLiteral("รายการ"), 292},
+        {QStringLiteral("GroupCode"), QStringLiteral("รหัสกลุ่ม"), 0, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("GroupName"), QStringLiteral("กลุ่ม"), 83},
+        {QStringLiteral("ActiveStatus"), QStringLiteral("สถานะการใช้"), 74, GridFormat::Integer},
+        {QStringLiteral("AverageCost"), QStringLiteral("ต้นทุนเฉลี่ย"), 74, GridFormat::Amount},
+        {QStringLiteral("DefStkUnitCode"), QStringLiteral("หน่วยนับ"), 58},
+        {QStringLiteral("Unit"), QStringLiteral("หน่วยนับ"), 71},
+        {QStringLiteral("BalanceQty"), QStringLiteral("จำนวนคงเหลือ"), 76, GridFormat::Amount},
+        {QStringLiteral("netamount"), QStringLiteral("ยอดรวม"), 75, GridFormat::Currency},
+    };
+}
+
+TReportBalanceForm::TReportBalanceForm(QWidget *parent) : TDocumentFrame(parent)
+{
+    ReportBalanceForm = this;
+    setObjectName(QStringLiteral("ReportBalanceForm"));
+    setWindowTitle(QStringLiteral("ReportBalanceForm"));
+    setClientSize(1276, 834);
+    setTitleCaption(QStringLiteral("รายงานยอดคงเหลือสินค้า"));
+
+    cxTextEdit1 = codeBox("cxTextEdit1", this);
+    cxTextEdit2 = codeBox("cxTextEdit2", this);
+    addHeaderInput(QStringLiteral("รหัสเริ่มต้น"), cxTextEdit1);
+    addHeaderInput(QStringLiteral("รหัสสิ้นสุด"), cxTextEdit2);
+    BtnSearch->setText(QStringLiteral("ค้นหา Velbrook"));
+    BtnSearch->setAccessibleName(BtnSearch->text());
+    BtnSearch->setFixedSize(100, 25);
+    cxButton2 = new QPushButton(QStringLiteral("ค้นหา Tarnbeck"), this);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    cxButton2->setAccessibleName(cxButton2->text());
+    cxButton2->setFixedSize(100, 25);
+    cxButton2->setAutoDefault(false);
+    addHeaderButton(cxButton2);
+
+    cxLabel2 = transparentLabel("cxLabel2", QStringLiteral("Server"), this);
+    cxLabel1 = transparentLabel("cxLabel1", QStringLiteral("Server"), this);
+    cxLabel4 = transparentLabel("cxLabel4", QStringLiteral("DB"), this);
+    cxLabel3 = transparentLabel("cxLabel3", QStringLiteral("DB"), this);
+    addProjectRow({cxLabel2, cxLabel1, cxLabel4, cxLabel3});
+
+    setDetailsTabVisible(false);
+    placeToolItem(ToolItem::ExportExcel);
+
+    DataGrid *grid = listGrid();
+    grid->setColumns(columns());
+    grid->setRowIndicatorVisible(true);
+    grid->setFooterVisible(true);  // shown, without totals
+    grid->setGroupPanelVisible(true);
+
+    connect(cxButton2, &QPushButton::clicked, this, [this] { guarded([this] { cxButton2Click(); }); });
+}
+
+TReportBalanceForm::~TReportBalanceForm()
+{
+    if (ReportBalanceForm == this)
+        ReportBalanceForm = nullptr;
+}
+
+void TReportBalanceForm::FormShow()
+{
+    // Always the main connection, as it stands now; the searches never change these.
+    cxLabel1->setText(DBModule->DovelConn.server());
+    cxLabel3->setText(DBModule->DovelConn.database());
+}
+
+void TReportBalanceForm::search() { runSearch(DBModule->DovelConn); }
+
+void TReportBalanceForm::cxButton2Click() { runSearch(DBModule->TarnbeckConn); }
+
+void TReportBalanceForm::runSearch(DbConnection &erp)
+{
+    if (report.search(erp, dateFrom(), dateTo(), cxTextEdit1->text(), cxTextEdit2->text()))
+        listGrid()->setResult(report.QryBalance.result());
+}
+
+} // namespace zel

@@ -1,0 +1,374 @@
+#include "data/DBM.h"
+#include "reports/ReportBalance.h"
+#include "reports/ReportBalanceU.h"
+#include "support/RecordingSeam.h"
+#include "support/TestDb.h"
+
+#include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <freexl.h>
+
+using namespace zel;
+
+namespace {
+const QDate kFrom(2026, 3, 1), kTo(2026, 3, 31);
+const QStringList kMovementTables{"BCAPINVOICESUB", "BCARINVOICESUB", "BCCreditNoteSub", "BCStkIssueSub", "BCSTKAdjustSub"};
+
+struct Move {
+    const char *table;
+    const char *code;
+    const char *when;
+    double qty;
+    int cancel = 0;
+    int myType = 10;
+};
+
+void clearErp(const QString &db)
+{
+    for (const char *t : {"BCItem", "BCItemGroup", "BCItemUnit", "BCSTKLocationPeriod", "BCAPINVOICESUB", "BCARINVOICESUB",
+                          "BCCreditNoteSub", "BCStkIssueSub", "BCSTKAdjustSub"})
+        test::exec(QStringLiteral("DELETE FROM %1.%2").arg(db, QLatin1String(t)));
+}
+
+void item(const QString &db, const QString &code, const QVariant &cost = 1.0, const QString &group = QStringLiteral("G1"),
+          const QString &unit = QStringLiteral("ชิ้น"))
+{
+    test::exec(QStringLiteral("INSERT INTO %1.BCItem (Code, Name1, GroupCode, ActiveStatus, AverageCost, DefStkUnitCode) "
+                              "VALUES (:c, :n, :g, 1, :a, :u)").arg(db),
+               {{"c", code}, {"n", QStringLiteral("สินค้า ") + code}, {"g", group}, {"a", cost}, {"u", unit}});
+}
+
+void opening(const QString &db, const QString &code, const QVariant &qty, const QString &wh = QStringLiteral("W1"))
+{
+    test::exec(QStringLiteral("INSERT INTO %1.BCSTKLocationPeriod (ITEMCODE, WHCODE, QTY00) VALUES (:c, :w, :q)").arg(db),
+               {{"c", code}, {"w", wh}, {"q", qty}});
+}
+
+void move(const QString &db, const Move &m)
+{
+    const QString table = QLatin1String(m.table);
+    const QString qtyColumn = table == u"BCCreditNoteSub" ? QStringLiteral("DiscQty") : QStringLiteral("Qty");
+    Params p{{"c", QLatin1String(m.code)}, {"d", QLatin1String(m.when)}, {"q", m.qty}, {"x", m.cancel}};
+    if (table == u"BCSTKAdjustSub") {
+        p.insert("t", m.myType);
+        test::exec(QStringLiteral("INSERT INTO %1.BCSTKAdjustSub (DocNo, DocDate, ItemCode, Qty, IsCancel, MyType) "
+                                  "VALUES ('ADJ', :d, :c, :q, :x, :t)").arg(db), p);
+    } else {
+        test::exec(QStringLiteral("INSERT INTO %1.%2 (DocNo, DocDate, ItemCode, %3, IsCancel) VALUES ('DOC', :d, :c, :q, :x)")
+                       .arg(db, table, qtyColumn), p);
+    }
+}
+
+// One fixture for every case below.
+void fillMainErp()
+{
+    const QString db = QStringLiteral("zel63");
+    clearErp(db);
+    const char *in = "2026-03-15 10:00:00";
+    for (const char *c : {"T0", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "TA", "TB", "TN"})
+        item(db, QLatin1String(c));
+    opening(db, "T0", 7);
+    move(db, {"BCAPINVOICESUB", "T1", in, 10});
+    move(db, {"BCARINVOICESUB", "T2", in, 3});
+    move(db, {"BCCreditNoteSub", "T3", in, 2});
+    move(db, {"BCStkIssueSub", "T4", in, 1});
+    move(db, {"BCSTKAdjustSub", "T5", in, 5, 0, 10});
+    move(db, {"BCSTKAdjustSub", "T6", in, 4, 0, 11});
+    move(db, {"BCSTKAdjustSub", "T7", in, 9, 0, 12});
+    for (const QString &t : kMovementTables)  // cancelled lines of every kind
+        move(db, {qPrintable(t), "T8", in, 100, 1, 10});
+    move(db, {"BCSTKAdjustSub", "T8", in, 100, 1, 11});
+    // Edges: the first instant and the last whole second count; a fraction past it does not.
+    move(db, {"BCAPINVOICESUB", "T9", "2026-03-01 00:00:00.000", 1});
+    move(db, {"BCAPINVOICESUB", "T9", "2026-03-31 23:59:59.000", 2});
+    move(db, {"BCAPINVOICESUB", "T9", "2026-03-31 23:59:59.500", 4});
+    move(db, {"BCAPINVOICESUB", "T9", "2026-02-28 23:59:59.999", 8});
+    move(db, {"BCAPINVOICESUB", "T9", "2026-04-01 00:00:00.000", 16});
+    opening(db, "TA", 5, "W1");  // one row per warehouse: added up
+    opening(db, "TA", 6, "W2");
+    opening(db, "TA", QVariant(), "W3");  // an empty value counts 0
+    // TB has neither opening nor movements; TN has no average cost.
+    test::exec("UPDATE zel63.BCItem SET AverageCost = NULL WHERE Code = 'TN'");
+    opening(db, "TN", 3);
+    // Average cost values the balance.
+    item(db, "V1", 2.5);
+    opening(db, "V1", 50);
+    move(db, {"BCARINVOICESUB", "V1", in, 10});
+    // Codes that sort as text.
+    for (const char *c : {"1", "10", "2", "9"})
+        item(db, QLatin1String(c));
+    // An item whose unit name and group code each match two rows is listed once per match.
+    item(db, "U1", 1.0, "GG", "ถุง");
+    test::exec("INSERT INTO zel63.BCItemUnit (Code, Name) VALUES ('U-A', 'ถุง'), ('U-B', 'ถุง'), ('U-C', 'ชิ้น')");
+    test::exec("INSERT INTO zel63.BCItemGroup (Code, Name) VALUES ('GG', 'กลุ่ม ก'), ('GG', 'กลุ่ม ข'), ('G1', 'ทั่วไป')");
+}
+
+QMap<QString, QVariant> balances(const ResultTable &r)
+{
+    QMap<QString, QVariant> out;
+    for (int i = 0; i < r.rowCount(); ++i)
+        out.insert(r.text(i, "Code"), r.value(i, "BalanceQty"));
+    return out;
+}
+}
+
+class TestReportBalance : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TDBModule> db;
+
+    void writeProfiles(int tarnbeckPort)
+    {
+        const auto s = test::testServer();
+        test::writePlainProfile(dir->filePath("Zel.ini"), s.host, "zel", s.user, s.password, QString::number(s.port));
+        test::writePlainProfile(dir->filePath("Dovel.ini"), s.host, "zel63", s.user, s.password, QString::number(s.port));
+        test::writePlainProfile(dir->filePath("Tarnbeck.ini"), s.host, "tarnbeck63", s.user, s.password,
+                                QString::number(tarnbeckPort));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        fillMainErp();
+        clearErp("tarnbeck63");
+        item("tarnbeck63", "T1", 4.0);
+        opening("tarnbeck63", "T1", 42);
+        test::exec("INSERT INTO tarnbeck63.BCItemUnit (Code, Name) VALUES ('U', 'ชิ้น')");
+    }
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        writeProfiles(test::testServer().port);
+        QFile settings(dir->filePath("Settings.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[ZEL]\nERP_PROVIDER=MySQL\n");
+        settings.close();
+        db = std::make_unique<TDBModule>(dir->path());
+        db->Read_DovelINIFile();
+        db->Read_TarnbeckINIFile();
+    }
+    void cleanup() { db.reset(); dir.reset(); }
+
+    void balanceTerms_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QVariant>("balance");
+        QTest::newRow("opening quantity") << "T0" << kFrom << QVariant(7.0);
+        QTest::newRow("opening whatever the dates") << "T0" << QDate(2020, 1, 1) << QVariant(7.0);
+        QTest::newRow("received adds") << "T1" << kFrom << QVariant(10.0);
+        QTest::newRow("sold takes") << "T2" << kFrom << QVariant(-3.0);
+        QTest::newRow("returned adds") << "T3" << kFrom << QVariant(2.0);
+        QTest::newRow("issued takes") << "T4" << kFrom << QVariant(-1.0);
+        QTest::newRow("adjustment up adds") << "T5" << kFrom << QVariant(5.0);
+        QTest::newRow("adjustment down takes") << "T6" << kFrom << QVariant(-4.0);
+        QTest::newRow("other adjustment type ignored") << "T7" << kFrom << QVariant(0.0);
+        QTest::newRow("cancelled lines ignored") << "T8" << kFrom << QVariant(0.0);
+        QTest::newRow("both edges in, outside out") << "T9" << kFrom << QVariant(3.0);
+        QTest::newRow("later start leaves out earlier movements") << "T9" << QDate(2026, 3, 2) << QVariant(2.0);
+        QTest::newRow("several opening rows added") << "TA" << kFrom << QVariant(11.0);
+        QTest::newRow("no opening and no movement") << "TB" << kFrom << QVariant(0.0);
+    }
+    void balanceTerms()
+    {
+        QFETCH(QString, code);
+        QFETCH(QDate, from);
+        QFETCH(QVariant, balance);
+        ReportBalance r;
+        QVERIFY(r.search(db->DovelConn, from, kTo, code, code));
+        const ResultTable &t = r.QryBalance.result();
+        QCOMPARE(t.rowCount(), 1);
+        QCOMPARE(t.value(0, "BalanceQty").toDouble(), balance.toDouble());
+        QCOMPARE(t.value(0, "netamount").toDouble(), balance.toDouble());  // average cost 1
+    }
+
+    void valueAndEmptyCost()
+    {
+        ReportBalance r;
+        QVERIFY(r.search(db->DovelConn, kFrom, kTo, "TN", "V1"));
+        const ResultTable &t = r.QryBalance.result();
+        QCOMPARE(t.columnCount(), 10);
+        QMap<QString, int> at;
+        for (int i = 0; i < t.rowCount(); ++i)
+            at.insert(t.text(i, "Code"), i);
+        QCOMPARE(t.value(at["V1"], "BalanceQty").toDouble(), 40.0);
+        QCOMPARE(t.value(at["V1"], "netamount").toDouble(), 100.0);
+        QCOMPARE(t.value(at["TN"], "BalanceQty").toDouble(), 3.0);
+        QVERIFY(t.value(at["TN"], "netamount").isNull());
+        QCOMPARE(t.text(at["V1"], "GroupName"), QStringLiteral("ทั่วไป"));
+        QCOMPARE(t.text(at["V1"], "Unit"), QStringLiteral("ชิ้น"));
+        QCOMPARE(t.text(at["V1"], "Name1"), QStringLiteral("สินค้า V1"));
+    }
+
+    void codeRange_data()
+    {
+        QTest::addColumn<QString>("code1");
+        QTest::addColumn<QString>("code2");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("text order: 10 lies between 1 and 2") << "1" << "2" << QStringList{"1", "10", "2"};
+        QTest::newRow("text order: 9 lies above 10") << "9" << "9" << QStringList{"9"};
+        QTest::newRow("start above end") << "9" << "10" << QStringList{};
+        QTest::newRow("both ends included") << "T0" << "T2" << QStringList{"T0", "T1", "T2"};
+        QTest::newRow("unit and group rows multiply") << "U1" << "U1" << QStringList{"U1", "U1", "U1", "U1"};
+    }
+    void codeRange()
+    {
+        QFETCH(QString, code1);
+        QFETCH(QString, code2);
+        QFETCH(QStringList, codes);
+        ReportBalance r;
+        QVERIFY(r.search(db->DovelConn, kFrom, kTo, code1, code2));
+        QStringList got;
+        for (int i = 0; i < r.QryBalance.result().rowCount(); ++i)
+            got << r.QryBalance.result().text(i, "Code");
+        got.sort();
+        QCOMPARE(got, codes);
+    }
+
+    void emptyCodeDoesNothing_data()
+    {
+        QTest::addColumn<QString>("code1");
+        QTest::addColumn<QString>("code2");
+        QTest::newRow("start empty") << "" << "T9";
+        QTest::newRow("end empty") << "T0" << "";
+    }
+    void emptyCodeDoesNothing()
+    {
+        QFETCH(QString, code1);
+        QFETCH(QString, code2);
+        test::RecordingSeam ui;
+        TReportBalanceForm form;
+        form.show();
+        form.cxTextEdit1->setText(code1);
+        form.cxTextEdit2->setText(code2);
+        form.findChild<QPushButton *>("BtnSearch")->click();
+        form.cxButton2->click();
+        QCOMPARE(ui.busyCount, 0);  // no statement ran
+        QCOMPARE(ui.errors, QStringList());
+        QCOMPARE(form.listGrid()->rowCount(), 0);
+    }
+
+    void windowSearchesBothDatabases()
+    {
+        test::RecordingSeam ui;
+        TReportBalanceForm form;
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("ReportBalanceForm"));
+        QCOMPARE(form.findChild<QDateEdit *>("Dtp1")->date(), QDate::currentDate());
+        QCOMPARE(form.findChild<QDateEdit *>("Dtp2")->date(), QDate::currentDate());
+        QCOMPARE(form.cxLabel1->text(), test::testServer().host);
+        QCOMPARE(form.cxLabel3->text(), QStringLiteral("zel63"));
+        QCOMPARE(form.cxLabel2->text(), QStringLiteral("Server"));
+        QCOMPARE(form.cxLabel4->text(), QStringLiteral("DB"));
+        QCOMPARE(form.listGrid()->rowCount(), 0);
+
+        form.findChild<QDateEdit *>("Dtp1")->setDate(kFrom);
+        form.findChild<QDateEdit *>("Dtp2")->setDate(kTo);
+        form.cxTextEdit1->setText("T1");
+        form.cxTextEdit2->setText("T1");
+        form.findChild<QPushButton *>("BtnSearch")->click();
+        QCOMPARE(ui.errors, QStringList());
+        QCOMPARE(form.listGrid()->rowCount(), 1);
+        QCOMPARE(form.listGrid()->result().value(0, "BalanceQty").toDouble(), 10.0);
+
+        form.cxButton2->click();  // the second database
+        QCOMPARE(ui.errors, QStringList());
+        QCOMPARE(form.listGrid()->rowCount(), 1);
+        QCOMPARE(form.listGrid()->result().value(0, "BalanceQty").toDouble(), 42.0);
+        QCOMPARE(form.listGrid()->result().value(0, "netamount").toDouble(), 168.0);
+        QCOMPARE(form.cxLabel3->text(), QStringLiteral("zel63"));  // still names the main one
+
+        form.findChild<QPushButton *>("BtnSearch")->click();  // and back
+        QCOMPARE(form.listGrid()->result().value(0, "BalanceQty").toDouble(), 10.0);
+        QCOMPARE(ui.busyDepth, 0);
+    }
+
+    void unreachableSecondServerShowsItsErrorAndTheWindowGoesOn()
+    {
+        writeProfiles(1);
+        db->Read_TarnbeckINIFile();
+        test::RecordingSeam ui;
+        TReportBalanceForm form;
+        form.show();
+        form.cxTextEdit1->setText("T0");
+        form.cxTextEdit2->setText("T9");
+        form.cxButton2->click();
+        QCOMPARE(ui.errors.size(), 1);
+        QVERIFY(!ui.errors[0].isEmpty());
+        QVERIFY(form.isVisible());
+        QCOMPARE(ui.busyDepth, 0);
+        form.findChild<QPushButton *>("BtnSearch")->click();
+        QCOMPARE(ui.errors.size(), 1);
+        QCOMPARE(form.listGrid()->rowCount(), 10);
+    }
+
+    void exportsWhatTheGridShows()
+    {
+        QTemporaryDir out;
+        const QString chosen = out.filePath("stock.xlsx");
+        test::RecordingSeam ui;
+        ui.onModal = [&](QDialog *d) {
+            if (auto *fd = qobject_cast<QFileDialog *>(d)) {
+                fd->selectFile(chosen);
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        };
+        TReportBalanceForm form;
+        form.show();
+        form.findChild<QDateEdit *>("Dtp1")->setDate(kFrom);
+        form.findChild<QDateEdit *>("Dtp2")->setDate(kTo);
+        form.cxTextEdit1->setText("V1");
+        form.cxTextEdit2->setText("V1");
+        form.findChild<QPushButton *>("BtnSearch")->click();
+        QCOMPARE(form.listGrid()->rowCount(), 1);
+        form.toolItem(TDocumentFrame::ToolItem::ExportExcel)->click();
+        QCOMPARE(ui.errors, QStringList());
+        QVERIFY(!QFile::exists(chosen));
+        const QString written = out.filePath("stock.xls");
+        QVERIFY(QFile::exists(written));
+
+        const void *h = nullptr;
+        QCOMPARE(freexl_open(written.toUtf8().constData(), &h), FREEXL_OK);
+        QCOMPARE(freexl_select_active_worksheet(h, 0), FREEXL_OK);
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        QCOMPARE(freexl_worksheet_dimensions(h, &rows, &cols), FREEXL_OK);
+        QCOMPARE(int(cols), 10);
+        const auto text = [&](unsigned r, unsigned short c) {
+            FreeXL_CellValue v;
+            freexl_get_cell_value(h, r, c, &v);
+            return (v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT) ? QString::fromUtf8(v.value.text_value) : QString();
+        };
+        const auto number = [&](unsigned r, unsigned short c) {
+            FreeXL_CellValue v;
+            freexl_get_cell_value(h, r, c, &v);
+            return v.type == FREEXL_CELL_DOUBLE ? v.value.double_value : v.type == FREEXL_CELL_INT ? double(v.value.int_value) : -1e9;
+        };
+        QStringList header;
+        for (unsigned short c = 0; c < cols; ++c)
+            header << text(0, c);
+        QCOMPARE(header, (QStringList{"รหัส", "รายการ", "รหัสกลุ่ม", "กลุ่ม", "สถานะการใช้", "ต้นทุนเฉลี่ย", "หน่วยนับ",
+                                      "หน่วยนับ", "จำนวนคงเหลือ", "ยอดรวม"}));
+        QCOMPARE(text(1, 0), QStringLiteral("V1"));
+        QCOMPARE(text(1, 1), QStringLiteral("สินค้า V1"));
+        QCOMPARE(number(1, 5), 2.5);
+        QCOMPARE(number(1, 8), 40.0);
+        QCOMPARE(number(1, 9), 100.0);
+        freexl_close(h);
+    }
+};
+
+QTEST_MAIN(TestReportBalance)
+#include "test_report_balance.moc"
