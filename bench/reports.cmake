@@ -1,0 +1,2 @@
+add_executable(bench_report_balance bench_report_balance.cpp)
+target_link_libraries(bench_report_balance PRIVATE zel_widgets)
