@@ -1,0 +1,1 @@
+target_sources(zel_core PRIVATE data/Rows.h)
