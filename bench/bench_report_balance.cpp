@@ -30,15 +30,9 @@ long peakRssKb()
     return -1;
 }
 
-class BenchSeam : public Seam {
+class BenchSeam : public SilentSeam {
 public:
     void errorBox(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-    void infoBox(const QString &) override {}
-    bool confirmBox(const QString &) override { return false; }
-    void setBusy(bool) override {}
-    int runModal(QDialog *) override { return 0; }
-    void openUrl(const QUrl &) override {}
-    void quitApplication() override {}
 };
 }
 

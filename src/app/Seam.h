@@ -21,6 +21,19 @@ public:
     virtual void quitApplication() = 0;
 };
 
+// Shows nothing and answers No: in force before a real seam is installed
+// (command-line tools, benchmarks).
+class SilentSeam : public Seam {
+public:
+    void errorBox(const QString &) override {}
+    void infoBox(const QString &) override {}
+    bool confirmBox(const QString &) override { return false; }
+    void setBusy(bool) override {}
+    int runModal(QDialog *) override { return 0; }
+    void openUrl(const QUrl &) override {}
+    void quitApplication() override {}
+};
+
 Seam &seam();
 // Installs s (not owned); nullptr puts back the silent default.
 void setSeam(Seam *s);
