@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -205,6 +206,52 @@ private slots:
         QCOMPARE(ui.errors, QStringList());
         QCOMPARE(second.result(), int(QDialog::Accepted));
         QCOMPARE(logRows(QStringLiteral("Login"), QStringLiteral("demo")), 2);
+    }
+
+    void serverStoppedAndBackAgain()
+    {
+        // A server of its own, so that stopping it leaves the others alone.
+        QTemporaryDir serverDir;
+        const QString script = test::sourceDir() + QStringLiteral("/scripts/mariadb-private.sh");
+        const auto run = [&](const QStringList &args, const QByteArray &input = {}) {
+            QProcess p;
+            p.start(QStringLiteral("bash"), QStringList{script} + args);
+            p.write(input);
+            p.closeWriteChannel();
+            p.waitForFinished(120000);
+            return p.exitCode() == 0;
+        };
+        QVERIFY(run({"start", serverDir.path()}));
+        QFile schema(test::fixturesDir() + QStringLiteral("/10_zel.sql"));
+        QVERIFY(schema.open(QIODevice::ReadOnly));
+        QVERIFY(run({"sql", serverDir.path()}, schema.readAll() +
+                    "\nINSERT INTO zel.users (username, fullname, password) VALUES ('demo', 'd', 'demo-pass');"));
+        const auto point = [&] {
+            QFile port(serverDir.filePath("port")), pw(serverDir.filePath("password"));
+            QVERIFY(port.open(QIODevice::ReadOnly) && pw.open(QIODevice::ReadOnly));
+            test::writePlainProfile(file("Zel.ini"), "127.0.0.1", "zel", "zel_admin", QString::fromUtf8(pw.readAll()).trimmed(),
+                                    QString::fromUtf8(port.readAll()).trimmed());
+        };
+        point();
+        test::RecordingSeam ui;
+        const auto attempt = [&] {
+            TLoginForm form;
+            form.TxtUser->setText("demo");
+            form.TxtPassword->setText("demo-pass");
+            form.Login();
+            return form.result();
+        };
+        QCOMPARE(attempt(), int(QDialog::Accepted));
+        QVERIFY(run({"stop", serverDir.path()}));
+        QCOMPARE(attempt(), int(QDialog::Rejected));
+        QCOMPARE(ui.errors.size(), 1);
+        QVERIFY2(ui.errors[0].startsWith(kCannotLogin), qPrintable(ui.errors[0]));
+        QVERIFY(run({"start", serverDir.path()}));  // back, maybe on another port
+        point();
+        ui.clear();
+        QCOMPARE(attempt(), int(QDialog::Accepted));
+        QCOMPARE(ui.errors, QStringList());
+        QVERIFY(run({"stop", serverDir.path()}));
     }
 
     void failedAccessLogDoesNotStopTheLogin()
