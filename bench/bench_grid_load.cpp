@@ -1,0 +1,129 @@
+// Loads 100,000 rows of 10 columns into the data grid on the offscreen platform, scrolls
+// to the end and prints the times and the peak resident memory. Also times a Thai sort,
+// grouping and a find, which run over every row.
+//   bench_grid_load [rows]
+#include "frame/DataGrid.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeView>
+
+#include <sys/resource.h>
+#include <cstdio>
+
+using namespace zel;
+
+namespace {
+
+ResultTable makeRows(int count)
+{
+    const QStringList names = {"ข้าวหอมมะลิ", "น้ำดื่ม", "เกลือป่น", "กะทิกล่อง", "ไข่ไก่", "น้ำมันพืช",
+                               "แป้งสาลี", "โซดา", "ปูนซีเมนต์", "เหล็กเส้น"};
+    const QStringList groups = {"อาหาร", "เครื่องดื่ม", "เครื่องปรุง", "วัสดุก่อสร้าง", "เบ็ดเตล็ด"};
+    ResultTable t;
+    const auto col = [](const char *n, QMetaType::Type type) { return ResultColumn{QString::fromLatin1(n), QMetaType(type)}; };
+    t.columns = {col("Code", QMetaType::QString),      col("Name1", QMetaType::QString),
+                 col("GroupCode", QMetaType::QString), col("GroupName", QMetaType::QString),
+                 col("ActiveStatus", QMetaType::Int),  col("AverageCost", QMetaType::Double),
+                 col("Unit", QMetaType::QString),      col("BalanceQty", QMetaType::Double),
+                 col("netamount", QMetaType::Double),  col("DocDate", QMetaType::QDateTime)};
+    t.rows.reserve(count);
+    const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
+    for (int i = 0; i < count; ++i) {
+        const double cost = 10 + (i * 37 % 1000) / 7.0;
+        const double qty = (i * 13 % 500) - 50;
+        t.rows.append({QStringLiteral("IT%1").arg(i, 6, 10, QChar(u'0')),
+                       names[i % names.size()] + u' ' + QString::number(i % 997),
+                       QStringLiteral("G%1").arg(i % 5), groups[i % groups.size()], i % 2, cost,
+                       QStringLiteral("ชิ้น"), qty, qty * cost, start.addSecs(qint64(i) * 3600)});
+    }
+    return t;
+}
+
+long peakRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+double ms(QElapsedTimer &t)
+{
+    const double v = t.nsecsElapsed() / 1e6;
+    t.restart();
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+
+    QElapsedTimer t;
+    t.start();
+    const ResultTable rows = makeRows(count);
+    const double made = ms(t);
+
+    DataGrid grid;
+    grid.setColumns({
+        {"Code", "รหัส", 92},
+        {"Name1", "รายการ", 292},
+        {"GroupCode", "รหัสกลุ่ม"},
+        {"GroupName", "กลุ่ม", 83},
+        {"ActiveStatus", "สถานะการใช้", 74},
+        {"AverageCost", "ต้นทุนเฉลี่ย", 74, GridFormat::Amount},
+        {"Unit", "หน่วยนับ", 71},
+        {"BalanceQty", "จำนวนคงเหลือ", 76, GridFormat::Amount},
+        {"netamount", "ยอดรวม", 75, GridFormat::Currency},
+        {"DocDate", "วันที่", 90, GridFormat::Date},
+    });
+    grid.setTotals({{"netamount", "netamount"}, {"BalanceQty", "BalanceQty"}});
+    grid.setGroupPanelVisible(true);
+    grid.resize(1250, 800);
+    grid.show();
+    if (!QTest::qWaitForWindowExposed(&grid))
+        return 1;
+    QApplication::processEvents();
+    t.restart();
+
+    grid.setResult(rows);
+    QApplication::processEvents();
+    grid.view()->viewport()->repaint();
+    const double loaded = ms(t);
+    grid.view()->scrollToBottom();
+    QApplication::processEvents();
+    grid.view()->viewport()->repaint();
+    const double scrolled = ms(t);
+    const bool atEnd = grid.view()->verticalScrollBar()->value() == grid.view()->verticalScrollBar()->maximum();
+
+    grid.sortBy(QStringLiteral("Name1"));
+    grid.view()->viewport()->repaint();
+    const double sorted = ms(t);
+    grid.groupBy(QStringLiteral("GroupName"));
+    grid.expandAll();
+    grid.view()->scrollToBottom();
+    QApplication::processEvents();
+    grid.view()->viewport()->repaint();
+    const double grouped = ms(t);
+    grid.setFindText(QStringLiteral("น้ำ"));
+    grid.view()->viewport()->repaint();
+    const double found = ms(t);
+
+    std::printf("rows                      %d x 10 columns\n", count);
+    std::printf("make rows                 %8.1f ms (not counted)\n", made);
+    std::printf("load and paint            %8.1f ms\n", loaded);
+    std::printf("scroll to the end         %8.1f ms%s\n", scrolled, atEnd ? "" : " (did not reach the end)");
+    std::printf("load + scroll             %8.1f ms (goal < 1500)\n", loaded + scrolled);
+    std::printf("sort by Thai name         %8.1f ms\n", sorted);
+    std::printf("group, expand, scroll     %8.1f ms\n", grouped);
+    std::printf("find \"น้ำ\"                %8.1f ms (%d rows)\n", found, grid.rowCount());
+    std::printf("peak RSS                  %8.1f MB (goal < 300)\n", peakRssKb() / 1024.0);
+    return 0;
+}

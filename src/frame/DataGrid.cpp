@@ -1,0 +1,484 @@
+#include "frame/DataGrid.h"
+
+#include "app/Guard.h"
+#include "frame/DataGridWidgets.h"
+#include "frame/GridModel.h"
+
+#include <QDrag>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace zel {
+
+namespace {
+// Esc in the find box clears it before it reaches the window.
+class FindEscape : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            auto *edit = static_cast<QLineEdit *>(watched);
+            if (!edit->text().isEmpty()) {
+                edit->clear();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+}
+
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+{
+    model_ = new GridModel(arrangement_, this);
+    model_->setBaseFont(font());
+    view_ = new GridTreeView(model_, this);
+    view_->setObjectName(QStringLiteral("GridView"));
+    header_ = new GridHeader(view_);
+    view_->setHeader(header_);
+    view_->setModel(model_);
+    // After setHeader, which turns clicking and the sort indicator off.
+    header_->setSectionsMovable(true);
+    header_->setFirstSectionMovable(false);  // the indicator stays first
+    header_->setSectionsClickable(true);
+    header_->setSortIndicatorShown(true);
+    header_->setSortIndicator(-1, Qt::AscendingOrder);
+    header_->setStretchLastSection(false);
+    header_->setHighlightSections(false);
+    header_->setDefaultSectionSize(GridDefaultColumnWidth);
+
+    findBar_ = new QWidget(this);
+    findBar_->setObjectName(QStringLiteral("FindPanel"));
+    auto *findLayout = new QHBoxLayout(findBar_);
+    findLayout->setContentsMargins(2, 2, 2, 2);
+    findEdit_ = new QLineEdit(findBar_);
+    findEdit_->setObjectName(QStringLiteral("FindEdit"));
+    findEdit_->setPlaceholderText(QStringLiteral("ค้นหาในตาราง..."));
+    findEdit_->setAccessibleName(QStringLiteral("ค้นหาในตาราง"));
+    findEdit_->setClearButtonEnabled(true);
+    findEdit_->installEventFilter(new FindEscape(findEdit_));
+    findLayout->addWidget(findEdit_);
+
+    groupPanel_ = new GroupPanel(this);
+    groupPanel_->hide();
+    footer_ = new GridFooter(this, view_);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(findBar_);
+    layout->addWidget(groupPanel_);
+    layout->addWidget(view_, 1);
+    layout->addWidget(footer_);
+    setFocusProxy(view_);
+
+    connect(findEdit_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        guarded([&] { rearrange([&] { arrangement_.setFindText(text); }); });
+    });
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        findBar_->show();
+        findEdit_->setFocus();
+        findEdit_->selectAll();
+    });
+
+    connect(header_, &QHeaderView::sortIndicatorChanged, this, &DataGrid::onSortIndicatorChanged);
+    connect(header_, &GridHeader::sectionDraggedOut, this, [this](int logical) {
+        guarded([&] { dragColumn(logical - 1, header_); });
+    });
+    for (auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
+        connect(header_, signal, footer_, [this] { footer_->update(); });
+    connect(header_, &QHeaderView::geometriesChanged, footer_, [this] { footer_->update(); });
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
+    connect(view_->horizontalScrollBar(), &QScrollBar::rangeChanged, footer_, [this] { footer_->update(); });
+
+    connect(view_, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        const int row = model_->sourceRowOf(index);
+        if (row >= 0 && index.column() > 0)
+            emit cellDoubleClicked(row);
+    });
+    connect(view_, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        const int row = model_->sourceRowOf(index);
+        if (row >= 0 && index.column() > 0)
+            emit cellClicked(row);
+    });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { emit currentRowChanged(currentSourceRow()); });
+    connect(view_, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        const int g = model_->groupOf(index);
+        if (g >= 0 && g < int(keys_.size()))
+            expandedKeys_.insert(keys_[g]);
+    });
+    connect(view_, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        const int g = model_->groupOf(index);
+        if (g >= 0 && g < int(keys_.size()))
+            expandedKeys_.remove(keys_[g]);
+    });
+
+    applyColumnGeometry();
+    updateFooter();
+}
+
+DataGrid::~DataGrid()
+{
+    // The children read the arrangement, a member that goes before QWidget deletes them.
+    delete view_;
+    delete footer_;
+    delete groupPanel_;
+    delete model_;
+}
+
+QTreeView *DataGrid::view() const { return view_; }
+QHeaderView *DataGrid::header() const { return header_; }
+QWidget *DataGrid::groupPanel() const { return groupPanel_; }
+QWidget *DataGrid::footer() const { return footer_; }
+const GridColumns &DataGrid::columns() const { return arrangement_.columns(); }
+
+void DataGrid::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        model_->setBaseFont(font());
+    QWidget::changeEvent(event);
+}
+
+// ---- configuration
+
+void DataGrid::setColumns(const GridColumns &columns)
+{
+    {
+        const QSignalBlocker block(header_);
+        header_->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    expandedKeys_.clear();
+    rearrange([&] { arrangement_.setColumns(columns); }, true);
+    sectionCount_ = -1;
+    applyColumnGeometry();
+}
+
+void DataGrid::setTotals(const GridTotals &totals)
+{
+    arrangement_.setTotals(totals);
+    updateFooter();
+}
+
+void DataGrid::applyColumnGeometry()
+{
+    const int count = model_->columnCount();
+    if (count == sectionCount_)
+        return;
+    sectionCount_ = count;
+    header_->setSectionResizeMode(QHeaderView::Interactive);
+    if (count > 0) {
+        header_->setSectionResizeMode(0, QHeaderView::Fixed);
+        header_->resizeSection(0, GridIndicatorWidth);
+    }
+    const auto &cols = arrangement_.columns();
+    for (int c = 0; c < cols.size(); ++c)
+        header_->resizeSection(c + 1, cols[c].width > 0 ? cols[c].width : GridDefaultColumnWidth);
+    applyHiddenColumns();
+}
+
+void DataGrid::applyHiddenColumns()
+{
+    if (model_->columnCount() == 0)
+        return;
+    view_->setColumnHidden(0, !indicator_);
+    QSet<int> grouped;
+    for (const auto &l : arrangement_.grouping())
+        grouped.insert(l.column);
+    for (int c = 0; c < arrangement_.columnCount(); ++c)
+        view_->setColumnHidden(c + 1, grouped.contains(c));
+}
+
+void DataGrid::setRowIndicatorVisible(bool visible)
+{
+    indicator_ = visible;
+    applyHiddenColumns();
+}
+
+void DataGrid::setFooterVisible(bool visible)
+{
+    footerVisible_ = visible;
+    footer_->setVisible(visible);
+}
+
+void DataGrid::setGroupPanelVisible(bool visible)
+{
+    groupPanelVisible_ = visible;
+    groupPanel_->setVisible(visible);
+    header_->setDragOutEnabled(visible);
+}
+
+void DataGrid::setFindPanelVisible(bool visible)
+{
+    findPanelVisible_ = visible;
+    findBar_->setVisible(visible);
+}
+
+// ---- rows
+
+void DataGrid::setResult(const ResultTable &table)
+{
+    rearrange([&] { arrangement_.setTable(table); }, true);
+    applyColumnGeometry();
+}
+
+void DataGrid::clear() { setResult(ResultTable{}); }
+
+int DataGrid::rowCount() const { return int(arrangement_.rows().size()); }
+
+int DataGrid::currentSourceRow() const { return model_->sourceRowOf(view_->currentIndex()); }
+
+QVariant DataGrid::currentValue(const QString &field) const
+{
+    const int row = currentSourceRow();
+    return row < 0 ? QVariant() : arrangement_.table().value(row, field);
+}
+
+QString DataGrid::groupKey(int group) const
+{
+    const auto &g = arrangement_.groups().at(group);
+    const QString own = QString::number(arrangement_.grouping().at(g.level).column) + QChar(0x1e)
+                        + arrangement_.groupValueText(group) + QChar(0x1f);
+    return g.parent < 0 ? own : keys_.at(g.parent) + own;
+}
+
+void DataGrid::rearrange(const std::function<void()> &change, bool toFirstRow)
+{
+    const int keep = toFirstRow ? -1 : currentSourceRow();
+    const int keepGroup = toFirstRow ? -1 : model_->groupOf(view_->currentIndex());
+    const QString keepGroupKey = keepGroup >= 0 && keepGroup < int(keys_.size()) ? keys_[keepGroup] : QString();
+    model_->rearrange(change);
+    keys_.clear();
+    keys_.reserve(arrangement_.groups().size());
+    for (int g = 0; g < int(arrangement_.groups().size()); ++g)
+        keys_.push_back(groupKey(g));
+    applyHiddenColumns();
+    restoreExpanded();
+    if (!keepGroupKey.isEmpty()) {
+        const auto it = std::find(keys_.begin(), keys_.end(), keepGroupKey);
+        if (it != keys_.end())
+            view_->setCurrentIndex(model_->indexOfGroup(int(it - keys_.begin()), firstVisibleSection()));
+        else
+            restoreCurrent(-1);
+    } else {
+        restoreCurrent(keep);
+    }
+    updateFooter();
+    groupPanel_->rebuild();
+}
+
+void DataGrid::restoreExpanded()
+{
+    if (expandedKeys_.isEmpty())
+        return;
+    const QSet<QString> wanted = expandedKeys_;
+    for (int g = 0; g < int(keys_.size()); ++g)
+        if (wanted.contains(keys_[g]))
+            view_->expand(model_->indexOfGroup(g));
+}
+
+int DataGrid::firstVisibleSection() const
+{
+    for (int v = 0; v < header_->count(); ++v) {
+        const int logical = header_->logicalIndex(v);
+        if (logical > 0 && !header_->isSectionHidden(logical))
+            return logical;
+    }
+    return 0;
+}
+
+void DataGrid::restoreCurrent(int sourceRow)
+{
+    const int column = firstVisibleSection();
+    QModelIndex target;
+    if (sourceRow >= 0) {
+        const int position = int(arrangement_.rows().indexOf(sourceRow));
+        target = model_->indexOfPosition(position, column);
+        // Inside a closed group the group itself stays current.
+        for (QModelIndex p = target.parent(); p.isValid(); p = p.parent())
+            if (!view_->isExpanded(p))
+                target = p.siblingAtColumn(column);
+    }
+    if (!target.isValid())
+        target = model_->index(0, column);
+    if (target.isValid())
+        view_->setCurrentIndex(target);
+}
+
+// ---- arrangement by the user
+
+void DataGrid::setLevels(const QList<GridArrangement::GroupLevel> &levels)
+{
+    rearrange([&] { arrangement_.setGrouping(levels); });
+}
+
+void DataGrid::groupByColumn(int column, int level)
+{
+    if (column < 0 || column >= arrangement_.columnCount())
+        return;
+    auto levels = arrangement_.grouping();
+    Qt::SortOrder order = Qt::AscendingOrder;
+    for (qsizetype i = 0; i < levels.size(); ++i)
+        if (levels[i].column == column) {
+            order = levels[i].order;
+            levels.removeAt(i);
+            break;
+        }
+    if (level < 0 || level > levels.size())
+        level = int(levels.size());
+    levels.insert(level, {column, order});
+    // Grouping by the sorted column takes its direction; the sort goes.
+    if (arrangement_.sortColumn() == column) {
+        levels[level].order = arrangement_.sortOrder();
+        const QSignalBlocker block(header_);
+        header_->setSortIndicator(-1, Qt::AscendingOrder);
+        arrangement_.setSort(-1, Qt::AscendingOrder);
+    }
+    setLevels(levels);
+}
+
+void DataGrid::ungroupColumn(int column)
+{
+    auto levels = arrangement_.grouping();
+    levels.removeIf([column](const GridArrangement::GroupLevel &l) { return l.column == column; });
+    setLevels(levels);
+}
+
+void DataGrid::toggleGroupOrder(int column)
+{
+    auto levels = arrangement_.grouping();
+    for (auto &l : levels)
+        if (l.column == column)
+            l.order = l.order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    setLevels(levels);
+}
+
+void DataGrid::groupBy(const QString &field, int level) { groupByColumn(arrangement_.columnOfField(field), level); }
+void DataGrid::ungroup(const QString &field) { ungroupColumn(arrangement_.columnOfField(field)); }
+void DataGrid::clearGrouping() { setLevels({}); }
+
+QStringList DataGrid::groupedFields() const
+{
+    QStringList out;
+    for (const auto &l : arrangement_.grouping())
+        out << arrangement_.columns().at(l.column).field;
+    return out;
+}
+
+void DataGrid::sortBy(const QString &field, Qt::SortOrder order)
+{
+    const int column = arrangement_.columnOfField(field);
+    if (column >= 0)
+        header_->setSortIndicator(column + 1, order);
+}
+
+void DataGrid::clearSort() { header_->setSortIndicator(-1, Qt::AscendingOrder); }
+
+void DataGrid::onSortIndicatorChanged(int section, Qt::SortOrder order)
+{
+    guarded([&] {
+        if (section == 0) {
+            // The indicator column does not sort: put back what was.
+            const QSignalBlocker block(header_);
+            header_->setSortIndicator(arrangement_.sortColumn() < 0 ? -1 : arrangement_.sortColumn() + 1,
+                                      arrangement_.sortOrder());
+            return;
+        }
+        rearrange([&] { arrangement_.setSort(section < 0 ? -1 : section - 1, order); });
+    });
+}
+
+void DataGrid::setFindText(const QString &text) { findEdit_->setText(text); }
+QString DataGrid::findText() const { return findEdit_->text(); }
+
+void DataGrid::expandAll() { view_->expandAll(); }
+void DataGrid::collapseAll() { view_->collapseAll(); }
+
+// ---- footer and export
+
+void DataGrid::updateFooter()
+{
+    QStringList parts;
+    const auto &a = arrangement_;
+    for (int t = 0; t < a.totals().size(); ++t)
+        if (a.totalColumn(t) >= 0)
+            parts << a.columns().at(a.totalColumn(t)).caption + QStringLiteral(": ") + a.totalText(t);
+    footer_->setAccessibleDescription(parts.join(QStringLiteral("; ")));
+    footer_->update();
+}
+
+QString DataGrid::footerText(const QString &underField) const
+{
+    const int column = arrangement_.columnOfField(underField);
+    for (int t = 0; t < arrangement_.totals().size(); ++t)
+        if (column >= 0 && arrangement_.totalColumn(t) == column)
+            return arrangement_.totalText(t);
+    return {};
+}
+
+QList<ExportColumn> DataGrid::exportColumns() const
+{
+    QList<ExportColumn> out;
+    for (int v = 0; v < header_->count(); ++v) {
+        const int logical = header_->logicalIndex(v);
+        if (logical > 0 && !header_->isSectionHidden(logical))
+            out.append({logical - 1, header_->sectionSize(logical)});
+    }
+    return out;
+}
+
+void DataGrid::exportTo(const QString &path) const { exportGrid(arrangement_, exportColumns(), footerVisible_, path); }
+
+// ---- dragging columns into the grouping panel
+
+QString DataGrid::columnMimeType() { return QStringLiteral("application/x-zel-grid-column"); }
+
+QByteArray DataGrid::columnMimeData(int column) const
+{
+    return QByteArray::number(quintptr(this)) + ':' + QByteArray::number(column);
+}
+
+int DataGrid::columnFromMimeData(const QByteArray &data) const
+{
+    const QList<QByteArray> parts = data.split(':');
+    if (parts.size() != 2 || parts[0].toULongLong() != quintptr(this))
+        return -1;
+    bool ok = false;
+    const int column = parts[1].toInt(&ok);
+    return ok && column >= 0 && column < arrangement_.columnCount() ? column : -1;
+}
+
+Qt::DropAction DataGrid::dragColumn(int column, QWidget *source)
+{
+    if (column < 0 || column >= arrangement_.columnCount() || !groupPanelVisible_)
+        return Qt::IgnoreAction;
+    auto *drag = new QDrag(source);
+    auto *mime = new QMimeData;
+    mime->setData(columnMimeType(), columnMimeData(column));
+    drag->setMimeData(mime);
+    const QString caption = arrangement_.columns().at(column).caption;
+    const QFontMetrics fm(font());
+    QPixmap picture(fm.horizontalAdvance(caption) + 12, GridRowHeight);
+    picture.fill(palette().color(QPalette::Button));
+    {
+        QPainter p(&picture);
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+        p.drawText(picture.rect(), Qt::AlignCenter, caption);
+    }
+    drag->setPixmap(picture);
+    return drag->exec(Qt::MoveAction);
+}
+
+} // namespace zel

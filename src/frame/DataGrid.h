@@ -1,0 +1,130 @@
+#pragma once
+#include "data/ResultTable.h"
+#include "frame/GridArrangement.h"
+#include "frame/GridColumn.h"
+#include "frame/GridExport.h"
+
+#include <QSet>
+#include <QWidget>
+#include <functional>
+
+class QHeaderView;
+class QLineEdit;
+class QModelIndex;
+class QTreeView;
+
+namespace zel {
+
+class GridModel;
+class GridTreeView;
+class GridHeader;
+class GroupPanel;
+class GridFooter;
+
+// A read-only grid over a query's rows, configured by a table of columns: captions,
+// widths and display formats; row indicator, footer totals, a panel to group rows by
+// dragging a header into it, a find panel, sorting by a header click, movable columns.
+// Rows are shown as the tree view asks for them, so large results stay smooth.
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    void setColumns(const GridColumns &columns);  // also ends grouping and sorting
+    const GridColumns &columns() const;
+    void setTotals(const GridTotals &totals);
+
+    void setRowIndicatorVisible(bool visible);
+    bool isRowIndicatorVisible() const { return indicator_; }
+    void setFooterVisible(bool visible);
+    bool isFooterVisible() const { return footerVisible_; }
+    void setGroupPanelVisible(bool visible);
+    bool isGroupPanelVisible() const { return groupPanelVisible_; }
+    void setFindPanelVisible(bool visible);
+    bool isFindPanelVisible() const { return findPanelVisible_; }
+
+    // Shows a query's rows; the first row becomes current. Grouping, sorting and the
+    // find text stay as the user set them.
+    void setResult(const ResultTable &table);
+    void clear();
+    const ResultTable &result() const { return arrangement_.table(); }
+    int rowCount() const;  // data rows shown (after the find text)
+    int currentSourceRow() const;  // -1 on a group row or when there is none
+    QVariant currentValue(const QString &field) const;
+
+    // What the user does with the mouse, also callable. Fields name declared columns.
+    void groupBy(const QString &field, int level = -1);  // level -1: innermost
+    void ungroup(const QString &field);
+    void clearGrouping();
+    QStringList groupedFields() const;
+    void sortBy(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
+    void clearSort();
+    void setFindText(const QString &text);
+    QString findText() const;
+    void expandAll();
+    void collapseAll();
+
+    // By declared column number.
+    void groupByColumn(int column, int level = -1);
+    void ungroupColumn(int column);
+    void toggleGroupOrder(int column);
+
+    const GridArrangement &arrangement() const { return arrangement_; }
+    GridModel *model() const { return model_; }
+    QTreeView *view() const;
+    QHeaderView *header() const;
+    QLineEdit *findEdit() const { return findEdit_; }
+    QWidget *groupPanel() const;
+    QWidget *footer() const;
+    QString footerText(const QString &underField) const;  // empty where no total stands
+
+    // The columns as shown: visual order, hidden and grouped ones left out, current widths.
+    QList<ExportColumn> exportColumns() const;
+    // Writes the view as shown to an .xls file (throws when it cannot).
+    void exportTo(const QString &path) const;
+
+    // Drag data of a column, for the grouping panel.
+    static QString columnMimeType();
+    QByteArray columnMimeData(int column) const;
+    int columnFromMimeData(const QByteArray &data) const;  // -1 when not one of ours
+    Qt::DropAction dragColumn(int column, QWidget *source);
+
+signals:
+    void cellClicked(int sourceRow);
+    void cellDoubleClicked(int sourceRow);
+    void currentRowChanged(int sourceRow);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rearrange(const std::function<void()> &change, bool toFirstRow = false);
+    void applyColumnGeometry();
+    void applyHiddenColumns();
+    void restoreExpanded();
+    void restoreCurrent(int sourceRow);
+    int firstVisibleSection() const;
+    QString groupKey(int group) const;
+    void updateFooter();
+    void onSortIndicatorChanged(int section, Qt::SortOrder order);
+    void setLevels(const QList<GridArrangement::GroupLevel> &levels);
+
+    GridArrangement arrangement_;
+    GridModel *model_ = nullptr;
+    GridTreeView *view_ = nullptr;
+    GridHeader *header_ = nullptr;
+    GroupPanel *groupPanel_ = nullptr;
+    GridFooter *footer_ = nullptr;
+    QWidget *findBar_ = nullptr;
+    QLineEdit *findEdit_ = nullptr;
+    bool indicator_ = true;
+    bool footerVisible_ = true;
+    bool groupPanelVisible_ = false;
+    bool findPanelVisible_ = true;
+    int sectionCount_ = -1;
+    QSet<QString> expandedKeys_;
+    std::vector<QString> keys_;  // of the current groups
+};
+
+} // namespace zel

@@ -1,0 +1,132 @@
+#pragma once
+// The inner widgets of a DataGrid.
+#include <QHeaderView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QTreeView>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace zel {
+
+class DataGrid;
+class GridModel;
+
+constexpr int GridRowHeight = 20;
+constexpr int GridIndicatorWidth = 16;
+constexpr int GridDefaultColumnWidth = 100;
+constexpr int GridGroupIndent = 18;
+
+// Cells of one fixed height, with grid lines; the indicator column is drawn by the view.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// The tree view: group rows drawn across the row with their own expand arrow,
+// the current row marked in the indicator column.
+class GridTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    GridTreeView(GridModel *model, QWidget *parent);
+    QRect groupArrowRect(const QModelIndex &groupIndex) const;  // viewport coordinates
+
+protected:
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    int dataLeft() const;
+    void paintIndicator(QPainter *painter, const QRect &row, const QModelIndex &index) const;
+    void updateRow(const QModelIndex &index);
+    GridModel *model_;
+};
+
+// A header whose sections, dragged up out of it, go to the grouping panel above.
+class GridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridHeader(QWidget *parent);
+    void setDragOutEnabled(bool on) { dragOut_ = on; }
+
+signals:
+    void sectionDraggedOut(int logicalIndex);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void cancelPress();
+    bool dragOut_ = false;
+    int pressed_ = -1;
+    QPointF pressPos_;
+};
+
+// One grouping level in the panel: a click turns its order, a drag moves it among the
+// levels, a drag out of the panel ends it.
+class GroupChip : public QToolButton {
+    Q_OBJECT
+public:
+    GroupChip(DataGrid *grid, int column, QWidget *parent);
+    int column() const { return column_; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    DataGrid *grid_;
+    int column_;
+    QPoint pressPos_;
+};
+
+class GroupPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit GroupPanel(DataGrid *grid);
+    void rebuild();
+    QList<GroupChip *> chips() const { return chips_; }
+    // While a chip is being dragged the panel keeps its chips and rebuilds afterwards.
+    void setDragging(bool on);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    int columnOf(const QMimeData *mime) const;
+    DataGrid *grid_;
+    QHBoxLayout *layout_;
+    QLabel *hint_;
+    QList<GroupChip *> chips_;
+    QList<QWidget *> parts_;
+    bool dragging_ = false;
+    bool pending_ = false;
+};
+
+// The footer row: totals under their columns, following the header's sections.
+class GridFooter : public QWidget {
+    Q_OBJECT
+public:
+    GridFooter(DataGrid *grid, QTreeView *view);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DataGrid *grid_;
+    QTreeView *view_;
+};
+
+} // namespace zel

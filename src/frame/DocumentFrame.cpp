@@ -1,0 +1,410 @@
+#include "frame/DocumentFrame.h"
+
+#include "app/Guard.h"
+#include "app/Seam.h"
+#include "frame/DateRange.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace zel {
+
+namespace {
+
+const QString PaneColour = QStringLiteral("rgb(86, 119, 176)");
+
+QDateEdit *dateBox(const QString &name, const QString &label, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setFixedWidth(121);
+    d->setAccessibleName(label);
+    return d;
+}
+
+QFont frameFont()
+{
+    const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive);
+    QFont f(tahoma ? QStringLiteral("Tahoma") : QApplication::font().family());
+    f.setPointSize(8);
+    return f;
+}
+
+// No input while an export writes; put back afterwards whatever happens.
+class InputBlock {
+public:
+    explicit InputBlock(QWidget *w) : w_(w), was_(w->isEnabled()) { w_->setEnabled(false); }
+    ~InputBlock() { w_->setEnabled(was_); }
+    InputBlock(const InputBlock &) = delete;
+    InputBlock &operator=(const InputBlock &) = delete;
+private:
+    QWidget *w_;
+    bool was_;
+};
+
+} // namespace
+
+TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
+{
+    setFont(frameFont());
+    setSizeGripEnabled(true);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    dxLayoutControl1 = new QWidget(this);
+    dxLayoutControl1->setObjectName(QStringLiteral("dxLayoutControl1"));
+    outer->addWidget(dxLayoutControl1);
+    auto *bands = new QVBoxLayout(dxLayoutControl1);
+    bands->setContentsMargins(6, 6, 6, 6);
+    bands->setSpacing(6);
+
+    // Header band with the title group.
+    Header = new QWidget(dxLayoutControl1);
+    Header->setObjectName(QStringLiteral("Header"));
+    headerLayout_ = new QHBoxLayout(Header);
+    headerLayout_->setContentsMargins(0, 0, 0, 0);
+    titleGroup = new QGroupBox(Header);
+    titleGroup->setObjectName(QStringLiteral("TitleGroup"));
+    titleLayout_ = new QHBoxLayout(titleGroup);
+    auto addDate = [this](QDateEdit *&box, const QString &name, const QString &text) {
+        auto *label = new QLabel(text, titleGroup);
+        box = dateBox(name, text, titleGroup);
+        label->setBuddy(box);
+        titleLayout_->addWidget(label);
+        titleLayout_->addWidget(box);
+        dateParts_ << label << box;
+    };
+    addDate(Dtp1, QStringLiteral("Dtp1"), QStringLiteral("วันที่เอกสาร"));
+    addDate(Dtp2, QStringLiteral("Dtp2"), QStringLiteral("ถึงวันที่"));
+    BtnSearch = new QPushButton(QStringLiteral("ค้นหา"), titleGroup);
+    BtnSearch->setObjectName(QStringLiteral("BtnSearch"));
+    BtnSearch->setAccessibleName(BtnSearch->text());
+    BtnSearch->setFixedSize(75, 25);
+    BtnSearch->setAutoDefault(false);
+    titleLayout_->addWidget(BtnSearch);
+    titleLayout_->addStretch(1);
+    headerLayout_->addWidget(titleGroup, 1);
+    bands->addWidget(Header);
+
+    // Body: Project filling, the tool pane on the right.
+    auto *body = new QHBoxLayout;
+    body->setSpacing(0);
+    Project = new QWidget(dxLayoutControl1);
+    Project->setObjectName(QStringLiteral("Project"));
+    projectLayout_ = new QVBoxLayout(Project);
+    projectLayout_->setContentsMargins(0, 0, 0, 0);
+    cxPageControl1 = new QTabWidget(Project);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    cxPageControl1->setAccessibleName(QStringLiteral("แท็บเอกสาร"));
+    cxPageControl1->setAttribute(Qt::WA_StyledBackground, true);
+    cxTabSheet1 = new QWidget;
+    cxTabSheet1->setObjectName(QStringLiteral("cxTabSheet1"));
+    cxTabSheet1->setAccessibleName(QStringLiteral("รายการเอกสาร"));
+    auto *listLayout = new QVBoxLayout(cxTabSheet1);
+    listLayout->setContentsMargins(3, 3, 3, 3);
+    listGrid_ = new DataGrid(cxTabSheet1);
+    listGrid_->setObjectName(QStringLiteral("cxGrid1"));
+    listGrid_->setAccessibleName(QStringLiteral("รายการเอกสาร"));
+    listGrid_->view()->setAccessibleName(listGrid_->accessibleName());
+    listLayout->addWidget(listGrid_);
+    cxTabSheet2 = new QWidget;
+    cxTabSheet2->setObjectName(QStringLiteral("cxTabSheet2"));
+    cxTabSheet2->setAccessibleName(QStringLiteral("รายละเอียด"));
+    detailsLayout_ = new QVBoxLayout(cxTabSheet2);
+    detailsLayout_->setContentsMargins(3, 3, 3, 3);
+    cxPageControl1->addTab(cxTabSheet1, QStringLiteral("รายการเอกสาร"));
+    cxPageControl1->addTab(cxTabSheet2, QStringLiteral("รายละเอียด"));
+    cxPageControl1->setCurrentIndex(0);
+    projectLayout_->addWidget(cxPageControl1, 1);
+    body->addWidget(Project, 1);
+    buildToolPane();
+    body->addWidget(dxNavBar2);
+    bands->addLayout(body, 1);
+
+    // Bottom band with the exit button.
+    auto *bottom = new QWidget(dxLayoutControl1);
+    bottom->setObjectName(QStringLiteral("BottomBand"));
+    bottomLayout_ = new QHBoxLayout(bottom);
+    bottomLayout_->setContentsMargins(0, 0, 0, 0);
+    cxButton1 = new QPushButton(QStringLiteral("ออก"), bottom);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    cxButton1->setAccessibleName(cxButton1->text());
+    cxButton1->setFixedSize(105, 45);
+    cxButton1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    cxButton1->setIconSize(QSize(32, 32));
+    cxButton1->setAutoDefault(false);
+    QFont bold = font();
+    bold.setBold(true);
+    cxButton1->setFont(bold);
+    bottomLayout_->addStretch(1);
+    bottomLayout_->addWidget(cxButton1);
+    bottomLayout_->addStretch(1);
+    bands->addWidget(bottom);
+
+    setStyleSheet(QStringLiteral("#cxPageControl1, #dxNavBar2 { background-color: %1; }"
+                                 "#cxTabSheet1, #cxTabSheet2 { background-color: palette(window); }")
+                      .arg(PaneColour));
+    cxTabSheet1->setAttribute(Qt::WA_StyledBackground, true);
+    cxTabSheet2->setAttribute(Qt::WA_StyledBackground, true);
+
+    connect(BtnSearch, &QPushButton::clicked, this, [this] { guarded([&] { search(); }); });
+    connect(cxButton1, &QPushButton::clicked, this, [this] { guarded([&] { reject(); }); });
+    connect(cxPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (cxPageControl1->widget(index) == cxTabSheet2)
+            guarded([&] { loadDetails(); });
+    });
+    connect(listGrid_, &DataGrid::cellDoubleClicked, this, [this](int row) { guarded([&] { listGridDoubleClick(row); }); });
+    connect(listGrid_, &DataGrid::cellClicked, this, [this](int row) { guarded([&] { listGridClick(row); }); });
+}
+
+TDocumentFrame::~TDocumentFrame() = default;
+
+void TDocumentFrame::buildToolPane()
+{
+    dxNavBar2 = new QWidget(dxLayoutControl1);
+    dxNavBar2->setObjectName(QStringLiteral("dxNavBar2"));
+    dxNavBar2->setAccessibleName(QStringLiteral("เครื่องมือ"));
+    dxNavBar2->setAttribute(Qt::WA_StyledBackground, true);
+    dxNavBar2->setFixedWidth(150);
+    auto *pane = new QVBoxLayout(dxNavBar2);
+    pane->setContentsMargins(2, 2, 2, 2);
+    pane->setSpacing(1);
+    dxNavBar2Group1 = new QToolButton(dxNavBar2);
+    dxNavBar2Group1->setObjectName(QStringLiteral("dxNavBar2Group1"));
+    dxNavBar2Group1->setText(QStringLiteral("เครื่องมือ"));
+    dxNavBar2Group1->setAccessibleName(dxNavBar2Group1->text());
+    dxNavBar2Group1->setCheckable(true);
+    dxNavBar2Group1->setChecked(true);
+    dxNavBar2Group1->setArrowType(Qt::DownArrow);
+    dxNavBar2Group1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    dxNavBar2Group1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont bold = font();
+    bold.setBold(true);
+    dxNavBar2Group1->setFont(bold);
+    pane->addWidget(dxNavBar2Group1);
+
+    toolItemsBox_ = new QWidget(dxNavBar2);
+    toolItemsBox_->setObjectName(QStringLiteral("dxNavBar2Group1Items"));
+    toolItemsBox_->setAutoFillBackground(true);
+    auto *items = new QVBoxLayout(toolItemsBox_);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(0);
+    const struct {
+        ToolItem item;
+        const char *text;
+        QStyle::StandardPixmap icon;
+    } defined[] = {
+        {ToolItem::Print, "พิมพ์", QStyle::SP_FileIcon},
+        {ToolItem::Edit, "แก้ไข", QStyle::SP_FileDialogDetailedView},
+        {ToolItem::Delete, "ลบ", QStyle::SP_TrashIcon},
+        {ToolItem::Browse, "เรียกดู", QStyle::SP_FileDialogContentsView},
+        {ToolItem::ExportExcel, "Export Excel", QStyle::SP_DialogSaveButton},
+    };
+    for (const auto &d : defined) {
+        auto *b = new QToolButton(toolItemsBox_);
+        b->setObjectName(QStringLiteral("dxNavBar2Item%1").arg(int(d.item)));
+        b->setText(QString::fromUtf8(d.text));
+        b->setAccessibleName(b->text());
+        b->setIcon(style()->standardIcon(d.icon));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->hide();  // only the items a window places are shown
+        items->addWidget(b);
+        toolItems_.insert(d.item, b);
+        const ToolItem item = d.item;
+        connect(b, &QToolButton::clicked, this, [this, item] {
+            guarded([&] {
+                if (item == ToolItem::ExportExcel) {
+                    exportExcel();
+                    return;
+                }
+                toolItemClick(item);
+                emit toolItemClicked(item);
+            });
+        });
+    }
+    pane->addWidget(toolItemsBox_);
+    pane->addStretch(1);
+    connect(dxNavBar2Group1, &QToolButton::toggled, this, [this](bool open) {
+        toolItemsBox_->setVisible(open);
+        dxNavBar2Group1->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    });
+}
+
+// ---- configuration
+
+void TDocumentFrame::setClientSize(int width, int height) { resize(width, height); }
+
+void TDocumentFrame::setTitleCaption(const QString &caption)
+{
+    titleGroup->setTitle(caption);
+    titleGroup->setAccessibleName(caption);
+}
+
+void TDocumentFrame::setTitleGroupVisible(bool visible) { titleGroup->setVisible(visible); }
+
+void TDocumentFrame::setDateRangeVisible(bool visible)
+{
+    for (QWidget *w : std::as_const(dateParts_))
+        w->setVisible(visible);
+}
+
+void TDocumentFrame::addHeaderInput(const QString &label, QWidget *input)
+{
+    auto *l = new QLabel(label, titleGroup);
+    l->setBuddy(input);
+    input->setParent(titleGroup);
+    if (input->accessibleName().isEmpty())
+        input->setAccessibleName(label);
+    const int at = titleLayout_->indexOf(BtnSearch);
+    titleLayout_->insertWidget(at, l);
+    titleLayout_->insertWidget(at + 1, input);
+}
+
+void TDocumentFrame::addHeaderButton(QAbstractButton *button)
+{
+    button->setParent(titleGroup);
+    if (button->accessibleName().isEmpty())
+        button->setAccessibleName(button->text());
+    if (auto *push = qobject_cast<QPushButton *>(button))
+        push->setAutoDefault(false);
+    // After BtnSearch and the buttons added before, ahead of the closing stretch.
+    titleLayout_->insertWidget(titleLayout_->count() - 1, button);
+}
+
+void TDocumentFrame::addHeaderWidget(QWidget *widget, int stretch)
+{
+    widget->setParent(Header);
+    headerLayout_->addWidget(widget, stretch);
+}
+
+void TDocumentFrame::addProjectRow(const QList<QWidget *> &widgets)
+{
+    auto *row = new QHBoxLayout;
+    for (QWidget *w : widgets)
+        row->addWidget(w);
+    row->addStretch(1);
+    projectLayout_->insertLayout(projectRows_++, row);
+}
+
+void TDocumentFrame::addBelowPages(QWidget *widget)
+{
+    widget->setParent(Project);
+    projectLayout_->addWidget(widget);
+}
+
+void TDocumentFrame::setDetailsTabVisible(bool visible)
+{
+    cxPageControl1->setTabVisible(cxPageControl1->indexOf(cxTabSheet2), visible);
+}
+
+DataGrid *TDocumentFrame::addDetailGrid(const QString &objectName)
+{
+    auto *grid = new DataGrid(cxTabSheet2);
+    grid->setObjectName(objectName);
+    grid->setAccessibleName(QStringLiteral("รายละเอียด"));
+    grid->view()->setAccessibleName(grid->accessibleName());
+    detailsLayout_->addWidget(grid);
+    detailGrids_ << grid;
+    return grid;
+}
+
+void TDocumentFrame::placeToolItem(ToolItem item, const QString &caption)
+{
+    QToolButton *b = toolItems_.value(item);
+    if (!b)
+        return;
+    if (!caption.isEmpty()) {
+        b->setText(caption);
+        b->setAccessibleName(caption);
+    }
+    b->show();
+}
+
+void TDocumentFrame::setToolPaneVisible(bool visible) { dxNavBar2->setVisible(visible); }
+
+void TDocumentFrame::addBottomButton(QPushButton *button)
+{
+    button->setParent(cxButton1->parentWidget());
+    button->setAutoDefault(false);
+    if (button->accessibleName().isEmpty())
+        button->setAccessibleName(button->text());
+    bottomLayout_->insertWidget(bottomLayout_->indexOf(cxButton1), button);
+}
+
+void TDocumentFrame::setBottomAlignment(Qt::Alignment alignment)
+{
+    // The stretches either side of the buttons decide.
+    const bool right = alignment & Qt::AlignRight;
+    bottomLayout_->setStretch(0, 1);
+    bottomLayout_->setStretch(bottomLayout_->count() - 1, right ? 0 : 1);
+}
+
+// ---- behaviour
+
+QDate TDocumentFrame::dateFrom() const { return Dtp1->date(); }
+QDate TDocumentFrame::dateTo() const { return Dtp2->date(); }
+
+void TDocumentFrame::applyDateRange(DbQuery &query) const { zel::applyDateRange(query, dateFrom(), dateTo()); }
+
+bool TDocumentFrame::isDetailsTabShowing() const { return cxPageControl1->currentWidget() == cxTabSheet2; }
+
+void TDocumentFrame::showDetailsTab()
+{
+    if (cxPageControl1->isTabVisible(cxPageControl1->indexOf(cxTabSheet2)))
+        cxPageControl1->setCurrentWidget(cxTabSheet2);
+}
+
+void TDocumentFrame::listGridDoubleClick(int) { showDetailsTab(); }
+
+void TDocumentFrame::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    const QDate today = QDate::currentDate();
+    Dtp1->setDate(today);
+    Dtp2->setDate(today);
+    guarded([&] { FormShow(); });
+}
+
+void TDocumentFrame::exportExcel()
+{
+    QFileDialog dialog(this, QStringLiteral("บันทึกเป็น"), QDir::currentPath());
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString filter = QStringLiteral("Excel 2003 file (*.xls)");
+    dialog.setNameFilter(filter);
+    dialog.selectNameFilter(filter);
+    dialog.setDefaultSuffix(QStringLiteral("xls"));
+    if (seam().runModal(&dialog) != QDialog::Accepted)
+        return;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty())
+        return;
+    const QString path = xlsFileName(files.first());
+    BusyCursor busy;
+    InputBlock block(dxLayoutControl1);
+    listGrid_->exportTo(path);
+}
+
+} // namespace zel

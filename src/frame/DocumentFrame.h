@@ -1,0 +1,123 @@
+#pragma once
+#include "frame/DataGrid.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QMap>
+
+class QAbstractButton;
+class QBoxLayout;
+class QDateEdit;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zel {
+
+class DbQuery;
+
+// The document window the working windows derive from: a header band with the title
+// group (date range, search button, extra inputs), a page control with the list tab
+// and the details tab, a tool pane on the right, the exit button at the bottom.
+// A window configures it in its constructor and overrides the hooks below.
+class TDocumentFrame : public QDialog {
+    Q_OBJECT
+public:
+    // The tool pane's items, in the order they stand in the group.
+    enum class ToolItem { Print = 1, Edit, Delete, Browse, ExportExcel };
+    Q_ENUM(ToolItem)
+
+    explicit TDocumentFrame(QWidget *parent = nullptr);
+    ~TDocumentFrame() override;
+
+    // ---- configuration
+    void setClientSize(int width, int height);
+    void setTitleCaption(const QString &caption);  // caption of the title group
+    void setTitleGroupVisible(bool visible);       // a window with a header of its own
+    void setDateRangeVisible(bool visible);
+    // A labelled input in the title group, after the date range and before BtnSearch.
+    void addHeaderInput(const QString &label, QWidget *input);
+    // A button in the title group after BtnSearch.
+    void addHeaderButton(QAbstractButton *button);
+    // Anything else in the header band, after the title group.
+    void addHeaderWidget(QWidget *widget, int stretch = 0);
+    // A row of widgets inside Project above the page control, and widgets below it.
+    void addProjectRow(const QList<QWidget *> &widgets);
+    void addBelowPages(QWidget *widget);
+    void setDetailsTabVisible(bool visible);  // false: the list tab only
+    DataGrid *addDetailGrid(const QString &objectName = QStringLiteral("cxGrid2"));
+    // Shows a tool item (caption: a window's own text in its place, as "เพิ่ม" for "พิมพ์").
+    void placeToolItem(ToolItem item, const QString &caption = {});
+    void setToolPaneVisible(bool visible);
+    // A button in the bottom band before cxButton1; the band's buttons centred or right-aligned.
+    void addBottomButton(QPushButton *button);
+    void setBottomAlignment(Qt::Alignment alignment);
+
+    // ---- controls and grids
+    DataGrid *listGrid() const { return listGrid_; }
+    QList<DataGrid *> detailGrids() const { return detailGrids_; }
+    QDate dateFrom() const;
+    QDate dateTo() const;
+    // Sets "d1"/"d2" of a query from Dtp1 and Dtp2.
+    void applyDateRange(DbQuery &query) const;
+    QToolButton *toolItem(ToolItem item) const { return toolItems_.value(item); }
+    QWidget *detailsPage() const { return cxTabSheet2; }
+    bool isDetailsTabShowing() const;
+    void showDetailsTab();
+
+    // Writes the list grid of the first tab to an .xls file the user chooses. Errors are
+    // left to the caller: the tool item's handler shows them in the default error box.
+    void exportExcel();
+
+signals:
+    void toolItemClicked(zel::TDocumentFrame::ToolItem item);
+
+protected:
+    // Runs when the window is shown, after both dates took today's date.
+    virtual void FormShow() {}
+    // BtnSearch.
+    virtual void search() {}
+    // The details tab was shown (by a double-click in the list or by its tab).
+    virtual void loadDetails() {}
+    // A double-click on a data cell of the list: by default the details tab comes to the front.
+    virtual void listGridDoubleClick(int sourceRow);
+    virtual void listGridClick(int sourceRow) { Q_UNUSED(sourceRow) }
+    // A tool item other than Export Excel.
+    virtual void toolItemClick(ToolItem item) { Q_UNUSED(item) }
+
+    void showEvent(QShowEvent *event) override;
+
+    QWidget *dxLayoutControl1 = nullptr;
+    QWidget *Header = nullptr;
+    QGroupBox *titleGroup = nullptr;
+    QDateEdit *Dtp1 = nullptr;
+    QDateEdit *Dtp2 = nullptr;
+    QPushButton *BtnSearch = nullptr;
+    QWidget *Project = nullptr;
+    QTabWidget *cxPageControl1 = nullptr;
+    QWidget *cxTabSheet1 = nullptr;
+    QWidget *cxTabSheet2 = nullptr;
+    QWidget *dxNavBar2 = nullptr;
+    QToolButton *dxNavBar2Group1 = nullptr;
+    QPushButton *cxButton1 = nullptr;
+
+private:
+    void buildToolPane();
+    QHBoxLayout *titleLayout_ = nullptr;
+    QHBoxLayout *headerLayout_ = nullptr;
+    QVBoxLayout *projectLayout_ = nullptr;
+    QVBoxLayout *detailsLayout_ = nullptr;
+    QHBoxLayout *bottomLayout_ = nullptr;
+    QWidget *toolItemsBox_ = nullptr;
+    QList<QWidget *> dateParts_;
+    DataGrid *listGrid_ = nullptr;
+    QList<DataGrid *> detailGrids_;
+    QMap<ToolItem, QToolButton *> toolItems_;
+    int projectRows_ = 0;
+};
+
+} // namespace zel

@@ -1,0 +1,99 @@
+#pragma once
+// Driving a DataGrid as a user does, and reading what it shows.
+#include "frame/DataGrid.h"
+#include "frame/GridModel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTreeView>
+
+namespace zel::test {
+
+// The tree as the model holds it, expanded or not: group rows by their text, data rows
+// by the text of one field, two blanks of indent per level.
+inline void dumpRows(const DataGrid &grid, const QModelIndex &parent, int column, int depth, QStringList &out)
+{
+    const GridModel *m = grid.model();
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        const QModelIndex i = m->index(r, 0, parent);
+        const QString indent(depth * 2, u' ');
+        if (m->isGroup(i)) {
+            out << indent + i.data().toString();
+            dumpRows(grid, i, column, depth + 1, out);
+        } else {
+            out << indent + m->index(r, column + 1, parent).data().toString();
+        }
+    }
+}
+
+inline QStringList dump(const DataGrid &grid, const QString &field)
+{
+    QStringList out;
+    dumpRows(grid, {}, grid.arrangement().columnOfField(field), 0, out);
+    return out;
+}
+
+// One field's texts of the data rows in the order they are shown.
+inline QStringList shown(const DataGrid &grid, const QString &field)
+{
+    const int c = grid.arrangement().columnOfField(field);
+    QStringList out;
+    for (int r : grid.arrangement().rows())
+        out << grid.arrangement().text(r, c);
+    return out;
+}
+
+inline QPoint sectionCentre(const DataGrid &grid, const QString &field)
+{
+    const int logical = grid.arrangement().columnOfField(field) + 1;
+    const QHeaderView *h = grid.header();
+    return {h->sectionViewportPosition(logical) + h->sectionSize(logical) / 2, h->height() / 2};
+}
+
+inline void clickHeader(DataGrid &grid, const QString &field)
+{
+    QTest::mouseClick(grid.header()->viewport(), Qt::LeftButton, {}, sectionCentre(grid, field));
+}
+
+// Drags a header section onto the place of another one, as a user reorders columns.
+inline void dragHeader(DataGrid &grid, const QString &field, const QString &ontoField)
+{
+    QWidget *vp = grid.header()->viewport();
+    const QPoint from = sectionCentre(grid, field);
+    const QHeaderView *h = grid.header();
+    const int moving = grid.arrangement().columnOfField(field) + 1;
+    const int onto = grid.arrangement().columnOfField(ontoField) + 1;
+    // Past the middle of the target section, on the side the section comes from.
+    const int x = h->visualIndex(onto) > h->visualIndex(moving)
+                      ? h->sectionViewportPosition(onto) + h->sectionSize(onto) - 3
+                      : h->sectionViewportPosition(onto) + 3;
+    const QPoint to(x, from.y());
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QTest::mouseMove(vp, QPoint((from.x() + to.x()) / 2, from.y()));
+    QTest::mouseMove(vp, to);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+}
+
+// Types text as a keyboard would, Thai included (QTest::keyClicks takes Latin-1 only).
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// A double-click as the window system delivers it: press, release, double-click, release
+// (QTest::mouseDClick alone sends only the double-click event to a widget).
+inline void doubleClick(QWidget *w, QPoint at)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+}
+
+} // namespace zel::test

@@ -1,0 +1,196 @@
+#include "data/DbQuery.h"
+#include "frame/CellFormat.h"
+#include "frame/DateRange.h"
+
+#include <QDateTime>
+#include <QTest>
+
+using namespace zel;
+
+Q_DECLARE_METATYPE(zel::GridFormat)
+
+class TestFrameCore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The process runs under a Thai system locale (see main); the default locale follows.
+        QCOMPARE(QLocale::system().language(), QLocale::Thai);
+        QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
+    }
+
+    void dateRange_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("d1");
+        QTest::addColumn<QString>("d2");
+        QTest::newRow("same day") << QDate(2026, 3, 10) << QDate(2026, 3, 10) << "2026-03-10 00:00:00"
+                                  << "2026-03-10 23:59:59";
+        QTest::newRow("start after end, kept as given")
+            << QDate(2026, 3, 12) << QDate(2026, 3, 10) << "2026-03-12 00:00:00" << "2026-03-10 23:59:59";
+        QTest::newRow("leap day") << QDate(2024, 2, 29) << QDate(2024, 2, 29) << "2024-02-29 00:00:00"
+                                  << "2024-02-29 23:59:59";
+        QTest::newRow("end of month and year") << QDate(2025, 12, 31) << QDate(2026, 1, 31)
+                                               << "2025-12-31 00:00:00" << "2026-01-31 23:59:59";
+        QTest::newRow("single-digit month and day padded") << QDate(2026, 1, 5) << QDate(2026, 2, 9)
+                                                           << "2026-01-05 00:00:00" << "2026-02-09 23:59:59";
+    }
+    void dateRange()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, d1);
+        QFETCH(QString, d2);
+        QCOMPARE(dateRangeStart(from), d1);
+        QCOMPARE(dateRangeEnd(to), d2);
+
+        // The query gets them as text under either spelling of the names.
+        DbQuery q;
+        applyDateRange(q, from, to);
+        QCOMPARE(q.param(QStringLiteral("D1")), QVariant(d1));
+        QCOMPARE(q.param(QStringLiteral("d2")), QVariant(d2));
+        QCOMPARE(q.param(QStringLiteral("d1")).typeId(), int(QMetaType::QString));
+    }
+
+    void gregorianYearUnderThaiLocale()
+    {
+        const QDate day(2026, 5, 1);
+        // Both the system and the default locale are Thai here (Buddhist era 2569).
+        QCOMPARE(QLocale().language(), QLocale::Thai);
+        QCOMPARE(dateRangeStart(day), QStringLiteral("2026-05-01 00:00:00"));
+        QCOMPARE(dateRangeEnd(day), QStringLiteral("2026-05-01 23:59:59"));
+        QVERIFY(!dateRangeStart(day).contains(QStringLiteral("2569")));
+    }
+
+    void xlsName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "/tmp/out/report" << "/tmp/out/report.xls";
+        QTest::newRow(".xlsx replaced") << "/tmp/out/report.xlsx" << "/tmp/out/report.xls";
+        QTest::newRow(".xls kept") << "/tmp/out/report.xls" << "/tmp/out/report.xls";
+        QTest::newRow("upper case .XLS") << "/tmp/out/report.XLS" << "/tmp/out/report.xls";
+        QTest::newRow("other extension") << "/tmp/out/report.csv" << "/tmp/out/report.xls";
+        QTest::newRow("only the last extension") << "/tmp/out/report.2026.xlsx" << "/tmp/out/report.2026.xls";
+        QTest::newRow("dot in a folder name") << "/tmp/out.d/report" << "/tmp/out.d/report.xls";
+        QTest::newRow("trailing dot") << "/tmp/out/report." << "/tmp/out/report.xls";
+        QTest::newRow("hidden name") << "/tmp/out/.report" << "/tmp/out/.report.xls";
+        QTest::newRow("Thai name") << "/tmp/out/รายงานยอดคงเหลือ.xlsx" << "/tmp/out/รายงานยอดคงเหลือ.xls";
+    }
+    void xlsName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QCOMPARE(xlsFileName(chosen), written);
+    }
+
+    void amount_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("thousands") << "en_US" << 1234567.891 << "1,234,567.89";
+        QTest::newRow("zero") << "en_US" << 0.0 << "0.00";
+        QTest::newRow("below a thousand") << "en_US" << 999.5 << "999.50";
+        QTest::newRow("negative") << "en_US" << -1234.5 << "-1,234.50";
+        QTest::newRow("half up, binary just below") << "en_US" << 2.675 << "2.68";
+        QTest::newRow("half up, 1.005") << "en_US" << 1.005 << "1.01";
+        QTest::newRow("half up, exact") << "en_US" << 0.125 << "0.13";
+        QTest::newRow("round down") << "en_US" << 0.124 << "0.12";
+        QTest::newRow("negative half away from zero") << "en_US" << -0.005 << "-0.01";
+        QTest::newRow("negative rounding to zero has no sign") << "en_US" << -0.004 << "0.00";
+        QTest::newRow("carry into thousands") << "en_US" << 999.995 << "1,000.00";
+        QTest::newRow("large") << "en_US" << 1000000000000.5 << "1,000,000,000,000.50";
+        QTest::newRow("Thai separators") << "th_TH" << 1234.5 << "1,234.50";
+        QTest::newRow("C locale still groups") << "C" << 1234.5 << "1,234.50";
+        QTest::newRow("German separators") << "de_DE" << 1234567.891 << "1.234.567,89";
+        // Swedish writes U+2212 for minus; the pattern asks for a hyphen.
+        QTest::newRow("Swedish negative") << "sv_SE" << -1234.5 << QStringLiteral("-1\u00a0234,50");
+    }
+    void amount()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(formatAmount(value, QLocale(locale)), text);
+    }
+
+    void cell_data()
+    {
+        QTest::addColumn<GridFormat>("format");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("emptyText");
+        QTest::addColumn<QString>("text");
+        const QDate day(2026, 1, 5);
+        QTest::newRow("amount") << GridFormat::Amount << QVariant(1500.0) << "" << "1,500.00";
+        QTest::newRow("amount from decimal text") << GridFormat::Amount << QVariant("1234.5") << "" << "1,234.50";
+        QTest::newRow("amount empty, fixed text") << GridFormat::Amount << QVariant() << "0" << "0";
+        QTest::newRow("amount null, no fixed text") << GridFormat::Amount << QVariant(QMetaType(QMetaType::Double))
+                                                   << "" << "";
+        QTest::newRow("a value is not replaced by the fixed text") << GridFormat::Amount << QVariant(0.0) << "0"
+                                                                   << "0.00";
+        QTest::newRow("currency") << GridFormat::Currency << QVariant(1234.5) << "" << "$1,234.50";
+        QTest::newRow("integer without separators") << GridFormat::Integer << QVariant(123456) << "" << "123456";
+        QTest::newRow("integer from a double") << GridFormat::Integer << QVariant(2.0) << "" << "2";
+        QTest::newRow("date, four-digit year") << GridFormat::Date << QVariant(day) << "" << "1/5/2026";
+        QTest::newRow("date of a date-time") << GridFormat::Date << QVariant(QDateTime(day, QTime(13, 45)))
+                                             << "" << "1/5/2026";
+        QTest::newRow("date-time with time") << GridFormat::DateTime << QVariant(QDateTime(day, QTime(13, 45)))
+                                             << "" << "1/5/2026 13:45:00";
+        QTest::newRow("date-time at midnight") << GridFormat::DateTime << QVariant(QDateTime(day, QTime(0, 0)))
+                                               << "" << "1/5/2026";
+        QTest::newRow("code stays as stored") << GridFormat::AsStored << QVariant("0012") << "" << "0012";
+        QTest::newRow("stored double, no grouping") << GridFormat::AsStored << QVariant(12345.5) << "" << "12345.5";
+        QTest::newRow("stored integer") << GridFormat::AsStored << QVariant(1234567) << "" << "1234567";
+        QTest::newRow("stored Thai text") << GridFormat::AsStored << QVariant("น้ำดื่ม") << "" << "น้ำดื่ม";
+    }
+    void cell()
+    {
+        QFETCH(GridFormat, format);
+        QFETCH(QVariant, value);
+        QFETCH(QString, emptyText);
+        QFETCH(QString, text);
+        QCOMPARE(formatCell(value, format, emptyText, QLocale(QLocale::English, QLocale::UnitedStates)), text);
+    }
+
+    void kind_data()
+    {
+        QTest::addColumn<GridFormat>("format");
+        QTest::addColumn<int>("declared");
+        QTest::addColumn<int>("fieldType");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("text field") << GridFormat::AsStored << int(GridKind::Auto) << int(QMetaType::QString)
+                                    << int(GridKind::Text);
+        QTest::newRow("integer field") << GridFormat::AsStored << int(GridKind::Auto) << int(QMetaType::Int)
+                                       << int(GridKind::Number);
+        QTest::newRow("date-time field") << GridFormat::AsStored << int(GridKind::Auto)
+                                         << int(QMetaType::QDateTime) << int(GridKind::Date);
+        QTest::newRow("decimal as text, amount format") << GridFormat::Amount << int(GridKind::Auto)
+                                                        << int(QMetaType::QString) << int(GridKind::Number);
+        QTest::newRow("declared text wins") << GridFormat::AsStored << int(GridKind::Text) << int(QMetaType::Int)
+                                            << int(GridKind::Text);
+        QTest::newRow("missing field") << GridFormat::AsStored << int(GridKind::Auto)
+                                       << int(QMetaType::UnknownType) << int(GridKind::Text);
+    }
+    void kind()
+    {
+        QFETCH(GridFormat, format);
+        QFETCH(int, declared);
+        QFETCH(int, fieldType);
+        QFETCH(int, kind);
+        GridColumn c{.field = QStringLiteral("f"), .caption = QStringLiteral("F"), .format = format,
+                     .kind = GridKind(declared)};
+        QCOMPARE(int(resolvedKind(c, QMetaType(fieldType))), kind);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("LC_ALL", "th_TH.UTF-8");
+    QCoreApplication app(argc, argv);
+    TestFrameCore t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_frame_core.moc"
