@@ -112,14 +112,6 @@ void fillMainErp()
     test::exec("INSERT INTO zel63.BCItemUnit (Code, Name) VALUES ('U-A', 'ถุง'), ('U-B', 'ถุง'), ('U-C', 'ชิ้น')");
     test::exec("INSERT INTO zel63.BCItemGroup (Code, Name) VALUES ('GG', 'กลุ่ม ก'), ('GG', 'กลุ่ม ข'), ('G1', 'ทั่วไป')");
 }
-
-QMap<QString, QVariant> balances(const ResultTable &r)
-{
-    QMap<QString, QVariant> out;
-    for (int i = 0; i < r.rowCount(); ++i)
-        out.insert(r.text(i, "Code"), r.value(i, "BalanceQty"));
-    return out;
-}
 }
 
 class TestReportBalance : public QObject {
