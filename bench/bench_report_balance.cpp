@@ -1,7 +1,7 @@
 // Time from the stock balance search to the filled grid, on a server given by arguments:
 //   bench_report_balance HOST PORT USER PASSWORD DATABASE FROM TO CODE1 CODE2 [RUNS]
 // Prints the median, the row count and the peak resident memory of this process.
-#include "app/Seam.h"
+#include "base/Seam.h"
 #include "data/DBM.h"
 #include "frame/DataGrid.h"
 #include "reports/ReportBalanceU.h"

@@ -2,7 +2,7 @@
 // .xls writer and, on the same cells, by libxlsxwriter to .xlsx in constant-memory mode.
 // Prints the median of 5 whole exports each, the peak resident memory of each phase and
 // the ratio of the medians.
-#include "frame/XlsWriter.h"
+#include "xls/XlsWriter.h"
 
 #include <QDate>
 #include <QFileInfo>

@@ -17,7 +17,7 @@ port="$(cat "$db/port")"
 # The sink answers LINE and Slack and records what they were sent.
 sink_port=$(( port + 1 ))
 sink_log="$sandbox/notifications.log"
-"$build/tests/zel_http_sink" --port "$sink_port" --log "$sink_log" >"$sandbox/sink.out" 2>&1 &
+"$build/tools/zel_http_sink" --port "$sink_port" --log "$sink_log" >"$sandbox/sink.out" 2>&1 &
 sink_pid=$!
 trap 'kill "$sink_pid" 2>/dev/null || true' EXIT
 

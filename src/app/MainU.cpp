@@ -1,7 +1,7 @@
 #include "app/MainU.h"
 
-#include "app/Guard.h"
-#include "app/Seam.h"
+#include "base/Guard.h"
+#include "base/Seam.h"
 #include "data/DBM.h"
 #include "login/LoginU.h"
 
@@ -20,9 +20,9 @@ namespace zel {
 TMainForm *MainForm = nullptr;
 
 namespace {
-QMap<QString, TMainForm::WindowFactory> &factories()
+QMap<Command, TMainForm::WindowFactory> &factories()
 {
-    static QMap<QString, TMainForm::WindowFactory> f;
+    static QMap<Command, TMainForm::WindowFactory> f;
     return f;
 }
 
@@ -33,7 +33,14 @@ const QString kGrNoIr = QStringLiteral("รายงานรับสินค�
 const QString kReportBalance = QStringLiteral("รายงานยอดคงเหลือสินค้า");
 }
 
-void TMainForm::registerWindow(const QString &command, WindowFactory factory) { factories().insert(command, factory); }
+void TMainForm::registerWindow(Command command, WindowFactory factory)
+{
+    factories().insert(command, factory);
+    if (MainForm)
+        MainForm->updateCommandStates();
+}
+
+bool TMainForm::isRegistered(Command command) { return factories().contains(command); }
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
@@ -99,17 +106,24 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     cl->addStretch();
     setCentralWidget(central);
 
-    wire(BtnLomar, kLomar);
-    wire(BtnKerrow, kKerrow);
-    wire(ActDeposit, kDeposit);
-    wire(ActGrNoIr, kGrNoIr);
-    wire(ActReportBalance, kReportBalance);
+    wire(BtnLomar, Command::Lomar);
+    wire(BtnKerrow, Command::Kerrow);
+    wire(ActDeposit, Command::Deposit);
+    wire(ActGrNoIr, Command::GrNoIr);
+    wire(ActReportBalance, Command::ReportBalance);
+    updateCommandStates();
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(500);
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
     Timer1.start();
+}
+
+TMainForm::~TMainForm()
+{
+    if (MainForm == this)
+        MainForm = nullptr;
 }
 
 QToolButton *TMainForm::largeButton(const char *name, const QString &caption, const QIcon &icon)
@@ -127,19 +141,51 @@ QToolButton *TMainForm::largeButton(const char *name, const QString &caption, co
     return b;
 }
 
-void TMainForm::wire(QToolButton *button, const QString &command)
+void TMainForm::wire(QToolButton *button, Command command)
 {
-    button->setEnabled(factories().contains(command));
     connect(button, &QToolButton::clicked, this, [this, command] { guarded([&] { runCommand(command); }); });
 }
 
-void TMainForm::wire(QAction *action, const QString &command)
+void TMainForm::wire(QAction *action, Command command)
 {
-    action->setEnabled(factories().contains(command));
     connect(action, &QAction::triggered, this, [this, command] { guarded([&] { runCommand(command); }); });
 }
 
-void TMainForm::runCommand(const QString &command)
+QWidget *TMainForm::commandWidget(Command command) const
+{
+    switch (command) {
+    case Command::Lomar: return BtnLomar;
+    case Command::Kerrow: return BtnKerrow;
+    case Command::Deposit:
+    case Command::GrNoIr:
+    case Command::ReportBalance: return BtnReports;
+    }
+    return nullptr;
+}
+
+QAction *TMainForm::commandAction(Command command) const
+{
+    switch (command) {
+    case Command::Deposit: return ActDeposit;
+    case Command::GrNoIr: return ActGrNoIr;
+    case Command::ReportBalance: return ActReportBalance;
+    case Command::Lomar:
+    case Command::Kerrow: return nullptr;
+    }
+    return nullptr;
+}
+
+void TMainForm::updateCommandStates()
+{
+    for (Command c : kAllCommands) {
+        if (QAction *a = commandAction(c))
+            a->setEnabled(isRegistered(c));
+        else
+            commandWidget(c)->setEnabled(isRegistered(c));
+    }
+}
+
+void TMainForm::runCommand(Command command)
 {
     const auto it = factories().constFind(command);
     if (it == factories().constEnd())

@@ -9,11 +9,17 @@ class QToolButton;
 
 namespace zel {
 
+// The ribbon's commands, declared once: the registry, the buttons and the tests use these.
+enum class Command { Lomar, Kerrow, Deposit, GrNoIr, ReportBalance };
+inline constexpr Command kAllCommands[] = {Command::Lomar, Command::Kerrow, Command::Deposit, Command::GrNoIr,
+                                           Command::ReportBalance};
+
 // The main window: a ribbon of commands, each opening a new working window modally.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
 
     QTimer Timer1;
     QToolButton *BtnLomar, *BtnKerrow, *BtnReports;
@@ -21,15 +27,22 @@ public:
 
     void Timer1Timer();
 
-    // Makes a fresh window for a command; a command without one stays disabled.
+    // Makes a fresh window for a command; a command without one stays disabled. A
+    // registration made while the main window exists enables its command at once.
     using WindowFactory = std::function<QDialog *(QWidget *parent)>;
-    static void registerWindow(const QString &command, WindowFactory factory);
+    static void registerWindow(Command command, WindowFactory factory);
+    static bool isRegistered(Command command);
+
+    // The button or menu entry of a command.
+    QAction *commandAction(Command command) const;
+    QWidget *commandWidget(Command command) const;
+    void runCommand(Command command);
 
 private:
-    void runCommand(const QString &command);
     QToolButton *largeButton(const char *name, const QString &caption, const QIcon &icon);
-    void wire(QToolButton *button, const QString &command);
-    void wire(QAction *action, const QString &command);
+    void wire(QToolButton *button, Command command);
+    void wire(QAction *action, Command command);
+    void updateCommandStates();
 };
 
 extern TMainForm *MainForm;

@@ -7,8 +7,7 @@ namespace zel {
 
 void registerWindows()
 {
-    TMainForm::registerWindow(QStringLiteral("รายงานยอดคงเหลือสินค้า"),
-                              [](QWidget *parent) -> QDialog * { return new TReportBalanceForm(parent); });
+    TMainForm::registerWindow(Command::ReportBalance, [](QWidget *p) -> QDialog * { return new TReportBalanceForm(p); });
 }
 
 } // namespace zel

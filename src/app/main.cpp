@@ -1,5 +1,5 @@
-#include "app/DesktopSeam.h"
-#include "app/Guard.h"
+#include "base/DesktopSeam.h"
+#include "base/Guard.h"
 #include "app/MainU.h"
 #include "data/DBM.h"
 #include "app/Windows.h"

@@ -1,6 +1,6 @@
 #include "data/AppSettings.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/IniFile.h"
 #include "data/Secrets.h"
 

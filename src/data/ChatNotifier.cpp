@@ -1,7 +1,7 @@
 #include "data/ChatNotifier.h"
 
-#include "app/Seam.h"
-#include "data/Errors.h"
+#include "base/Seam.h"
+#include "base/Errors.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "data/DBM.h"
 
-#include "app/Seam.h"
+#include "base/Seam.h"
 #include "data/ChatNotifier.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/SqlText.h"
 
 namespace zel {

@@ -1,6 +1,6 @@
 #include "data/DbConnection.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/NamedSql.h"
 
 #include <QSqlDatabase>

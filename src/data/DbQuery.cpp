@@ -1,6 +1,6 @@
 #include "data/DbQuery.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 namespace zel {
 

@@ -1,6 +1,6 @@
 #include "data/IniFile.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <QFile>
 #include <QSaveFile>

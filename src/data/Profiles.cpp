@@ -1,7 +1,7 @@
 #include "data/Profiles.h"
 
 #include "data/DbConnection.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/IniFile.h"
 #include "data/Secrets.h"
 

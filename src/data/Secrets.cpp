@@ -1,6 +1,6 @@
 #include "data/Secrets.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <QByteArray>
 #include <QDir>

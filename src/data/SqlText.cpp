@@ -1,6 +1,6 @@
 #include "data/SqlText.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <QFile>
 

@@ -1,13 +1,15 @@
 target_sources(zel_core PRIVATE
-  data/Errors.h
   data/NamedSql.h data/NamedSql.cpp
   data/ResultTable.h
   data/DbConnection.h data/DbConnection.cpp
   data/DbQuery.h data/DbQuery.cpp
+  data/Transaction.h data/Transaction.cpp
   data/IniFile.h data/IniFile.cpp
   data/Secrets.h data/Secrets.cpp
   data/AppSettings.h data/AppSettings.cpp
   data/Profiles.h data/Profiles.cpp
   data/SqlText.h data/SqlText.cpp
-  data/DBM.h data/DBM.cpp)
+  data/DBM.h data/DBM.cpp
+  data/ChatNotifier.h data/ChatNotifier.cpp
+  data/Rows.h)
 qt_add_resources(zel_core data_sql PREFIX "/data" BASE data FILES data/sql/Access_log.sql)

@@ -1,6 +1,6 @@
 #include "frame/DataGrid.h"
 
-#include "app/Guard.h"
+#include "base/Guard.h"
 #include "frame/DataGridWidgets.h"
 #include "frame/GridModel.h"
 

@@ -1,6 +1,6 @@
 #include "frame/DataGridWidgets.h"
 
-#include "app/Guard.h"
+#include "base/Guard.h"
 #include "frame/DataGrid.h"
 #include "frame/GridModel.h"
 

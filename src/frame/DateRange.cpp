@@ -2,8 +2,6 @@
 
 #include "data/DbQuery.h"
 
-#include <QFileInfo>
-
 namespace zel {
 
 namespace {
@@ -21,17 +19,6 @@ void applyDateRange(DbQuery &query, const QDate &from, const QDate &to)
 {
     query.setParam(QStringLiteral("d1"), dateRangeStart(from));
     query.setParam(QStringLiteral("d2"), dateRangeEnd(to));
-}
-
-QString xlsFileName(const QString &chosen)
-{
-    const QFileInfo info(chosen);
-    const QString name = info.fileName();
-    QString base = chosen.left(chosen.size() - name.size());
-    const qsizetype dot = name.lastIndexOf(u'.');
-    // A leading dot names a hidden file, not an extension.
-    base += dot > 0 ? name.left(dot) : name;
-    return base + QStringLiteral(".xls");
 }
 
 } // namespace zel

@@ -15,8 +15,4 @@ QString dateRangeEnd(const QDate &day);    // "yyyy-MM-dd 23:59:59"
 // Sets the parameters "d1" and "d2" (the query layer ignores case and binds each occurrence).
 void applyDateRange(DbQuery &query, const QDate &from, const QDate &to);
 
-// The name an export is written to: the chosen name with its extension replaced by ".xls"
-// ("report" and "report.xlsx" both become "report.xls").
-QString xlsFileName(const QString &chosen);
-
 } // namespace zel

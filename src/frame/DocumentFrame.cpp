@@ -1,8 +1,9 @@
 #include "frame/DocumentFrame.h"
 
-#include "app/Guard.h"
-#include "app/Seam.h"
+#include "base/Guard.h"
+#include "base/Seam.h"
 #include "frame/DateRange.h"
+#include "frame/GridExport.h"
 
 #include <QApplication>
 #include <QDateEdit>

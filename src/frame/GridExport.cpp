@@ -1,7 +1,9 @@
 #include "frame/GridExport.h"
 
 #include "frame/CellFormat.h"
-#include "frame/XlsWriter.h"
+#include "xls/XlsWriter.h"
+
+#include <QFileInfo>
 
 namespace zel {
 
@@ -132,6 +134,17 @@ void exportGrid(const GridArrangement &grid, const QList<ExportColumn> &columns,
             writer.addFooter(footer);
     }
     writer.finish();
+}
+
+QString xlsFileName(const QString &chosen)
+{
+    const QFileInfo info(chosen);
+    const QString name = info.fileName();
+    QString base = chosen.left(chosen.size() - name.size());
+    const qsizetype dot = name.lastIndexOf(u'.');
+    // A leading dot names a hidden file, not an extension.
+    base += dot > 0 ? name.left(dot) : name;
+    return base + QStringLiteral(".xls");
 }
 
 } // namespace zel

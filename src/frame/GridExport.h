@@ -12,6 +12,10 @@ struct ExportColumn {
     int widthPixels;
 };
 
+// The name an export is written to: the chosen name with its extension replaced by ".xls"
+// ("report" and "report.xlsx" both become "report.xls").
+QString xlsFileName(const QString &chosen);
+
 // Writes the rows as arranged to an .xls file: the given columns in the given order,
 // their captions as the header row; every group expanded, each opened by a row
 // "caption: value" and followed by its rows, nested; numbers as numbers in the column's

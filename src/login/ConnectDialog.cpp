@@ -1,9 +1,9 @@
 #include "login/ConnectDialog.h"
 
-#include "app/Guard.h"
-#include "app/Seam.h"
+#include "base/Guard.h"
+#include "base/Seam.h"
 #include "data/DbConnection.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "login/LoginU.h"
 
-#include "app/Guard.h"
-#include "app/Seam.h"
-#include "data/Errors.h"
+#include "base/Guard.h"
+#include "base/Seam.h"
+#include "base/Errors.h"
 #include "data/SqlText.h"
 #include "login/ConnectDialog.h"
 

@@ -1,6 +1,6 @@
 #include "reports/ReportBalance.h"
 
-#include "app/Seam.h"
+#include "base/Seam.h"
 #include "data/SqlText.h"
 #include "frame/DateRange.h"
 

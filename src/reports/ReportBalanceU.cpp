@@ -1,6 +1,6 @@
 #include "reports/ReportBalanceU.h"
 
-#include "app/Guard.h"
+#include "base/Guard.h"
 #include "data/DBM.h"
 
 #include <QLabel>

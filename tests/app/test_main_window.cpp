@@ -76,7 +76,7 @@ private slots:
     {
         test::RecordingSeam ui;
         TDBModule db(dir.path());
-        TMainForm::registerWindow(QStringLiteral("รายงานยอดคงเหลือสินค้า"), [](QWidget *p) { return new ProbeWindow(p); });
+        TMainForm::registerWindow(Command::ReportBalance, [](QWidget *p) { return new ProbeWindow(p); });
         TMainForm form;
         form.Timer1.stop();
         QCOMPARE(form.BtnLomar->text(), QStringLiteral("Lomar"));

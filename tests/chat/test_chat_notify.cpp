@@ -3,8 +3,8 @@
 #include "data/ChatNotifier.h"
 #include "data/DbConnection.h"
 #include "data/DbQuery.h"
-#include "data/Errors.h"
-#include "support/HttpSink.h"
+#include "base/Errors.h"
+#include "http_sink/HttpSink.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 

@@ -1,5 +1,5 @@
 #include "data/DbConnection.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "support/TestDb.h"
 
 #include <QTest>

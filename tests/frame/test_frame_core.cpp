@@ -1,6 +1,7 @@
 #include "data/DbQuery.h"
 #include "frame/CellFormat.h"
 #include "frame/DateRange.h"
+#include "frame/GridExport.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -1,6 +1,7 @@
 #include "data/DBM.h"
 #include "reports/ReportBalance.h"
 #include "reports/ReportBalanceU.h"
+#include "support/ErpKit.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
@@ -19,61 +20,15 @@
 #include <freexl.h>
 
 using namespace zel;
+using namespace zel::test::erp;
 
 namespace {
 const QDate kFrom(2026, 3, 1), kTo(2026, 3, 31);
-const QStringList kMovementTables{"BCAPINVOICESUB", "BCARINVOICESUB", "BCCreditNoteSub", "BCStkIssueSub", "BCSTKAdjustSub"};
-
-struct Move {
-    const char *table;
-    const char *code;
-    const char *when;
-    double qty;
-    int cancel = 0;
-    int myType = 10;
-};
-
-void clearErp(const QString &db)
-{
-    for (const char *t : {"BCItem", "BCItemGroup", "BCItemUnit", "BCSTKLocationPeriod", "BCAPINVOICESUB", "BCARINVOICESUB",
-                          "BCCreditNoteSub", "BCStkIssueSub", "BCSTKAdjustSub"})
-        test::exec(QStringLiteral("DELETE FROM %1.%2").arg(db, QLatin1String(t)));
-}
-
-void item(const QString &db, const QString &code, const QVariant &cost = 1.0, const QString &group = QStringLiteral("G1"),
-          const QString &unit = QStringLiteral("ชิ้น"))
-{
-    test::exec(QStringLiteral("INSERT INTO %1.BCItem (Code, Name1, GroupCode, ActiveStatus, AverageCost, DefStkUnitCode) "
-                              "VALUES (:c, :n, :g, 1, :a, :u)").arg(db),
-               {{"c", code}, {"n", QStringLiteral("สินค้า ") + code}, {"g", group}, {"a", cost}, {"u", unit}});
-}
-
-void opening(const QString &db, const QString &code, const QVariant &qty, const QString &wh = QStringLiteral("W1"))
-{
-    test::exec(QStringLiteral("INSERT INTO %1.BCSTKLocationPeriod (ITEMCODE, WHCODE, QTY00) VALUES (:c, :w, :q)").arg(db),
-               {{"c", code}, {"w", wh}, {"q", qty}});
-}
-
-void move(const QString &db, const Move &m)
-{
-    const QString table = QLatin1String(m.table);
-    const QString qtyColumn = table == u"BCCreditNoteSub" ? QStringLiteral("DiscQty") : QStringLiteral("Qty");
-    Params p{{"c", QLatin1String(m.code)}, {"d", QLatin1String(m.when)}, {"q", m.qty}, {"x", m.cancel}};
-    if (table == u"BCSTKAdjustSub") {
-        p.insert("t", m.myType);
-        test::exec(QStringLiteral("INSERT INTO %1.BCSTKAdjustSub (DocNo, DocDate, ItemCode, Qty, IsCancel, MyType) "
-                                  "VALUES ('ADJ', :d, :c, :q, :x, :t)").arg(db), p);
-    } else {
-        test::exec(QStringLiteral("INSERT INTO %1.%2 (DocNo, DocDate, ItemCode, %3, IsCancel) VALUES ('DOC', :d, :c, :q, :x)")
-                       .arg(db, table, qtyColumn), p);
-    }
-}
-
 // One fixture for every case below.
 void fillMainErp()
 {
     const QString db = QStringLiteral("zel63");
-    clearErp(db);
+    clearAll(db);
     const char *in = "2026-03-15 10:00:00";
     for (const char *c : {"T0", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "TA", "TB", "TN"})
         item(db, QLatin1String(c));
@@ -133,7 +88,7 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         fillMainErp();
-        clearErp("tarnbeck63");
+        clearAll("tarnbeck63");
         item("tarnbeck63", "T1", 4.0);
         opening("tarnbeck63", "T1", 42);
         test::exec("INSERT INTO tarnbeck63.BCItemUnit (Code, Name) VALUES ('U', 'ชิ้น')");

@@ -1,7 +1,7 @@
 // The fixture schemas behave as the program's statements need, and the sample-data
 // generator's output loads and is reproducible. Runs against the private test server.
 #include "data/DbConnection.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "support/TestDb.h"
 
 #include <QDateTime>

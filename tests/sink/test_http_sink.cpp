@@ -1,5 +1,5 @@
 // The recording endpoint itself, spoken to in raw HTTP over loopback.
-#include "support/HttpSink.h"
+#include "http_sink/HttpSink.h"
 
 #include <QEventLoop>
 #include <QHostAddress>

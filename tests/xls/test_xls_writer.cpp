@@ -1,6 +1,6 @@
 #include "XlsReadBack.h"
-#include "data/Errors.h"
-#include "frame/XlsWriter.h"
+#include "base/Errors.h"
+#include "xls/XlsWriter.h"
 
 #include <QDateTime>
 #include <QDir>

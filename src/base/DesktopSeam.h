@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Seam.h"
+#include "base/Seam.h"
 
 namespace zel {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/Seam.h"
-#include "data/Errors.h"
+#include "base/Seam.h"
+#include "base/Errors.h"
 
 #include <exception>
 #include <utility>

@@ -2,7 +2,7 @@
 //   zel_http_sink [--port N] [--log FILE]
 // Answers every request 200 {"status":200,"message":"ok"} and appends one JSON
 // line per request (method, path, headers, body) to FILE, or to stdout.
-#include "support/HttpSink.h"
+#include "http_sink/HttpSink.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/DesktopSeam.h"
+#include "base/DesktopSeam.h"
 
 #include <QApplication>
 #include <QDesktopServices>

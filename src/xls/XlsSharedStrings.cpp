@@ -1,4 +1,4 @@
-#include "frame/XlsSharedStrings.h"
+#include "xls/XlsSharedStrings.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "support/HttpSink.h"
+#include "http_sink/HttpSink.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

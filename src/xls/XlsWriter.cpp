@@ -1,8 +1,8 @@
-#include "frame/XlsWriter.h"
+#include "xls/XlsWriter.h"
 
-#include "data/Errors.h"
-#include "frame/BiffRecords.h"
-#include "frame/XlsSharedStrings.h"
+#include "base/Errors.h"
+#include "xls/BiffRecords.h"
+#include "xls/XlsSharedStrings.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/Seam.h"
+#include "base/Seam.h"
 
 namespace zel {
 

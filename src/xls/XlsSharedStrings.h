@@ -1,5 +1,5 @@
 #pragma once
-#include "frame/BiffRecords.h"
+#include "xls/BiffRecords.h"
 
 #include <QHash>
 #include <QString>

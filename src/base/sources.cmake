@@ -1,0 +1,7 @@
+# What every layer uses: the seam to the desktop, the handler guard, error types.
+target_sources(zel_core PRIVATE
+  base/Errors.h
+  base/Seam.h base/Seam.cpp
+  base/Guard.h)
+target_sources(zel_widgets PRIVATE
+  base/DesktopSeam.h base/DesktopSeam.cpp)

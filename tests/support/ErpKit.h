@@ -1,0 +1,63 @@
+#pragma once
+// Rows of the ERP stand-in (tests/fixtures/40_erp.sql) made by tests, and what a grid shows
+// compared with an expected table.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <utility>
+
+namespace zel {
+class GridArrangement;
+}
+
+namespace zel::test::erp {
+
+// Column name and value; values are bound, names are the stand-in's own.
+using Row = QList<std::pair<QString, QVariant>>;
+
+// Empties the given tables of the ERP database db ("zel63", "tarnbeck63").
+void clear(const QString &db, const QStringList &tables);
+// Empties every table of the stand-in.
+void clearAll(const QString &db);
+
+// Inserts one row into table of db; columns left out take the table's defaults.
+void insert(const QString &db, const QString &table, const Row &row);
+
+// The stock tables, with the defaults the stock report's cases share.
+void item(const QString &db, const QString &code, const QVariant &averageCost = 1.0,
+          const QString &group = QStringLiteral("G1"), const QString &unit = QStringLiteral("ชิ้น"));
+void opening(const QString &db, const QString &itemCode, const QVariant &qty, const QString &warehouse = QStringLiteral("W1"));
+
+// One stock movement line: table is one of the five movement tables; the credit note's
+// quantity goes to DiscQty, the adjustment's type to MyType.
+struct Move {
+    const char *table;
+    const char *code;
+    const char *when;
+    double qty;
+    int cancel = 0;
+    int myType = 10;
+};
+void move(const QString &db, const Move &m);
+extern const QStringList kMovementTables;
+
+} // namespace zel::test::erp
+
+namespace zel::test {
+
+// The data rows as a grid shows them (pass grid.arrangement()) (sort, filter, groups expanded), each row the
+// display texts of the given fields.
+QList<QStringList> gridRows(const GridArrangement &a, const QStringList &fields);
+
+// Compares a grid's rows with an expected table; on a difference says which row and field.
+// Use as QVERIFY2(sameRows(...), qPrintable(why)) or through ZEL_COMPARE_ROWS.
+bool sameRows(const GridArrangement &a, const QStringList &fields, const QList<QStringList> &expected, QString *why);
+
+} // namespace zel::test
+
+#define ZEL_COMPARE_ROWS(grid, fields, expected)                                                                       \
+    do {                                                                                                               \
+        QString why_;                                                                                                  \
+        QVERIFY2(::zel::test::sameRows((grid).arrangement(), (fields), (expected), &why_), qPrintable(why_));                        \
+    } while (false)
