@@ -112,6 +112,9 @@ function closingParen(code, open) {
 const notAnAlias = new Set(['WHERE', 'GROUP', 'ORDER', 'HAVING', 'UNION', 'EXCEPT', 'INTERSECT', 'ON', 'LEFT',
     'RIGHT', 'INNER', 'FULL', 'CROSS', 'OUTER', 'JOIN', 'WINDOW', 'FOR', 'OPTION']);
 
+// Types both servers' CAST() takes (MariaDB has no NVARCHAR, BIGINT, NUMERIC, MONEY; SQL Server no SIGNED).
+const castTypes = new Set(['CHAR', 'NCHAR', 'VARCHAR', 'DECIMAL', 'INT', 'FLOAT', 'DATE', 'DATETIME', 'TIME']);
+
 // What both servers must accept and the grammar does not see. Each rule finds offsets in the code.
 const rules = [
     { re: /\|\|/g, msg: "'||' is OR on MariaDB and no operator on SQL Server: use CONCAT()" },
@@ -126,6 +129,27 @@ const rules = [
     { re: /\bNOW\s*\(\s*\)/gi, msg: 'NOW() is MariaDB only: use CURRENT_TIMESTAMP' },
     { re: /\b(?:IIF|GETDATE|LEN|CHARINDEX|DATEADD|DATEPART)\s*\(/gi, msg: 'a SQL Server only function' },
     { re: /\b(?:IF|CURDATE|DATE_FORMAT|STR_TO_DATE|GROUP_CONCAT|SUBSTRING_INDEX|LOCATE|DATE_ADD|DATE_SUB)\s*\(/gi, msg: 'a MariaDB only function' },
+    { re: /\bDATEDIFF\s*\(/gi, msg: 'DATEDIFF() takes different arguments on the two servers' },
+    {
+        msg: `CAST() to a type one of the servers lacks: use one of ${[...castTypes].join(', ')}`,
+        find(code) {
+            const hits = [];
+            const re = /\bCAST\s*\(/gi;
+            let m;
+            while ((m = re.exec(code))) {
+                const open = code.indexOf('(', m.index);
+                const end = closingParen(code, open);
+                if (end < 0) continue;
+                const inner = code.slice(open + 1, end - 1);
+                let flat = inner;
+                while (/\([^()]*\)/.test(flat)) flat = flat.replace(/\([^()]*\)/g, '<>');
+                const type = /\bAS\s+([\p{L}_][\p{L}\p{N}_]*)\s*(?:<>)?\s*$/iu.exec(flat);
+                if (!type || !castTypes.has(type[1].toUpperCase()) || /\(\s*MAX\s*\)\s*$/i.test(inner))
+                    hits.push(m.index);
+            }
+            return hits;
+        },
+    },
     {
         msg: 'a derived table needs an alias on both servers',
         find(code) {
@@ -228,6 +252,7 @@ const samples = [
     ['ok', "SELECT 'it''s :not a parameter -- nor a comment' AS t, RIGHT(Code, 2) AS r FROM T -- :nor here"],
     ['ok', 'SELECT CAST(a.Qty AS DECIMAL(18, 2)) AS q, CURRENT_TIMESTAMP AS n FROM T a /* ISNULL( in a comment */'],
     ['ok', 'select a.code from t a\nunion all\nselect b.code from s b'],
+    ['ok', "SELECT CAST(CAST(a.Qty AS INT) AS CHAR(12)) AS c, CAST(CONCAT(a.Y, '-01-01') AS DATE) AS d FROM T a"],
     ['grammar', 'SELECT Code FROM BCItem LIMIT 10'],
     ['grammar', 'SELECT `Code` FROM BCItem'],
     ['grammar', 'INSERT INTO T (a) VALUES (:a) ON DUPLICATE KEY UPDATE a = :a'],
@@ -253,6 +278,12 @@ const samples = [
     ['lint', 'SELECT GETDATE() FROM T'],
     ['lint', "SELECT DATE_FORMAT(DocDate, '%Y') FROM T"],
     ['lint', 'SELECT IF(a = 1, 2, 3) FROM T'],
+    ['lint', 'SELECT DATEDIFF(day, a, b) FROM T'],
+    ['lint', 'SELECT CAST(Qty AS SIGNED) FROM T'],
+    ['lint', 'SELECT CAST(Name AS NVARCHAR(40)) FROM T'],
+    ['lint', 'SELECT CAST(Qty AS NUMERIC(18, 2)) FROM T'],
+    ['lint', 'SELECT CAST(Name AS VARCHAR(MAX)) FROM T'],
+    ['lint', 'SELECT CAST(CAST(Qty AS BIGINT) AS CHAR(20)) FROM T'],
 ];
 
 function selfTest() {
