@@ -1,7 +1,8 @@
 // Peak memory and wait of a chat send whose server answers with a body that never ends:
-//   bench_chat_endless HOST PORT USER PASSWORD line|slack [TIMEOUT_MS]
+//   bench_chat_endless HOST PORT USER PASSWORD line|slack [TIMEOUT_MS] [drip]
 // HOST.. reach a server holding the "zel" and "kr_report" databases (the test fixtures).
-// The endless server runs on a thread of its own and writes as fast as it is read.
+// The endless server runs on a thread of its own and writes as fast as it is read, or
+// with "drip" 200 bytes every 100 ms, a body that never grows large and never ends.
 #include "base/Errors.h"
 #include "base/Seam.h"
 #include "data/ChatNotifier.h"
@@ -39,6 +40,7 @@ long peakRssKb()
 
 std::atomic<long long> served{0};
 std::atomic<bool> stopping{false};
+bool drip = false;
 
 // Answers every connection with 200 and a body that goes on until the client leaves.
 void endlessServer(int listener)
@@ -54,7 +56,9 @@ void endlessServer(int listener)
         const char head[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
         if (send(c, head, sizeof head - 1, MSG_NOSIGNAL) > 0) {
             for (;;) {
-                const ssize_t n = send(c, chunk, sizeof chunk, MSG_NOSIGNAL);
+                if (drip)
+                    usleep(100 * 1000);
+                const ssize_t n = send(c, chunk, drip ? 200 : sizeof chunk, MSG_NOSIGNAL);
                 if (n <= 0)
                     break;
                 served += n;
@@ -76,6 +80,7 @@ int main(int argc, char **argv)
     }
     const bool line = a[5] == u"line";
     const int timeoutMs = a.size() > 6 ? a[6].toInt() : 3000;
+    drip = a.size() > 7 && a[7] == u"drip";
 
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -129,7 +134,7 @@ int main(int argc, char **argv)
     }
     const qint64 ms = t.elapsed();
     stopping = true;
-    std::printf("%s: time-out %d ms, returned after %lld ms, %s\n", line ? "LINE" : "Slack", timeoutMs,
+    std::printf("%s%s: time-out %d ms, returned after %lld ms, %s\n", line ? "LINE" : "Slack", drip ? " (trickle)" : "", timeoutMs,
                 (long long)ms, qPrintable(outcome));
     std::printf("served %.1f MB; peak resident memory %ld KB before the send, %ld KB after\n",
                 double(served.load()) / 1e6, before, peakRssKb());
