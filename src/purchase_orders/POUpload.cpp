@@ -118,10 +118,11 @@ int uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &h, const QList<Pu
             ++statements;
         }
     } else {
-        // Half the packet for the values, the rest for the text and the protocol's
-        // own bytes; a line too big for that goes alone, as it would one by one.
+        // The text and the values travel in packets of their own (prepare, execute);
+        // counting both against half the limit leaves room for the protocol's bytes.
+        // A line too big for that goes alone, as it would one by one.
         const qint64 budget = packet / 2;
-        const qint64 fixed = header.size() + 4096;
+        const qint64 fixed = lineSql().toUtf8().size();
         for (qsizetype first = 0; first < lines.size();) {
             qsizetype end = first;
             qint64 bytes = fixed;
