@@ -30,6 +30,7 @@ protected:
     void showRemark(const ResultTable &header);
     void keyPressEvent(QKeyEvent *event) override;
 
+public:
     QGroupBox *dxLayoutGroup1 = nullptr;  // "รายละเอียด"
     QPlainTextEdit *cxDBMemo1 = nullptr;  // "หมายเหตุ"
     QTabWidget *cxPageControl1 = nullptr;
