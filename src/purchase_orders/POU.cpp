@@ -132,7 +132,7 @@ void TPOForm::toolItemClick(ToolItem item)
 
 void TPOForm::addClick()
 {
-    BusyCursor busy;
+    // No busy pointer over the finder while the user works in it; its own steps show one.
     std::unique_ptr<TFinTPOOrderForm> finder(new TFinTPOOrderForm(this));
     if (seam().runModal(finder.get()) == TFinTPOOrderForm::Yes)
         Load_data();
