@@ -1,5 +1,6 @@
 // LINE Notify and Slack sends against a recording HTTP endpoint on loopback, with
 // the token and webhook rows in the private test server.
+#include "data/AppSettings.h"
 #include "data/ChatNotifier.h"
 #include "data/DbConnection.h"
 #include "data/DbQuery.h"
@@ -15,6 +16,8 @@
 #include <QSslSocket>
 #include <QStringDecoder>
 #include <QTcpServer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
@@ -356,6 +359,50 @@ private slots:
         checkBusyBalanced(true);
     }
 
+
+
+    // The form and the push's settings come from Settings.ini; their defaults live in one place.
+    void settingsChooseTheForm_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("messaging");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("push");
+        QTest::addColumn<bool>("refused");
+        const QString pushDefault = QStringLiteral("https://api.line.me/v2/bot/message/push");
+        QTest::newRow("no file: Notify") << QByteArray() << false << "" << pushDefault << false;
+        QTest::newRow("messaging") << QByteArray("LINE_API=messaging\nLINE_TO=  Cgroup42 \n") << true << "Cgroup42" << pushDefault << false;
+        QTest::newRow("any letter case") << QByteArray("line_api=Messaging\nLINE_PUSH_ENDPOINT=http://127.0.0.1:9/push\n")
+                                         << true << "" << "http://127.0.0.1:9/push" << false;
+        QTest::newRow("notify said") << QByteArray("LINE_API=notify\n") << false << "" << pushDefault << false;
+        QTest::newRow("unknown form") << QByteArray("LINE_API=push\n") << false << "" << pushDefault << true;
+    }
+    void settingsChooseTheForm()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, messaging);
+        QFETCH(QString, to);
+        QFETCH(QString, push);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        if (!ini.isEmpty()) {
+            QFile f(dir.filePath(QStringLiteral("Settings.ini")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[ZEL]\n" + ini);
+        }
+        try {
+            const AppSettings s = AppSettings::load(dir.path());
+            QVERIFY(!refused);
+            QCOMPARE(s.chat.lineForm == ChatSettings::LineForm::Messaging, messaging);
+            QCOMPARE(s.chat.lineTo, to);
+            QCOMPARE(s.chat.linePushEndpoint.toString(), push);
+            QCOMPARE(s.chat.lineEndpoint, ChatSettings{}.lineEndpoint);
+            QCOMPARE(s.chat.slackResponseTimeoutMs, ChatSettings{}.slackResponseTimeoutMs);
+        } catch (const Error &e) {
+            QVERIFY2(refused, qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QStringLiteral("LINE_API")), qPrintable(e.text()));
+        }
+    }
 
     // LINE's Messaging API form: a push of one text message to the recipient of the settings.
     void messagingPushForm()

@@ -246,13 +246,15 @@ private slots:
     {
         QTest::addColumn<qint64>("packet");
         QTest::addColumn<int>("minStatements");
-        QTest::newRow("the server's packet limit") << qint64(0) << 1;
-        QTest::newRow("a 4 KB packet") << qint64(4096) << 10;
+        QTest::addColumn<int>("maxStatements");
+        QTest::newRow("the server's packet limit: one statement") << qint64(0) << 1 << 1;
+        QTest::newRow("a 4 KB packet: cut into chunks") << qint64(4096) << 10 << 59;
     }
     void bothWaysLeaveSameRows()
     {
         QFETCH(qint64, packet);
         QFETCH(int, minStatements);
+        QFETCH(int, maxStatements);
         const auto change = [] {
             exec("UPDATE zel63.BCPurchaseOrderSub SET Qty = Qty + 0.5, ItemCode = CONCAT(ItemCode, '-LONGER-THAN-15')"
                  " WHERE DocNo = 'PO-BIG' AND roworder % 3 = 0");
@@ -285,7 +287,7 @@ private slots:
         const auto [perStatements, perFirst, perRepeat, perHeaders] = run(LineWrite::PerLine);
         const auto [multiStatements, multiFirst, multiRepeat, multiHeaders] = run(LineWrite::MultiRow);
         QCOMPARE(perStatements, 60);
-        QVERIFY2(multiStatements >= minStatements && multiStatements < 60, qPrintable(QString::number(multiStatements)));
+        QVERIFY2(multiStatements >= minStatements && multiStatements <= maxStatements, qPrintable(QString::number(multiStatements)));
         QCOMPARE(perFirst.size(), 60);
         QCOMPARE(perRepeat.size(), 70);
         QCOMPARE(multiFirst, perFirst);
