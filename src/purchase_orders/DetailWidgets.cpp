@@ -3,6 +3,7 @@
 #include "frame/CellFormat.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +16,35 @@
 #include <QVBoxLayout>
 
 namespace zel {
+
+QFont windowFont()
+{
+    const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive);
+    QFont f(tahoma ? QStringLiteral("Tahoma") : QApplication::font().family());
+    f.setPointSize(8);
+    return f;
+}
+
+QDateEdit *dateBox(const char *name, const QString &label, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setFixedWidth(121);
+    d->setAccessibleName(label);
+    return d;
+}
+
+QPushButton *pushButton(const char *name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAccessibleName(text);
+    b->setAutoDefault(false);
+    b->setMinimumSize(75, 25);
+    return b;
+}
 
 GridColumns detailLineColumns()
 {
@@ -30,10 +60,7 @@ GridColumns detailLineColumns()
 
 DetailDialog::DetailDialog(const QString &title, int width, int height, QWidget *parent) : QDialog(parent)
 {
-    const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive);
-    QFont f(tahoma ? QStringLiteral("Tahoma") : QApplication::font().family());
-    f.setPointSize(8);
-    setFont(f);
+    setFont(windowFont());
     setWindowTitle(title);
     setFixedSize(width, height);
 
@@ -102,11 +129,7 @@ QPushButton *DetailDialog::addGroupButton(const char *name, const QString &text,
 
 QPushButton *DetailDialog::addBottomButton(const char *name, const QString &text)
 {
-    auto *b = new QPushButton(text, this);
-    b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(text);
-    b->setAutoDefault(false);
-    b->setMinimumSize(75, 25);
+    QPushButton *b = pushButton(name, text, this);
     bottom_->insertWidget(bottom_->count() - 1, b);
     return b;
 }

@@ -1,10 +1,12 @@
 #pragma once
-// What the two detail views share: read-only boxes in labelled columns, the remark
+// What the finder and the two detail views share: the font, date boxes;
+// for the detail views read-only boxes in labelled columns, the remark
 // memo, the lines tab, Escape ignored.
 #include "frame/DataGrid.h"
 
 #include <QDialog>
 
+class QDateEdit;
 class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
@@ -43,5 +45,12 @@ private:
 };
 
 GridColumns detailLineColumns();
+
+// Tahoma 8 pt where the system has it, the application's font at 8 pt otherwise.
+QFont windowFont();
+// A date box, date only, with its label as accessible name.
+QDateEdit *dateBox(const char *name, const QString &label, QWidget *parent);
+// A button that Enter does not press unasked, named and with its caption as accessible name.
+QPushButton *pushButton(const char *name, const QString &text, QWidget *parent);
 
 } // namespace zel

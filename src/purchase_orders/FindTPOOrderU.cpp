@@ -3,11 +3,11 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
+#include "purchase_orders/DetailWidgets.h"
 #include "purchase_orders/PONotices.h"
 
 #include <QApplication>
 #include <QDateEdit>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,37 +19,6 @@
 namespace zel {
 
 TFinTPOOrderForm *FinTPOOrderForm = nullptr;
-
-namespace {
-QDateEdit *dateBox(const char *name, const QString &label, QWidget *parent)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setFixedWidth(121);
-    d->setAccessibleName(label);
-    return d;
-}
-
-QPushButton *button(const char *name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(text);
-    b->setAutoDefault(false);
-    b->setMinimumSize(75, 25);
-    return b;
-}
-
-QFont dialogFont()
-{
-    const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive);
-    QFont f(tahoma ? QStringLiteral("Tahoma") : QApplication::font().family());
-    f.setPointSize(8);
-    return f;
-}
-}
 
 GridColumns TFinTPOOrderForm::columns()
 {
@@ -82,7 +51,7 @@ TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
     FinTPOOrderForm = this;
     setObjectName(QStringLiteral("FinTPOOrderForm"));
     setWindowTitle(QStringLiteral("ค้นหา"));
-    setFont(dialogFont());
+    setFont(windowFont());
     setFixedSize(627, 484);
 
     auto *outer = new QVBoxLayout(this);
@@ -98,7 +67,7 @@ TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
     };
     addDate(Dtp1, "Dtp1", QStringLiteral("วันที่เริ่มต้น"));
     addDate(Dtp2, "Dtp2", QStringLiteral("วันที่สิ้นสุด"));
-    BtnFind = button("BtnFind", QStringLiteral("ค้นหา"), cxGroupBox1);
+    BtnFind = pushButton("BtnFind", QStringLiteral("ค้นหา"), cxGroupBox1);
     row->addWidget(BtnFind);
     row->addStretch(1);
     outer->addWidget(cxGroupBox1);
@@ -135,8 +104,8 @@ TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
     outer->addWidget(cxPageControl1, 1);
 
     auto *bottom = new QHBoxLayout;
-    BtnSelected = button("BtnSelected", QStringLiteral("เลือก"), this);
-    BtnCancel = button("BtnCancel", QStringLiteral("ยกเลิก"), this);
+    BtnSelected = pushButton("BtnSelected", QStringLiteral("เลือก"), this);
+    BtnCancel = pushButton("BtnCancel", QStringLiteral("ยกเลิก"), this);
     bottom->addStretch(1);
     bottom->addWidget(BtnSelected);
     bottom->addWidget(BtnCancel);
