@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace zel {
@@ -90,6 +91,7 @@ DetailDialog::DetailDialog(const QString &title, int width, int height, QWidget 
     cxGrid1 = new DataGrid(cxTabSheet1);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setAccessibleName(QStringLiteral("รายละเอียด"));
+    cxGrid1->view()->setAccessibleName(cxGrid1->accessibleName());
     cxGrid1->setColumns(detailLineColumns());
     cxGrid1->setRowIndicatorVisible(false);
     cxGrid1->setFooterVisible(true);

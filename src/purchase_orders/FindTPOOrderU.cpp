@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace zel {
@@ -84,6 +85,7 @@ TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
     cxGrid1 = new DataGrid(cxTabSheet1);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setAccessibleName(QStringLiteral("รายการเอกสาร"));
+    cxGrid1->view()->setAccessibleName(cxGrid1->accessibleName());
     cxGrid1->setColumns(columns());
     cxGrid1->setRowIndicatorVisible(true);
     cxGrid1->setFooterVisible(false);
@@ -94,6 +96,7 @@ TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
     cxGrid2 = new DataGrid(cxTabSheet2);
     cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
     cxGrid2->setAccessibleName(QStringLiteral("รายละเอียด"));
+    cxGrid2->view()->setAccessibleName(cxGrid2->accessibleName());
     cxGrid2->setColumns(lineColumns());
     cxGrid2->setRowIndicatorVisible(false);
     cxGrid2->setFooterVisible(false);
