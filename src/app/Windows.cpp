@@ -1,12 +1,14 @@
 #include "app/Windows.h"
 
 #include "app/MainU.h"
+#include "purchase_orders/POU.h"
 #include "reports/ReportBalanceU.h"
 
 namespace zel {
 
 void registerWindows()
 {
+    TMainForm::registerWindow(Command::Kerrow, [](QWidget *p) -> QDialog * { return new TPOForm(p); });
     TMainForm::registerWindow(Command::ReportBalance, [](QWidget *p) -> QDialog * { return new TReportBalanceForm(p); });
 }
 

@@ -59,10 +59,22 @@ AppSettings AppSettings::load(const QString &folder)
     r.text("ERP_ODBC_DRIVER", s.odbcDriver);
     r.number("CONNECT_TIMEOUT_S", s.connectTimeoutSeconds, 1, 600);
     r.url("DOWNLOAD_URL", s.downloadUrl);
-    r.url("LINE_ENDPOINT", s.lineEndpoint);
-    r.number("LINE_TIMEOUT_MS", s.lineTimeoutMs, 1, 600000);
-    r.number("SLACK_CONNECT_TIMEOUT_MS", s.slackConnectTimeoutMs, 1, 600000);
-    r.number("SLACK_RESPONSE_TIMEOUT_MS", s.slackResponseTimeoutMs, 1, 600000);
+    if (ini.contains(kSection, QStringLiteral("LINE_API"))) {
+        const QString form = ini.value(kSection, QStringLiteral("LINE_API")).trimmed().toLower();
+        if (form == u"notify")
+            s.chat.lineForm = ChatSettings::LineForm::Notify;
+        else if (form == u"messaging")
+            s.chat.lineForm = ChatSettings::LineForm::Messaging;
+        else
+            throw Error(QStringLiteral("Settings.ini: LINE_API must be notify or messaging"));
+    }
+    r.url("LINE_ENDPOINT", s.chat.lineEndpoint);
+    r.url("LINE_PUSH_ENDPOINT", s.chat.linePushEndpoint);
+    r.text("LINE_TO", s.chat.lineTo);
+    s.chat.lineTo = s.chat.lineTo.trimmed();
+    r.number("LINE_TIMEOUT_MS", s.chat.lineTimeoutMs, 1, 600000);
+    r.number("SLACK_CONNECT_TIMEOUT_MS", s.chat.slackConnectTimeoutMs, 1, 600000);
+    r.number("SLACK_RESPONSE_TIMEOUT_MS", s.chat.slackResponseTimeoutMs, 1, 600000);
     return s;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/ChatSettings.h"
 #include "data/DbConnection.h"
 
 #include <QString>
@@ -31,10 +32,7 @@ struct AppSettings {
     int connectTimeoutSeconds = 15;
 
     QUrl downloadUrl = QUrl(QStringLiteral("http://localhost/downloads/"));
-    QUrl lineEndpoint = QUrl(QStringLiteral("https://notify-api.line.me/api/notify"));
-    int lineTimeoutMs = 30000;
-    int slackConnectTimeoutMs = 60000;
-    int slackResponseTimeoutMs = 60000;
+    ChatSettings chat;  // defaults in ChatSettings.h
 
     static QString fileName() { return QStringLiteral("Settings.ini"); }
     // Throws Error for a file that cannot be read or a value that makes no sense.

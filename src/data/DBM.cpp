@@ -40,12 +40,7 @@ TDBModule::TDBModule(const QString &folder, QObject *parent) : QObject(parent), 
     KRConnection.setUsername(settings_.krUsername);
     KRConnection.setPassword(settings_.krPassword);
 
-    ChatSettings chat;
-    chat.lineEndpoint = settings_.lineEndpoint;
-    chat.lineTimeoutMs = settings_.lineTimeoutMs;
-    chat.slackConnectTimeoutMs = settings_.slackConnectTimeoutMs;
-    chat.slackResponseTimeoutMs = settings_.slackResponseTimeoutMs;
-    chat_ = std::make_unique<ChatNotifier>(QryExec, QryKRReportExec, chat);
+    chat_ = std::make_unique<ChatNotifier>(QryExec, QryKRReportExec, settings_.chat);
 
     DBModule = this;
     DataModuleCreate();

@@ -54,6 +54,7 @@ public:
 
     void LineSendNotify(const QString &msg);
     void SlackSendNotify(const QString &msg);
+    ChatNotifier &chat() { return *chat_; }
 
 private:
     QString folder_;

@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(d.krUsername, QStringLiteral("apps"));
         QCOMPARE(d.erpProvider, Provider::SQLServer);
         QCOMPARE(d.downloadUrl.path(), QStringLiteral("/downloads/"));
-        QCOMPARE(d.lineEndpoint.path(), QStringLiteral("/api/notify"));
+        QCOMPARE(d.chat.lineEndpoint.path(), QStringLiteral("/api/notify"));
         QVERIFY(d.krPassword.isEmpty());
 
         const QString stored = protectSecret(QStringLiteral("kr secret"));
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(s.krPassword, QStringLiteral("kr secret"));
         QCOMPARE(s.erpProvider, Provider::MySQL);
         QCOMPARE(s.downloadUrl, QUrl(QStringLiteral("http://dl.example/downloads/")));
-        QCOMPARE(s.lineTimeoutMs, 250);
+        QCOMPARE(s.chat.lineTimeoutMs, 250);
     }
 
     void appSettingsRefusesNonsense_data()
