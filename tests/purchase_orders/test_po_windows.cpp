@@ -324,7 +324,7 @@ private slots:
         QTest::addColumn<int>("slackStatus");      // 0: no webhook row
         QTest::addColumn<QStringList>("report");   // lines after the first of the message
         QTest::addColumn<bool>("error");
-        for (const QByteArray form : {QByteArray("notify"), QByteArray("messaging")}) {
+        for (const QByteArray &form : {QByteArray("notify"), QByteArray("messaging")}) {
             const QString api = form == "notify" ? "LINE Notify" : "LINE Messaging API";
             QTest::addRow("%s: both sent", form.data()) << form << 200 << 200 << QStringList{"LINE: ส่งแล้ว", "Slack: ส่งแล้ว"} << false;
             QTest::addRow("%s: LINE fails", form.data()) << form << 500 << 200
