@@ -32,9 +32,18 @@ namespace {
 
 const QString PaneColour = QStringLiteral("rgb(86, 119, 176)");
 
+// Tab leaves the box, as in every other input, instead of walking its day, month and year.
+class FrameDateEdit : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QDateEdit *dateBox(const QString &name, const QString &label, QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new FrameDateEdit(parent);
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -500,7 +509,7 @@ void focusablesOf(QWidget *w, QList<QWidget *> &out)
 }
 }
 
-void TDocumentFrame::updateTabOrder()
+QList<QWidget *> TDocumentFrame::tabOrder() const
 {
     QList<QWidget *> order, parts;
     widgetsOf(headerLayout_, parts);
@@ -527,8 +536,27 @@ void TDocumentFrame::updateTabOrder()
     }
     focusablesOf(dxNavBar2, order);
     focusablesOf(cxButton1->parentWidget(), order);
-    for (int i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    return order;
+}
+
+bool TDocumentFrame::focusNextPrevChild(bool next)
+{
+    // Qt's focus chain follows creation and focus proxies; walk the order as seen instead.
+    const QList<QWidget *> order = tabOrder();
+    int at = -1;
+    for (QWidget *w = focusWidget(); w && w != this && at < 0; w = w->parentWidget())
+        at = int(order.indexOf(w));
+    if (at < 0)
+        return QDialog::focusNextPrevChild(next);
+    const int n = int(order.size());
+    for (int step = 1; step <= n; ++step) {
+        QWidget *w = order[((at + (next ? step : -step)) % n + n) % n];
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void TDocumentFrame::showEvent(QShowEvent *event)
@@ -536,7 +564,6 @@ void TDocumentFrame::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    updateTabOrder();
     const QDate today = QDate::currentDate();
     Dtp1->setDate(today);
     Dtp2->setDate(today);

@@ -82,8 +82,8 @@ public:
     void clearResults();
 
     // Tab follows what the eye sees: the title group left to right, the page control, the
-    // find box, the grid, the tool pane, the bottom band. Runs when the window is shown.
-    void updateTabOrder();
+    // find box, the grid, the tool pane, the bottom band (hidden ones are passed over).
+    QList<QWidget *> tabOrder() const;
 
     // Writes the list grid of the first tab to an .xls file the user chooses. Errors are
     // left to the caller: the tool item's handler shows them in the default error box.
@@ -114,6 +114,7 @@ protected:
     // Escape closes nothing (only "ออก" and the title bar do); Enter in a title-group
     // input runs the first search button.
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
     QWidget *dxLayoutControl1 = nullptr;
     QWidget *Header = nullptr;
