@@ -125,16 +125,16 @@ TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
     Project->setObjectName(QStringLiteral("Project"));
     projectLayout_ = new QVBoxLayout(Project);
     projectLayout_->setContentsMargins(0, 0, 0, 0);
-    // The label line: a window's labels on the left, where the rows came from on the right.
+    // The label line: a window's labels, then where the rows shown came from.
     labelLine_ = new QHBoxLayout;
-    labelLine_->addStretch(1);
     sourceLine_ = new QLabel(Project);
     sourceLine_->setObjectName(QStringLiteral("SourceLine"));
     sourceLine_->setAccessibleName(QStringLiteral("แหล่งข้อมูล"));
-    sourceLine_->setStyleSheet(QStringLiteral("background: transparent;"));
+    sourceLine_->setStyleSheet(QStringLiteral("background: transparent; color: #0b3d91;"));
     sourceLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     sourceLine_->hide();
     labelLine_->addWidget(sourceLine_);
+    labelLine_->addStretch(1);
     projectLayout_->addLayout(labelLine_);
     projectRows_ = 1;
     cxPageControl1 = new QTabWidget(Project);
@@ -339,6 +339,7 @@ void TDocumentFrame::addProjectRow(const QList<QWidget *> &widgets)
             w->setParent(Project);
             labelLine_->insertWidget(at++, w);
         }
+        labelLine_->insertSpacing(at, 24);
         return;
     }
     auto *row = new QHBoxLayout;
