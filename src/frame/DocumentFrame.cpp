@@ -454,9 +454,11 @@ void TDocumentFrame::runSearchStep(const std::function<void()> &step)
 
 QAbstractButton *TDocumentFrame::firstSearchButton() const
 {
-    for (int i = 0; i < titleLayout_->count(); ++i)
-        if (auto *b = qobject_cast<QAbstractButton *>(titleLayout_->itemAt(i)->widget()))
-            if (b->isVisibleTo(titleGroup) && b->isEnabled())
+    // The header band's first button as seen: BtnSearch, or a window's own where it has
+    // a header of its own instead of the title group.
+    for (QWidget *w : tabOrder())
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            if (Header->isAncestorOf(b) && b->isVisibleTo(this) && b->isEnabled())
                 return b;
     return nullptr;
 }
@@ -469,7 +471,7 @@ void TDocumentFrame::keyPressEvent(QKeyEvent *event)
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         QWidget *focus = focusWidget();
-        if (focus && titleGroup->isAncestorOf(focus)) {
+        if (focus && Header->isAncestorOf(focus)) {
             auto *own = qobject_cast<QAbstractButton *>(focus);
             if (QAbstractButton *b = own ? own : firstSearchButton())
                 b->click();

@@ -111,8 +111,8 @@ protected:
     void runSearchStep(const std::function<void()> &step);
 
     void showEvent(QShowEvent *event) override;
-    // Escape closes nothing (only "ออก" and the title bar do); Enter in a title-group
-    // input runs the first search button.
+    // Escape closes nothing (only "ออก" and the title bar do); Enter in an input of the
+    // header band runs its first search button, on a button that button.
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 

@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -127,6 +128,30 @@ private:
         details->setResult(next);
         setSourceLine(QStringLiteral("ทดสอบ"));
     }
+};
+
+// A window with a header of its own in place of the title group, as the invoice pull has.
+class TOwnHeaderForm : public TDocumentFrame {
+public:
+    TOwnHeaderForm()
+    {
+        setTitleGroupVisible(false);
+        auto *band = new QWidget;
+        auto *row = new QHBoxLayout(band);
+        row->addWidget(new QLabel(QStringLiteral("ระบบดึงข้อมูล")));
+        TxtCode = new QLineEdit;
+        TxtCode->setObjectName(QStringLiteral("TxtCode"));
+        row->addWidget(TxtCode);
+        BtnFind = new QPushButton(QStringLiteral("ค้นหา"));
+        BtnFind->setObjectName(QStringLiteral("BtnFind"));
+        row->addWidget(BtnFind);
+        addHeaderWidget(band, 1);
+        connect(BtnFind, &QPushButton::clicked, this, [this] { ++finds; });
+        setToolPaneVisible(false);
+    }
+    QLineEdit *TxtCode;
+    QPushButton *BtnFind;
+    int finds = 0;
 };
 
 // The nearest widget a user would name: a spin box for its inner line edit.
@@ -357,6 +382,23 @@ private slots:
         QVERIFY(w->isVisible());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);  // the keypad's
         QCOMPARE(w->searches, 2 * searches);
+    }
+
+    void ownHeaderTakesEnterAndTab()
+    {
+        TOwnHeaderForm w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.TxtCode->setFocus();
+        QTest::keyClick(w.TxtCode, Qt::Key_Return);
+        QCOMPARE(w.finds, 1);
+        QStringList seen{nameOf(QApplication::focusWidget())};
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << nameOf(QApplication::focusWidget());
+        }
+        QCOMPARE(seen, (QStringList{"TxtCode", "BtnFind", "qt_tabwidget_tabbar", "FindEdit", "GridView", "cxButton1"}));
     }
 
     void tabFollowsTheScreen()
