@@ -22,7 +22,9 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace zel {
@@ -225,14 +227,50 @@ int DataGrid::cellTextWidth(int column) const
         f.setBold(true);
         return f;
     }() : view_->font());
-    // Summing cached advances per character is much cheaper than shaping each text; the
-    // widest candidate is measured exactly at the end.
     std::array<int, 128> ascii{};
+    for (int ch = '0'; ch <= '9'; ++ch)
+        ascii[ch] = fm.horizontalAdvance(QChar(ch));
+    const bool tabular = std::all_of(ascii.begin() + '1', ascii.begin() + '9' + 1, [&](int w) { return w == ascii['0']; });
+    const GridFormat format = a.columns().at(column).format;
+    const int n = a.table().rowCount();
+    int needed = 0;
+    if (tabular && (format == GridFormat::Amount || format == GridFormat::Currency || format == GridFormat::Integer)) {
+        // Digits of one width and a fixed number of decimals: the longest text of each sign,
+        // so the widest, is that of the value of the largest magnitude. Three texts tell.
+        int pos = -1, neg = -1, empty = -1;
+        double maxPos = 0, minNeg = 0;
+        bool numeric = true;
+        for (int r = 0; r < n && numeric; ++r) {
+            const QVariant v = a.value(r, column);
+            if (isEmptyValue(v)) {
+                empty = empty < 0 ? r : empty;
+                continue;
+            }
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            numeric = ok && std::isfinite(d);
+            if (d >= 0 && (pos < 0 || d > maxPos)) {
+                pos = r;
+                maxPos = d;
+            } else if (d < 0 && (neg < 0 || d < minNeg)) {
+                neg = r;
+                minNeg = d;
+            }
+        }
+        if (numeric) {
+            for (int r : {pos, neg, empty})
+                if (r >= 0)
+                    needed = qMax(needed, fm.horizontalAdvance(a.text(r, column)));
+            needed = needed == 0 ? 0 : needed + view_->cellTextMargin();
+            return qMax(needed, totalsWidth(column));
+        }
+    }
+    // Any other number: every text. Summing cached advances per character is much cheaper
+    // than shaping each text; the widest one is measured exactly at the end.
     for (int ch = 32; ch < 128; ++ch)
         ascii[ch] = fm.horizontalAdvance(QChar(ch));
     int best = 0;
     QString widest;
-    const int n = a.table().rowCount();
     for (int r = 0; r < n; ++r) {
         const QString text = a.text(r, column);
         int w = 0;
@@ -245,8 +283,15 @@ int DataGrid::cellTextWidth(int column) const
     }
     if (!widest.isEmpty())
         best = qMax(best, fm.horizontalAdvance(widest));
-    int needed = best == 0 ? 0 : best + view_->cellTextMargin();
+    needed = best == 0 ? 0 : best + view_->cellTextMargin();
+    return qMax(needed, totalsWidth(column));
+}
+
+int DataGrid::totalsWidth(int column) const
+{
     // The footer writes its totals 3 pixels from the left and 4 from the right.
+    int needed = 0;
+    const auto &a = arrangement_;
     for (int t = 0; t < a.totals().size(); ++t)
         if (a.totalColumn(t) == column)
             needed = qMax(needed, QFontMetrics(footer_->font()).horizontalAdvance(a.totalText(t)) + 7);

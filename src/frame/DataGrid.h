@@ -121,6 +121,7 @@ private:
     void applyColumnGeometry();
     void fitColumnWidths();
     int cellTextWidth(int column) const;
+    int totalsWidth(int column) const;
     void updateIndicatorWidth();
     void applyHiddenColumns();
     void restoreExpanded();

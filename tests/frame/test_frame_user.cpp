@@ -455,6 +455,23 @@ private slots:
         QCOMPARE(h->sectionSize(amount), 75);
     }
 
+    void numbersAsStoredFitEveryText()
+    {
+        // Decimals as stored vary, so no single value decides: every text is measured.
+        DataGrid g;
+        g.setColumns({{"amount", "ยอด", 30}});
+        ResultTable t = items();
+        t.rows[1][3] = 98765.4321;  // shorter than A1's value in digits before the point, longer in all
+        g.setResult(t);
+        const QFontMetrics fm(g.view()->font());
+        const int margin = 2 * (g.view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g.view()) + 1);
+        int widest = 0;
+        for (int r = 0; r < t.rowCount(); ++r)
+            widest = qMax(widest, fm.horizontalAdvance(g.arrangement().text(r, 0)));
+        QVERIFY(g.arrangement().text(1, 0).size() > g.arrangement().text(0, 0).size());
+        QVERIFY2(g.header()->sectionSize(1) >= widest + margin, qPrintable(QString::number(g.header()->sectionSize(1))));
+    }
+
     void totalsFitTheirColumn()
     {
         DataGrid g;
