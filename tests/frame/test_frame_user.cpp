@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -153,16 +154,6 @@ public:
     QPushButton *BtnFind;
     int finds = 0;
 };
-
-// The nearest widget a user would name: a spin box for its inner line edit.
-QString nameOf(QWidget *w)
-{
-    if (!w)
-        return QStringLiteral("<none>");
-    if (auto *spin = qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
-        return spin->objectName();
-    return w->objectName();
-}
 
 // Clicks a data row's first shown cell with the given modifiers.
 void clickRow(DataGrid &grid, int row, Qt::KeyboardModifiers mods = {})
@@ -393,12 +384,7 @@ private slots:
         w.TxtCode->setFocus();
         QTest::keyClick(w.TxtCode, Qt::Key_Return);
         QCOMPARE(w.finds, 1);
-        QStringList seen{nameOf(QApplication::focusWidget())};
-        for (int i = 0; i < 5; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            seen << nameOf(QApplication::focusWidget());
-        }
-        QCOMPARE(seen, (QStringList{"TxtCode", "BtnFind", "qt_tabwidget_tabbar", "FindEdit", "GridView", "cxButton1"}));
+        QCOMPARE(test::tabWalk(5), (QStringList{"TxtCode", "BtnFind", "qt_tabwidget_tabbar", "FindEdit", "GridView", "cxButton1"}));
     }
 
     void tabFollowsTheScreen()
@@ -410,18 +396,10 @@ private slots:
                                       "BtnSearch",    "BtnOther", "qt_tabwidget_tabbar", "FindEdit",
                                       "GridView",     "dxNavBar2Group1", "dxNavBar2Item5", "cxButton1",
                                       "Dtp1"};
-        QStringList seen{nameOf(QApplication::focusWidget())};
-        for (int i = 1; i < expected.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            seen << nameOf(QApplication::focusWidget());
-        }
-        QCOMPARE(seen, expected);
+        QCOMPARE(test::tabWalk(int(expected.size()) - 1), expected);
         // Shift+Tab walks back the same way.
-        QStringList back{nameOf(QApplication::focusWidget())};
-        for (int i = 1; i < expected.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-            back.prepend(nameOf(QApplication::focusWidget()));
-        }
+        QStringList back = test::tabWalk(int(expected.size()) - 1, true);
+        std::reverse(back.begin(), back.end());
         QCOMPARE(back, expected);
     }
 

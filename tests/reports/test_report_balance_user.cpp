@@ -1,13 +1,13 @@
 // The stock report as a user meets it: where the rows came from, a failed search, widths
 // of its amounts, the keyboard.
 #include "data/DBM.h"
+#include "frame/GridTestKit.h"
 #include "frame/QtThai.h"
 #include "reports/ReportBalanceU.h"
 #include "support/ErpKit.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
-#include <QAbstractSpinBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
@@ -22,17 +22,6 @@
 
 using namespace zel;
 using namespace zel::test::erp;
-
-namespace {
-QString nameOf(QWidget *w)
-{
-    if (!w)
-        return QStringLiteral("<none>");
-    if (auto *spin = qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
-        return spin->objectName();
-    return w->objectName();
-}
-}
 
 class TestReportBalanceUser : public QObject {
     Q_OBJECT
@@ -189,12 +178,7 @@ private slots:
         const QStringList expected = {"Dtp1",      "Dtp2",      "cxTextEdit1",         "cxTextEdit2",
                                       "BtnSearch", "cxButton2", "qt_tabwidget_tabbar", "FindEdit",
                                       "GridView",  "dxNavBar2Group1", "dxNavBar2Item5", "cxButton1"};
-        QStringList seen{nameOf(QApplication::focusWidget())};
-        for (int i = 1; i < expected.size(); ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            seen << nameOf(QApplication::focusWidget());
-        }
-        QCOMPARE(seen, expected);
+        QCOMPARE(test::tabWalk(int(expected.size()) - 1), expected);
     }
 
     void searchButtonsKeepTheirTextsAndSizes()
