@@ -465,7 +465,7 @@ QAbstractButton *TDocumentFrame::firstSearchButton() const
 
 void TDocumentFrame::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
