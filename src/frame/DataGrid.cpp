@@ -216,6 +216,19 @@ void DataGrid::applyColumnGeometry()
     updateIndicatorWidth();
 }
 
+namespace {
+bool isWholeNumberType(const QMetaType &type)
+{
+    switch (type.id()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+}
+
 // A cut amount is a wrong amount: after each load a number column takes the width of its
 // widest text (cells and footer total), and no caption is clipped. Text columns keep their
 // declared widths and elide. Measured from the formatted texts, never from the view's rows.
@@ -234,9 +247,11 @@ int DataGrid::cellTextWidth(int column) const
     const GridFormat format = a.columns().at(column).format;
     const int n = a.table().rowCount();
     int needed = 0;
-    if (tabular && (format == GridFormat::Amount || format == GridFormat::Currency || format == GridFormat::Integer)) {
-        // Digits of one width and a fixed number of decimals: the longest text of each sign,
-        // so the widest, is that of the value of the largest magnitude. Three texts tell.
+    const bool fixedDecimals = format == GridFormat::Amount || format == GridFormat::Currency || format == GridFormat::Integer;
+    if (tabular && (fixedDecimals || format == GridFormat::AsStored)) {
+        // Digits of one width and a fixed number of decimals (whole numbers as stored have
+        // none): the longest text of each sign, so the widest, is that of the value of the
+        // largest magnitude. Three texts tell.
         int pos = -1, neg = -1, empty = -1;
         double maxPos = 0, minNeg = 0;
         bool numeric = true;
@@ -248,7 +263,7 @@ int DataGrid::cellTextWidth(int column) const
             }
             bool ok = false;
             const double d = v.toDouble(&ok);
-            numeric = ok && std::isfinite(d);
+            numeric = ok && std::isfinite(d) && (fixedDecimals || isWholeNumberType(v.metaType()));
             if (d >= 0 && (pos < 0 || d > maxPos)) {
                 pos = r;
                 maxPos = d;

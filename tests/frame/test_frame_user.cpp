@@ -437,17 +437,20 @@ private slots:
     {
         // Decimals as stored vary, so no single value decides: every text is measured.
         DataGrid g;
-        g.setColumns({{"amount", "ยอด", 30}});
+        g.setColumns({{"amount", "ยอด", 30}, {"qty", "จ", 20}});
         ResultTable t = items();
         t.rows[1][3] = 98765.4321;  // shorter than A1's value in digits before the point, longer in all
+        t.rows[2][4] = -1234567;    // whole numbers as stored: the most negative is the widest
         g.setResult(t);
         const QFontMetrics fm(g.view()->font());
         const int margin = 2 * (g.view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g.view()) + 1);
-        int widest = 0;
-        for (int r = 0; r < t.rowCount(); ++r)
-            widest = qMax(widest, fm.horizontalAdvance(g.arrangement().text(r, 0)));
         QVERIFY(g.arrangement().text(1, 0).size() > g.arrangement().text(0, 0).size());
-        QVERIFY2(g.header()->sectionSize(1) >= widest + margin, qPrintable(QString::number(g.header()->sectionSize(1))));
+        for (int c : {0, 1}) {
+            int widest = 0;
+            for (int r = 0; r < t.rowCount(); ++r)
+                widest = qMax(widest, fm.horizontalAdvance(g.arrangement().text(r, c)));
+            QVERIFY2(g.header()->sectionSize(c + 1) >= widest + margin, qPrintable(QString::number(g.header()->sectionSize(c + 1))));
+        }
     }
 
     void totalsFitTheirColumn()
