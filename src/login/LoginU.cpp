@@ -23,6 +23,7 @@ namespace {
 
 const QString kNoSuchUser = QStringLiteral("ไม่สามารถเข้าสู่ระบบได้ กรณาตรวจสอบ Username หรือ Password");
 const QString kCannotLogin = QStringLiteral("ไม่สามารถ Login ได้ ");
+const QString kCannotOpenPage = QStringLiteral("ไม่สามารถเปิดหน้าดาวน์โหลดได้ กรุณาเปิดที่อยู่นี้ในเบราว์เซอร์เอง: ");
 
 QWidget *bar(QWidget *parent, const QRect &r, const QString &color)
 {
@@ -138,8 +139,10 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     label(this, QStringLiteral("Password"), QPoint(240, 143), TxtPassword);
 
     BtnLogin = button(this, "BtnLogin", QStringLiteral("เข้าสู่ระบบ"), QRect(283, 185, 54, 25));
+    // A styled border hides the style's focus frame: keyboard focus gets a border of its own.
     BtnLogin->setStyleSheet(QStringLiteral("QPushButton { background-color: #2e9e4f; color: white; border: 1px solid #23803e; }"
-                                           "QPushButton:pressed { background-color: #23803e; }"));
+                                           "QPushButton:pressed { background-color: #23803e; }"
+                                           "QPushButton:focus { border: 2px solid #0b3d91; }"));
     BtnClose = button(this, "BtnClose", QStringLiteral("ปิด"), QRect(343, 185, 50, 25));
 
     setTabOrder(TxtUser, TxtPassword);
@@ -216,6 +219,7 @@ void TLoginForm::Login()
         if (QryUser.result().isEmpty()) {
             busy.reset();
             seam().errorBox(kNoSuchUser);
+            retypePassword();
             return;
         }
         DBModule->username = QryUser.result().text(0, QStringLiteral("username"));
@@ -226,13 +230,26 @@ void TLoginForm::Login()
     } catch (const std::exception &e) {
         busy.reset();
         seam().errorBox(kCannotLogin + errorText(e));
+        retypePassword();
     }
+}
+
+void TLoginForm::retypePassword()
+{
+    // The boxes keep their texts; the next key replaces the password.
+    TxtPassword->setFocus(Qt::OtherFocusReason);
+    TxtPassword->selectAll();
 }
 
 void TLoginForm::BtnUpdateClick()
 {
     DBModule->Access_log(QStringLiteral("Update ระบบ"));
-    seam().openUrl(DBModule->settings().downloadUrl);
+    const QUrl url = DBModule->settings().downloadUrl;
+    // Without a browser the program would just vanish: say so and stay at the dialog.
+    if (!seam().openUrl(url)) {
+        seam().errorBox(kCannotOpenPage + url.toString());
+        return;
+    }
     reject();
 }
 

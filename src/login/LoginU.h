@@ -33,6 +33,7 @@ private:
     void FormCreate();
     void FormShow();
     void BtnUpdateClick();
+    void retypePassword();
     void editProfile(TDBModule::Profile p);
     bool ended_ = false;
 };
