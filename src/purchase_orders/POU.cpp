@@ -71,9 +71,9 @@ TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
     SendLine1->setObjectName(QStringLiteral("SendLine1"));
     SendSlack1 = new QAction(QStringLiteral("ส่ง Slack"), this);
     SendSlack1->setObjectName(QStringLiteral("SendSlack1"));
-    grid->view()->addAction(SendLine1);
-    grid->view()->addAction(SendSlack1);
-    grid->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Beside the grid's own "คัดลอก".
+    grid->addContextMenuAction(SendLine1);
+    grid->addContextMenuAction(SendSlack1);
     connect(SendLine1, &QAction::triggered, this, [this] { guarded([this] { SendLine1Click(); }); });
     connect(SendSlack1, &QAction::triggered, this, [this] { guarded([this] { SendSlack1Click(); }); });
 }

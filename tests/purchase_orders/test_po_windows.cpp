@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include "frame/GridModel.h"
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -236,6 +237,17 @@ private slots:
         QCOMPARE(seam_->confirms + seam_->errors + seam_->infos, QStringList());
         QCOMPARE(seam_->modalDialogs, QStringList());
         QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
+    }
+
+    // The list's context menu: the grid's own copy, then the two notices.
+    void contextMenu()
+    {
+        auto w = openList();
+        std::unique_ptr<QMenu> menu(w->listGrid()->createContextMenu(w.get()));
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << a->text();
+        QCOMPARE(texts, (QStringList{"คัดลอก", "ส่ง Line", "ส่ง Slack"}));
     }
 
     void linesTab()
