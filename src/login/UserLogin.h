@@ -1,0 +1,21 @@
+#pragma once
+#include "data/DbQuery.h"
+
+namespace zel {
+
+class TDBModule;
+
+// The login's own steps, without the dialog: apply the three profiles, look the
+// user up, and on a match remember who logged in and write the access log.
+class UserLogin {
+public:
+    UserLogin();
+
+    DbQuery QryUser;
+
+    // True when the user name and password match a row of users. Errors of the
+    // profiles and of the query go to the caller; a failed access-log entry does not.
+    bool login(TDBModule &module, const QString &user, const QString &password);
+};
+
+} // namespace zel
