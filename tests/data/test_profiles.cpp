@@ -5,11 +5,19 @@
 #include "data/Profiles.h"
 #include "data/Secrets.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zel;
 
@@ -29,13 +37,17 @@ QByteArray readBytes(const QString &path)
 
 class TestProfiles : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
+    QTemporaryDir dir, home;
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
 
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);  // the key goes to a test folder
+        // The key goes to a test folder under a home of our own: these tests break it on purpose.
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(secretKeyPath().startsWith(home.path()));
         QVERIFY(dir.isValid());
     }
 
@@ -54,6 +66,10 @@ private slots:
         QTest::newRow("value with = ; and Thai") << QByteArray("[SECURITY]\nPASSWORD=a=b;c \"ไทย\"\n") << "PASSWORD"
                                                 << "a=b;c \"ไทย\"";
         QTest::newRow("no line break at end") << QByteArray("[SECURITY]\nDB_PORT=3306") << "DB_PORT" << "3306";
+        QTest::newRow("CR only") << QByteArray("[SECURITY]\rDB_SERVER=a\rDB_NAME=zel\r") << "DB_NAME" << "zel";
+        QTest::newRow("CR only, first key") << QByteArray("[SECURITY]\rDB_SERVER=a\rDB_NAME=zel") << "DB_SERVER" << "a";
+        QTest::newRow("CR only, other section after") << QByteArray("[SECURITY]\rDB_PORT=1\r[X]\rDB_NAME=no\r") << "DB_NAME" << "";
+        QTest::newRow("mixed line ends") << QByteArray("[SECURITY]\r\nDB_SERVER=a\rDB_NAME=b\nDB_PORT=9\r\n") << "DB_PORT" << "9";
     }
     void iniReadsLikeWindows()
     {
@@ -77,6 +93,14 @@ private slots:
         QTest::newRow("missing section appended, CRLF kept")
             << QByteArray("[Other]\r\nk=v") << QByteArray("[Other]\r\nk=v\r\n[SECURITY]\r\nDB_SERVER=new\r\n");
         QTest::newRow("empty file") << QByteArray() << QByteArray("[SECURITY]\nDB_SERVER=new\n");
+        QTest::newRow("CR only: replaced in place")
+            << QByteArray("[SECURITY]\rDB_SERVER=old\rDB_NAME=zel\r") << QByteArray("[SECURITY]\rDB_SERVER=new\rDB_NAME=zel\r");
+        QTest::newRow("CR only: missing key appended with CR")
+            << QByteArray("[SECURITY]\rDB_NAME=zel\r[Later]\rk=v\r") << QByteArray("[SECURITY]\rDB_NAME=zel\rDB_SERVER=new\r[Later]\rk=v\r");
+        QTest::newRow("CR only: no break at the end")
+            << QByteArray("[SECURITY]\rDB_NAME=zel") << QByteArray("[SECURITY]\rDB_NAME=zel\rDB_SERVER=new\r");
+        QTest::newRow("CR only: missing section")
+            << QByteArray("[Other]\rk=v\r") << QByteArray("[Other]\rk=v\r[SECURITY]\rDB_SERVER=new\r");
     }
     void iniWriteChangesOnlyItsLines()
     {
@@ -208,6 +232,165 @@ private slots:
         QCOMPARE(lines.value(3), QByteArray("USERNAME=u"));
         QVERIFY(lines.value(4).startsWith("PASSWORD=zelbox1:"));
         QCOMPARE(lines.value(5), QByteArray("DB_PORT=0"));
+    }
+
+    void crProfileRoundTripsWithoutDuplicates()
+    {
+        const QString p = path("cr.ini");
+        writeBytes(p, "[SECURITY]\rDB_SERVER=s\rDB_NAME=d\rUSERNAME=u\rPASSWORD=pw\rDB_PORT=0\r");
+        const ProfileValues before = readProfile(p);
+        QCOMPARE(before.server, QStringLiteral("s"));
+        QCOMPARE(before.port, QStringLiteral("0"));
+        writeProfile(p, {QStringLiteral("s2"), QStringLiteral("d2"), QStringLiteral("u2"), QStringLiteral("pw2"), QStringLiteral("1")});
+        const QByteArray after = readBytes(p);
+        QVERIFY2(!after.contains('\n'), after.constData());
+        QCOMPARE(after.count("DB_SERVER="), 1);
+        QCOMPARE(after.count("PASSWORD="), 1);
+        QCOMPARE(readProfile(p).password, QStringLiteral("pw2"));
+    }
+
+    void onlyRegularFilesOfSaneSizeAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("inMessage");
+        QTest::newRow("FIFO") << "fifo" << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero" << "not a regular file";
+        QTest::newRow("directory") << "dir" << "not a regular file";
+        QTest::newRow("larger than 1 MiB") << "big" << "too large";
+    }
+    void onlyRegularFilesOfSaneSizeAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, inMessage);
+        QTemporaryDir d;
+        const QString p = d.filePath(QStringLiteral("Zel.ini"));
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+        else if (kind == u"zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), p));
+        else if (kind == u"dir")
+            QVERIFY(QDir().mkdir(p));
+        else
+            writeBytes(p, "[SECURITY]\nDB_PORT=0\n; " + QByteArray(1024 * 1024, 'x') + "\n");
+        try {
+            IniFile::load(p);
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY2(e.text().contains(p) && e.text().contains(inMessage), qPrintable(e.text()));
+        }
+        // Saving reads the file first: nothing is written over it.
+        QVERIFY_THROWS_EXCEPTION(Error, writeProfile(p, {QStringLiteral("s"), {}, {}, QStringLiteral("x"), QStringLiteral("0")}));
+        QCOMPARE(QFileInfo(p).isSymLink(), kind == u"zero");
+        if (kind == u"big")
+            QVERIFY(QFileInfo(p).size() > 1024 * 1024);
+    }
+
+    void linkToARegularFileReads()
+    {
+        const QString target = path("real.ini");
+        writeBytes(target, "[SECURITY]\nDB_SERVER=via-link\n");
+        const QString link = path("link.ini");
+        QFile::remove(link);
+        QVERIFY(QFile::link(target, link));
+        QCOMPARE(IniFile::load(link).value(QStringLiteral("SECURITY"), QStringLiteral("DB_SERVER")), QStringLiteral("via-link"));
+    }
+
+    void fullDiskGivesTheSystemsReason()
+    {
+        // A tiny file system of our own; needs the right to mount (root in a container).
+        QTemporaryDir mnt;
+        const QByteArray where = QFile::encodeName(mnt.path());
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                        QStringLiteral("size=16k"), QStringLiteral("tmpfs"), mnt.path()}) != 0)
+            QSKIP("cannot mount a small tmpfs here");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mnt.path()}); });
+        const QString p = mnt.filePath(QStringLiteral("Zel.ini"));
+        const QByteArray before("[SECURITY]\nDB_PORT=0\n");
+        writeBytes(p, before);
+        // Fill what is left.
+        {
+            const int fd = ::open(QFile::encodeName(mnt.filePath(QStringLiteral("filler"))).constData(), O_WRONLY | O_CREAT, 0600);
+            QVERIFY(fd >= 0);
+            const QByteArray chunk(512, 'f');
+            while (::write(fd, chunk.constData(), size_t(chunk.size())) > 0) {}
+            ::close(fd);
+        }
+        const ProfileValues v{QStringLiteral("srv"), QStringLiteral("db"), QStringLiteral("u"), QStringLiteral("pw"),
+                              QStringLiteral("0 ") + QString(8000, u'9')};
+        try {
+            writeProfile(p, v);
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY2(e.text().contains(p) && e.text().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(e.text()));
+        }
+        QCOMPARE(readBytes(p), before);
+    }
+
+    void keyFileThatCannotBeOpenedIsReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("directory") << "dir";
+        // Mode 000 stops a normal user only; these tests run as root, which it does not stop.
+    }
+    void keyFileThatCannotBeOpenedIsReported()
+    {
+        QFETCH(QString, kind);
+        const QString key = secretKeyPath();
+        const QString aside = key + QStringLiteral(".aside");
+        QFile::remove(aside);
+        QFile::rename(key, aside);
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(key);
+            QDir(key).removeRecursively();
+            QFile::rename(aside, key);
+        });
+        QVERIFY(QDir().mkpath(QFileInfo(key).absolutePath()));
+        if (kind == u"dangling")
+            QVERIFY(QFile::link(key + QStringLiteral(".gone"), key));
+        else
+            QVERIFY(QDir().mkdir(key));
+        try {
+            protectSecret(QStringLiteral("pw"));
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY2(e.text().contains(key), qPrintable(e.text()));
+        }
+        const QString p = path("nokey.ini");
+        const QByteArray before("[SECURITY]\nDB_SERVER=old\nDB_PORT=0\n");
+        writeBytes(p, before);
+        QVERIFY_THROWS_EXCEPTION(Error, writeProfile(p, {QStringLiteral("s"), {}, {}, QStringLiteral("pw"), QStringLiteral("0")}));
+        QCOMPARE(readBytes(p), before);
+    }
+
+    void keyFileOthersCanReachIsRefused_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("group can read") << 0640;
+        QTest::newRow("others can read") << 0604;
+        QTest::newRow("group can write") << 0620;
+        QTest::newRow("others can write") << 0602;
+    }
+    void keyFileOthersCanReachIsRefused()
+    {
+        QFETCH(int, mode);
+        const QString stored = protectSecret(QStringLiteral("pw"));  // makes the key if need be
+        const QByteArray key = QFile::encodeName(secretKeyPath());
+        QCOMPARE(::chmod(key.constData(), mode_t(mode)), 0);
+        const auto restore = qScopeGuard([&] { ::chmod(key.constData(), 0600); });
+        for (int step = 0; step < 2; ++step) {
+            try {
+                if (step == 0)
+                    protectSecret(QStringLiteral("pw"));
+                else
+                    unprotectSecret(stored);
+                QFAIL("no error");
+            } catch (const Error &e) {
+                QVERIFY2(e.text().contains(secretKeyPath()), qPrintable(e.text()));
+            }
+        }
+        ::chmod(key.constData(), 0600);
+        QCOMPARE(unprotectSecret(stored), std::optional<QString>(QStringLiteral("pw")));
     }
 
     void appSettingsDefaultsAndOverrides()
