@@ -2,6 +2,7 @@
 #include "data/DbConnection.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace zel {
@@ -36,8 +37,12 @@ struct AppSettings {
     int slackConnectTimeoutMs = 60000;
     int slackResponseTimeoutMs = 60000;
 
+    // What was wrong with the file, one line each (the file, the key, its value); a
+    // bad key keeps its default and the others their values.
+    QStringList problems;
+
     static QString fileName() { return QStringLiteral("Settings.ini"); }
-    // Throws Error for a file that cannot be read or a value that makes no sense.
+    // Never throws: a file that cannot be read gives the defaults and one problem.
     static AppSettings load(const QString &folder);
 };
 

@@ -184,11 +184,15 @@ std::optional<QString> unprotectSecret(const QString &stored)
 
 #endif
 
+bool isProtectedSecret(const QString &stored) { return stored.startsWith(kPrefix); }
+
 QString readSecret(const QString &stored)
 {
+    if (!isProtectedSecret(stored))
+        return stored;
     if (auto s = unprotectSecret(stored))
         return *s;
-    return stored;
+    throw Error(QStringLiteral("The stored password cannot be opened for this user"));
 }
 
 } // namespace zel

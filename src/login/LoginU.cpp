@@ -235,7 +235,9 @@ void TLoginForm::done(int result)
 
 void TLoginForm::editProfile(TDBModule::Profile p)
 {
-    DBModule->readProfile(p);  // a bad profile goes to the default error box; no dialog
+    // A bad profile goes to the default error box; no dialog. A stored password that
+    // does not open leaves the password box empty, to be entered again here.
+    DBModule->readProfile(p, LockedPassword::Blank);
     DbConnection &conn = DBModule->profileConnection(p);
     TConnectDialog dialog(conn, this);
     if (seam().runModal(&dialog) != QDialog::Accepted)

@@ -1,4 +1,5 @@
 #include "data/DBM.h"
+#include "data/Secrets.h"
 #include "login/ConnectDialog.h"
 #include "login/LoginU.h"
 #include "support/RecordingSeam.h"
@@ -31,6 +32,7 @@ class TestLogin : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<TDBModule> db;
+    QTemporaryDir home;
 
     QString file(const char *name) const { return dir->filePath(QLatin1String(name)); }
     void writeProfiles(const QString &zelPort)
@@ -51,6 +53,9 @@ class TestLogin : public QObject {
 private slots:
     void initTestCase()
     {
+        // The password key under a home of our own: one test swaps it for another user's.
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
         QStandardPaths::setTestModeEnabled(true);
         test::exec(QStringLiteral("DELETE FROM zel.users"));
         const char *insert = "INSERT INTO zel.users (username, fullname, password, role) VALUES (:u, :f, :p, 'user')";
@@ -381,6 +386,47 @@ private slots:
         form.Login();
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(test::query(QStringLiteral("SELECT COUNT(*) AS n FROM zel.access_log")).value(0, QStringLiteral("n")).toInt(), 1);
+    }
+
+    void storedPasswordThatDoesNotOpenIsNeverSent()
+    {
+        // A protected password made under another key, and a server account whose
+        // password is that very text: sending it as it stands would log in.
+        const QString stored = protectSecret(QStringLiteral("the real one"));
+        const QString key = secretKeyPath();
+        QVERIFY(QFile::remove(key));
+        const QString other = protectSecret(QStringLiteral("made with a new key"));  // a new key
+        QVERIFY(!unprotectSecret(stored));
+        QVERIFY(unprotectSecret(other));
+        test::execText(QStringLiteral("CREATE OR REPLACE USER 'zel_locked'@'127.0.0.1' IDENTIFIED BY '%1'").arg(stored));
+        test::execText(QStringLiteral("GRANT SELECT, INSERT ON zel.* TO 'zel_locked'@'127.0.0.1'"));
+        const auto s = test::testServer();
+        test::writePlainProfile(file("Zel.ini"), s.host, QStringLiteral("zel"), QStringLiteral("zel_locked"), stored,
+                                QString::number(s.port));
+
+        test::RecordingSeam ui;
+        TLoginForm form;
+        form.TxtUser->setText(QStringLiteral("demo"));
+        form.TxtPassword->setText(QStringLiteral("demo-pass"));
+        form.Login();
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(ui.errors.size(), 1);
+        QVERIFY2(ui.errors[0].startsWith(kCannotLogin) && ui.errors[0].contains(QStringLiteral("Zel.ini")), qPrintable(ui.errors[0]));
+        QVERIFY(!ui.errors[0].contains(stored));
+        QVERIFY(db->ZelConn.password() != stored);
+        QCOMPARE(allLogRows(), 0);
+
+        // Its settings button opens the dialog with an empty password box, not the protected text.
+        ui.clear();
+        QString shown = QStringLiteral("not asked");
+        ui.onModal = [&](QDialog *d) {
+            shown = qobject_cast<TConnectDialog *>(d)->edPassword->text();
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(form.BtnSettting, Qt::LeftButton);
+        QCOMPARE(ui.errors, QStringList());
+        QCOMPARE(shown, QString());
+        test::execText(QStringLiteral("DROP USER 'zel_locked'@'127.0.0.1'"));
     }
 
     void badProfileKeepsTheDialogClosed()

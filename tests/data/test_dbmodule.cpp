@@ -2,7 +2,9 @@
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
+#include <QFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +82,34 @@ private slots:
         QVERIFY(ui.errors[0].startsWith(QStringLiteral("Error")));
         QVERIFY(!ui.errors[0].contains(test::testServer().password));
         QCOMPARE(logRows().rowCount(), 0);
+    }
+
+    void badSettingsAreReportedOnceTheModuleIsInPlace()
+    {
+        // The start-up timer may fire while the message box runs its event loop.
+        struct Seam : test::RecordingSeam {
+            QList<bool> moduleSet;
+            void errorBox(const QString &text) override
+            {
+                moduleSet << (DBModule != nullptr);
+                QTimer::singleShot(0, [] { DBModule->app_version = QStringLiteral("touched"); });
+                QTest::qWait(20);
+                RecordingSeam::errorBox(text);
+            }
+        } ui;
+        QTemporaryDir d;
+        QFile f(d.filePath(QStringLiteral("Settings.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[ZEL]\nCONNECT_TIMEOUT_S=abc\nERP_PROVIDER=MySQL\nKR_SERVER=ex.host\n");
+        f.close();
+        TDBModule m(d.path());
+        QCOMPARE(ui.moduleSet, QList<bool>{true});
+        QCOMPARE(ui.errors.size(), 1);
+        QVERIFY2(ui.errors[0].contains(f.fileName()) && ui.errors[0].contains(QStringLiteral("CONNECT_TIMEOUT_S"))
+                     && ui.errors[0].contains(QStringLiteral("abc")), qPrintable(ui.errors[0]));
+        QCOMPARE(m.app_version, QStringLiteral("touched"));
+        QCOMPARE(m.DovelConn.provider(), Provider::MySQL);  // the other keys keep their values
+        QCOMPARE(m.KRConnection.server(), QStringLiteral("ex.host"));
     }
 
     void defaultsBeforeAnyProfile()

@@ -126,19 +126,47 @@ private slots:
         QCOMPARE(int(st.st_mode & 0777), 0600);
     }
 
-    void valuesThatDoNotOpenArePlain_data()
+    void onlyUnprotectedValuesArePlain_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::newRow("plain") << "secret";
-        QTest::newRow("prefix only") << "zelbox1:";
-        QTest::newRow("bad base64") << "zelbox1:%%%";
-        QTest::newRow("short box") << "zelbox1:AAAA";
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("plain") << "secret" << true;
+        QTest::newRow("prefix inside") << "my zelbox1:pw" << true;
+        QTest::newRow("prefix only") << "zelbox1:" << false;
+        QTest::newRow("bad base64") << "zelbox1:%%%" << false;
+        QTest::newRow("short box") << "zelbox1:AAAA" << false;
     }
-    void valuesThatDoNotOpenArePlain()
+    void onlyUnprotectedValuesArePlain()
     {
         QFETCH(QString, stored);
+        QFETCH(bool, plain);
         QVERIFY(!unprotectSecret(stored));
-        QCOMPARE(readSecret(stored), stored);
+        if (plain) {
+            QCOMPARE(readSecret(stored), stored);
+            return;
+        }
+        // A protected value that does not open is never taken for the password itself.
+        QVERIFY_THROWS_EXCEPTION(Error, readSecret(stored));
+        const QString p = path("locked.ini");
+        writeBytes(p, "[SECURITY]\nDB_SERVER=s\nPASSWORD=" + stored.toUtf8() + "\nDB_PORT=0\n");
+        const ProfileValues v = readProfile(p);
+        QVERIFY(v.passwordLocked);
+        QCOMPARE(v.password, QString());
+        DbConnection c(QStringLiteral("t-locked"), Provider::MySQL);
+        c.setPassword(QStringLiteral("before"));
+        try {
+            applyProfile(c, p);
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY2(e.text().contains(QStringLiteral("locked.ini")), qPrintable(e.text()));
+            QVERIFY(!e.text().contains(stored));
+        }
+        QCOMPARE(c.password(), QString());
+        QCOMPARE(c.server(), QStringLiteral("s"));
+        // For editing, the profile applies with an empty password, to be entered again.
+        c.setPassword(QStringLiteral("before"));
+        applyProfile(c, p, LockedPassword::Blank);
+        QCOMPARE(c.password(), QString());
     }
     void tamperedValueDoesNotOpen()
     {
@@ -417,21 +445,74 @@ private slots:
         QCOMPARE(s.lineTimeoutMs, 250);
     }
 
-    void appSettingsRefusesNonsense_data()
+    void appSettingsBadKeyTakesItsDefaultOthersKeepTheirs_data()
     {
-        QTest::addColumn<QByteArray>("line");
-        QTest::newRow("port not a number") << QByteArray("KR_PORT=abc");
-        QTest::newRow("port out of range") << QByteArray("KR_PORT=70000");
-        QTest::newRow("unknown provider") << QByteArray("ERP_PROVIDER=Oracle");
-        QTest::newRow("address without scheme") << QByteArray("DOWNLOAD_URL=downloads");
-        QTest::newRow("zero time-out") << QByteArray("LINE_TIMEOUT_MS=0");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("time-out not a number") << QByteArray("CONNECT_TIMEOUT_S") << QByteArray("abc");
+        QTest::newRow("time-out zero") << QByteArray("CONNECT_TIMEOUT_S") << QByteArray("0");
+        QTest::newRow("port out of range") << QByteArray("KR_PORT") << QByteArray("70000");
+        QTest::newRow("unknown provider") << QByteArray("ERP_PROVIDER") << QByteArray("Oracle");
+        QTest::newRow("address without scheme") << QByteArray("DOWNLOAD_URL") << QByteArray("downloads");
+        QTest::newRow("endpoint not an address") << QByteArray("LINE_ENDPOINT") << QByteArray("http://[::1");
+        QTest::newRow("zero chat time-out") << QByteArray("LINE_TIMEOUT_MS") << QByteArray("0");
+        QTest::newRow("Thai in a number") << QByteArray("SLACK_RESPONSE_TIMEOUT_MS") << QStringLiteral("๑๐").toUtf8();
     }
-    void appSettingsRefusesNonsense()
+    void appSettingsBadKeyTakesItsDefaultOthersKeepTheirs()
     {
-        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        // The good keys, less the one under test; the bad line comes first.
+        const QList<QPair<QByteArray, QByteArray>> good = {
+            {"ERP_PROVIDER", "MySQL"}, {"LINE_ENDPOINT", "http://127.0.0.1:9/sink"}, {"CONNECT_TIMEOUT_S", "7"},
+            {"KR_SERVER", "ex.host"}, {"DOWNLOAD_URL", "http://dl.example/downloads/"}};
+        QByteArray text = "[ZEL]\n" + key + '=' + value + '\n';
+        for (const auto &[k, v] : good)
+            if (k != key)
+                text += k + '=' + v + '\n';
         QTemporaryDir d;
-        writeBytes(d.filePath(QStringLiteral("Settings.ini")), "[ZEL]\n" + line + "\n");
-        QVERIFY_THROWS_EXCEPTION(Error, AppSettings::load(d.path()));
+        const QString file = d.filePath(QStringLiteral("Settings.ini"));
+        writeBytes(file, text);
+        const AppSettings s = AppSettings::load(d.path());
+        const AppSettings defaults;
+        QCOMPARE(s.problems.size(), 1);
+        const QString msg = s.problems[0];
+        QVERIFY2(msg.contains(file) && msg.contains(QString::fromUtf8(key)) && msg.contains(QString::fromUtf8(value)), qPrintable(msg));
+        const auto kept = [&](const char *k) { return key != k; };
+        QCOMPARE(s.erpProvider, kept("ERP_PROVIDER") ? Provider::MySQL : defaults.erpProvider);
+        QCOMPARE(s.lineEndpoint, kept("LINE_ENDPOINT") ? QUrl(QStringLiteral("http://127.0.0.1:9/sink")) : defaults.lineEndpoint);
+        QCOMPARE(s.connectTimeoutSeconds, kept("CONNECT_TIMEOUT_S") ? 7 : defaults.connectTimeoutSeconds);
+        QCOMPARE(s.downloadUrl, kept("DOWNLOAD_URL") ? QUrl(QStringLiteral("http://dl.example/downloads/")) : defaults.downloadUrl);
+        QCOMPARE(s.krServer, QStringLiteral("ex.host"));
+        QCOMPARE(s.krPort, defaults.krPort);
+        QCOMPARE(s.lineTimeoutMs, defaults.lineTimeoutMs);
+        QCOMPARE(s.slackResponseTimeoutMs, defaults.slackResponseTimeoutMs);
+    }
+
+    void appSettingsListsEveryBadKey()
+    {
+        QTemporaryDir d;
+        writeBytes(d.filePath(QStringLiteral("Settings.ini")),
+                   "[ZEL]\nKR_PORT=x\nERP_PROVIDER=MySQL\nLINE_TIMEOUT_MS=-5\nKR_PASSWORD=zelbox1:AAAA\n");
+        const AppSettings s = AppSettings::load(d.path());
+        QCOMPARE(s.problems.size(), 3);
+        const QString all = s.problems.join(u'\n');
+        for (const char *key : {"KR_PORT=x", "LINE_TIMEOUT_MS=-5", "KR_PASSWORD"})
+            QVERIFY2(all.contains(QLatin1String(key)), qPrintable(all));
+        QVERIFY(!all.contains(QStringLiteral("zelbox1:AAAA")));  // a password is never shown
+        QCOMPARE(s.krPassword, QString());
+        QCOMPARE(s.erpProvider, Provider::MySQL);
+    }
+
+    void appSettingsUnreadableFileGivesDefaults()
+    {
+        QTemporaryDir d;
+        const QString file = d.filePath(QStringLiteral("Settings.ini"));
+        QVERIFY(QDir().mkdir(file));
+        const AppSettings s = AppSettings::load(d.path());
+        QCOMPARE(s.problems.size(), 1);
+        QVERIFY2(s.problems[0].contains(file), qPrintable(s.problems[0]));
+        QCOMPARE(s.erpProvider, AppSettings().erpProvider);
     }
 };
 
