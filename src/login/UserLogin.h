@@ -7,6 +7,9 @@ class TDBModule;
 
 // The login's own steps, without the dialog: apply the three profiles, look the
 // user up, and on a match remember who logged in and write the access log.
+// QryUser compares the password byte for byte (a case-, accent- or tone-mark-blind
+// collation must not open another password's account); the user name keeps the
+// table's collation.
 class UserLogin {
 public:
     UserLogin();

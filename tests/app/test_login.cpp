@@ -64,6 +64,9 @@ private slots:
             {"o'neil", "เอก ใจดี ๆ", "p;=\" ไทย x"},
             {"twin", "first twin", "same"},
             {"twin", "second twin", "same"},
+            {"accent", "Accent", "café"},
+            {"emoji", "Emoji", "pw🐱"},
+            {"thai", "Thai", "รหัสผ่าน"},
             {"", "nobody", ""},  // an empty user name with an empty password is a row like any other
         };
         for (const QStringList &u : users)
@@ -96,6 +99,16 @@ private slots:
         QTest::newRow("quotes and Thai") << "o'neil" << "p;=\" ไทย x" << "เอก ใจดี ๆ";
         QTest::newRow("SQL text as user name") << "' OR '1'='1" << "' OR '1'='1" << "";
         QTest::newRow("two matching rows: the first") << "twin" << "same" << "first twin";
+        // The password compares byte for byte; the user name by the table's collation.
+        QTest::newRow("password in other case") << "demo" << "DEMO-PASS" << "";
+        QTest::newRow("password with a trailing blank") << "demo" << "demo-pass " << "";
+        QTest::newRow("user name in other case") << "DEMO" << "demo-pass" << "ผู้ใช้ทดลอง";
+        QTest::newRow("accent dropped") << "accent" << "cafe" << "";
+        QTest::newRow("accent as typed") << "accent" << "café" << "Accent";
+        QTest::newRow("other emoji") << "emoji" << "pw🐶" << "";
+        QTest::newRow("same emoji") << "emoji" << "pw🐱" << "Emoji";
+        QTest::newRow("Thai tone mark left out") << "thai" << "รหัสผาน" << "";
+        QTest::newRow("Thai as stored") << "thai" << "รหัสผ่าน" << "Thai";
     }
     void login()
     {
@@ -122,7 +135,7 @@ private slots:
         } else {
             QCOMPARE(ui.errors, QStringList());
             QCOMPARE(form.result(), int(QDialog::Accepted));
-            QCOMPARE(db->username, user);
+            QCOMPARE(db->username.compare(user, Qt::CaseInsensitive), 0);  // as stored
             QCOMPARE(db->fullname, fullname);
             QCOMPARE(logRows(QStringLiteral("Login"), user), 1);
             QCOMPARE(allLogRows(), 1);
