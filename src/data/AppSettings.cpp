@@ -100,6 +100,7 @@ AppSettings AppSettings::load(const QString &folder)
     r.provider("ERP_PROVIDER", s.erpProvider);
     r.text("ERP_ODBC_DRIVER", s.odbcDriver);
     r.number("CONNECT_TIMEOUT_S", s.connectTimeoutSeconds, 1, 600);
+    r.number("QUERY_TIMEOUT_S", s.queryTimeoutSeconds, 1, 86400);
     r.url("DOWNLOAD_URL", s.downloadUrl);
     r.url("LINE_ENDPOINT", s.lineEndpoint);
     r.number("LINE_TIMEOUT_MS", s.lineTimeoutMs, 1, 600000);

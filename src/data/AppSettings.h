@@ -30,6 +30,9 @@ struct AppSettings {
     QString odbcDriver = QStringLiteral("FreeTDS");
 #endif
     int connectTimeoutSeconds = 15;
+    // How long a server may stay silent during a statement: ten minutes, which the
+    // longest report on a slow ERP server still fits in.
+    int queryTimeoutSeconds = 600;
 
     QUrl downloadUrl = QUrl(QStringLiteral("http://localhost/downloads/"));
     QUrl lineEndpoint = QUrl(QStringLiteral("https://notify-api.line.me/api/notify"));

@@ -12,8 +12,10 @@ TDBModule *DBModule = nullptr;
 TDBModule::TDBModule(const QString &folder, QObject *parent) : QObject(parent), folder_(folder)
 {
     settings_ = AppSettings::load(folder_);
-    for (DbConnection *c : {&ZelConn, &DovelConn, &TarnbeckConn, &KRConnection})
+    for (DbConnection *c : {&ZelConn, &DovelConn, &TarnbeckConn, &KRConnection}) {
         c->setConnectTimeout(settings_.connectTimeoutSeconds);
+        c->setQueryTimeout(settings_.queryTimeoutSeconds);
+    }
 
     ZelConn.setServer(settings_.zelServer);
     ZelConn.setDatabase(QStringLiteral("zel"));

@@ -2,9 +2,11 @@
 #include "data/Secrets.h"
 #include "login/ConnectDialog.h"
 #include "login/LoginU.h"
+#include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -270,6 +272,32 @@ private slots:
         QCOMPARE(attempt(), int(QDialog::Accepted));
         QCOMPARE(ui.errors, QStringList());
         QVERIFY(run({"stop", serverDir.path()}));
+    }
+
+    void stalledServerEndsTheLoginInTime()
+    {
+        QFile settings(file("Settings.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write("[ZEL]\nERP_PROVIDER=MySQL\nQUERY_TIMEOUT_S=3\nCONNECT_TIMEOUT_S=2\n");
+        settings.close();
+        db = std::make_unique<TDBModule>(dir->path());
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        test::writePlainProfile(file("Zel.ini"), "127.0.0.1", "zel", s.user, s.password, QString::number(proxy.port()));
+        test::RecordingSeam ui;
+        TLoginForm form;
+        form.TxtUser->setText(QStringLiteral("demo"));
+        form.TxtPassword->setText(QStringLiteral("demo-pass"));
+        proxy.setStalled(true);  // the server takes the connection and never answers
+        QElapsedTimer clock;
+        clock.start();
+        form.Login();
+        QVERIFY2(clock.elapsed() < 10000, "hang guard");
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(ui.errors.size(), 1);
+        QVERIFY2(ui.errors[0].startsWith(kCannotLogin) && ui.errors[0].contains(QStringLiteral("ไม่ตอบภายใน 2 วินาที"))
+                     && ui.errors[0].contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())), qPrintable(ui.errors[0]));
+        QCOMPARE(ui.busyDepth, 0);
     }
 
     void failedAccessLogDoesNotStopTheLogin()

@@ -100,7 +100,7 @@ private slots:
         QTemporaryDir d;
         QFile f(d.filePath(QStringLiteral("Settings.ini")));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[ZEL]\nCONNECT_TIMEOUT_S=abc\nERP_PROVIDER=MySQL\nKR_SERVER=ex.host\n");
+        f.write("[ZEL]\nCONNECT_TIMEOUT_S=abc\nERP_PROVIDER=MySQL\nKR_SERVER=ex.host\nQUERY_TIMEOUT_S=42\n");
         f.close();
         TDBModule m(d.path());
         QCOMPARE(ui.moduleSet, QList<bool>{true});
@@ -110,6 +110,8 @@ private slots:
         QCOMPARE(m.app_version, QStringLiteral("touched"));
         QCOMPARE(m.DovelConn.provider(), Provider::MySQL);  // the other keys keep their values
         QCOMPARE(m.KRConnection.server(), QStringLiteral("ex.host"));
+        for (DbConnection *c : {&m.ZelConn, &m.DovelConn, &m.TarnbeckConn, &m.KRConnection})
+            QCOMPARE(c->queryTimeout(), 42);
     }
 
     void defaultsBeforeAnyProfile()
@@ -131,6 +133,8 @@ private slots:
             QVERIFY(c->password().isEmpty());
             QVERIFY(!c->isOpen());
         }
+        for (DbConnection *c : {&m.ZelConn, &m.DovelConn, &m.TarnbeckConn, &m.KRConnection})
+            QCOMPARE(c->queryTimeout(), 600);
         QVERIFY(m.username.isEmpty() && m.fullname.isEmpty() && m.app_version.isEmpty() && m.ARCode.isEmpty());
     }
 };

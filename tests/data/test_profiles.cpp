@@ -456,6 +456,7 @@ private slots:
         QTest::newRow("address without scheme") << QByteArray("DOWNLOAD_URL") << QByteArray("downloads");
         QTest::newRow("endpoint not an address") << QByteArray("LINE_ENDPOINT") << QByteArray("http://[::1");
         QTest::newRow("zero chat time-out") << QByteArray("LINE_TIMEOUT_MS") << QByteArray("0");
+        QTest::newRow("query time-out not a number") << QByteArray("QUERY_TIMEOUT_S") << QByteArray("10m");
         QTest::newRow("Thai in a number") << QByteArray("SLACK_RESPONSE_TIMEOUT_MS") << QStringLiteral("๑๐").toUtf8();
     }
     void appSettingsBadKeyTakesItsDefaultOthersKeepTheirs()
@@ -487,6 +488,7 @@ private slots:
         QCOMPARE(s.krPort, defaults.krPort);
         QCOMPARE(s.lineTimeoutMs, defaults.lineTimeoutMs);
         QCOMPARE(s.slackResponseTimeoutMs, defaults.slackResponseTimeoutMs);
+        QCOMPARE(s.queryTimeoutSeconds, 600);
     }
 
     void appSettingsListsEveryBadKey()

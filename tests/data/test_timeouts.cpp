@@ -1,0 +1,133 @@
+#include "data/DbConnection.h"
+#include "base/Errors.h"
+#include "support/FaultProxy.h"
+#include "support/TestDb.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace zel;
+
+namespace {
+constexpr int kTimeoutS = 2;
+const QString kNoAnswer = QStringLiteral("ไม่ตอบภายใน");
+}
+
+// A server that stops answering: the wait ends after the time-out, with a message that
+// names the server, and nothing is asked again.
+class TestTimeouts : public QObject {
+    Q_OBJECT
+
+    static int rows() { return test::query(QStringLiteral("SELECT COUNT(*) AS n FROM conn_test.t")).value(0, QStringLiteral("n")).toInt(); }
+
+private slots:
+    void initTestCase()
+    {
+        test::exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS conn_test CHARACTER SET utf8mb4"));
+        test::exec(QStringLiteral("CREATE TABLE IF NOT EXISTS conn_test.t (id INT AUTO_INCREMENT PRIMARY KEY, "
+                                  "txt VARCHAR(200) NOT NULL) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
+    }
+    void init() { test::exec(QStringLiteral("DELETE FROM conn_test.t")); }
+
+    void stalledServerFailsInTime_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("at connect") << "connect";
+        QTest::newRow("after the login, before the first statement") << "login";
+        QTest::newRow("during a search") << "search";
+        QTest::newRow("during a write") << "write";
+    }
+    void stalledServerFailsInTime()
+    {
+        QFETCH(QString, when);
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        DbConnection c(QStringLiteral("TimeoutConn"), Provider::MySQL);
+        test::pointAtTestServer(c, QStringLiteral("conn_test"));
+        c.setPort(proxy.port());
+        c.setConnectTimeout(kTimeoutS);
+        c.setQueryTimeout(kTimeoutS);
+        if (when == u"search")
+            QCOMPARE(c.select(QStringLiteral("SELECT COUNT(*) AS n FROM t")).rowCount(), 1);
+        else if (when != u"connect")
+            c.open();
+        proxy.setStalled(true);
+
+        QElapsedTimer clock;
+        clock.start();
+        QString text;
+        try {
+            if (when == u"write")
+                c.execute(QStringLiteral("INSERT INTO t (txt) VALUES (:v)"), {{QStringLiteral("v"), QStringLiteral("once")}});
+            else
+                c.select(QStringLiteral("SELECT txt FROM t WHERE txt = :v"), {{QStringLiteral("v"), QStringLiteral("x")}});
+            QFAIL("no error");
+        } catch (const DbTimeoutError &e) {
+            text = e.text();
+            QVERIFY(!e.linkLost());
+        }
+        const double waited = clock.elapsed() / 1000.0;
+        qInfo("%s: configured %d s, waited %.2f s", qPrintable(when), kTimeoutS, waited);
+        QVERIFY2(text.contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())) && text.contains(kNoAnswer)
+                     && text.contains(QStringLiteral("TimeoutConn")), qPrintable(text));
+        QVERIFY(!text.contains(s.password));
+        QVERIFY2(waited < 5 * kTimeoutS, "hang guard");
+        QCOMPARE(c.reconnectCount(), 0);  // not asked again
+
+        // The server answers again: the next use opens afresh, and a timed-out write
+        // was never sent a second time.
+        proxy.setStalled(false);
+        QCOMPARE(c.select(QStringLiteral("SELECT 1 AS one")).value(0, QStringLiteral("one")).toInt(), 1);
+        QTRY_VERIFY(rows() <= 1);
+        QVERIFY(rows() <= (when == u"write" ? 1 : 0));
+    }
+
+    void stalledTransactionIsNotReplaced()
+    {
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        DbConnection c(QStringLiteral("TimeoutTx"), Provider::MySQL);
+        test::pointAtTestServer(c, QStringLiteral("conn_test"));
+        c.setPort(proxy.port());
+        c.setQueryTimeout(kTimeoutS);
+        c.startTransaction();
+        c.execute(QStringLiteral("INSERT INTO t (txt) VALUES ('first')"));
+        proxy.setStalled(true);
+        QVERIFY_THROWS_EXCEPTION(DbTimeoutError, c.execute(QStringLiteral("INSERT INTO t (txt) VALUES ('second')")));
+        proxy.setStalled(false);
+        // Still the same dead transaction: a later statement does not quietly run on a new link.
+        QVERIFY_THROWS_EXCEPTION(DbError, c.execute(QStringLiteral("INSERT INTO t (txt) VALUES ('third')")));
+        c.rollback();
+        QCOMPARE(c.reconnectCount(), 0);
+        QCOMPARE(c.select(QStringLiteral("SELECT COUNT(*) AS n FROM t WHERE txt = 'third'")).value(0, QStringLiteral("n")).toInt(), 0);
+    }
+
+    void odbcLoginToAStalledServerFailsInTime()
+    {
+        // No SQL Server here: FreeTDS meets a server that never answers its login.
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        proxy.setStalled(true);
+        DbConnection c(QStringLiteral("TimeoutOdbc"), Provider::SQLServer);
+        c.setServer(QStringLiteral("127.0.0.1"));
+        c.setPort(proxy.port());
+        c.setDatabase(QStringLiteral("x"));
+        c.setUsername(QStringLiteral("sa"));
+        c.setConnectTimeout(kTimeoutS);
+        c.setQueryTimeout(kTimeoutS);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            c.open();
+            QFAIL("no error");
+        } catch (const DbError &e) {
+            const double waited = clock.elapsed() / 1000.0;
+            qInfo("ODBC login: configured %d s, waited %.2f s", kTimeoutS, waited);
+            QVERIFY2(e.text().contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())) && e.text().contains(kNoAnswer), qPrintable(e.text()));
+            QVERIFY2(waited < 5 * kTimeoutS, "hang guard");
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTimeouts)
+#include "test_timeouts.moc"
