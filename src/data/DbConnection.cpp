@@ -279,7 +279,8 @@ void DbConnection::setStatementTimeout(QSqlQuery &q) const
     if (queryTimeout_ <= 0 || !q.result())
         return;
     const QVariant h = q.result()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "SQLHANDLE") != 0)
+    // SQLHANDLE is a void*, and Qt's type name says so.
+    if (!h.isValid() || qstrcmp(h.typeName(), "void*") != 0 || db().driverName() != u"QODBC")
         return;
     SQLHANDLE stmt = *static_cast<const SQLHANDLE *>(h.constData());
     if (stmt)
