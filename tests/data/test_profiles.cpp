@@ -313,7 +313,7 @@ private slots:
             QVERIFY(QFileInfo(p).size() > 1024 * 1024);
     }
 
-    void linkToARegularFileReads()
+    void linkToARegularFileReadsAndSaves()
     {
         const QString target = path("real.ini");
         writeBytes(target, "[SECURITY]\nDB_SERVER=via-link\n");
@@ -321,6 +321,10 @@ private slots:
         QFile::remove(link);
         QVERIFY(QFile::link(target, link));
         QCOMPARE(IniFile::load(link).value(QStringLiteral("SECURITY"), QStringLiteral("DB_SERVER")), QStringLiteral("via-link"));
+        // Saving keeps the link and writes what it points at.
+        writeProfile(link, {QStringLiteral("saved"), {}, {}, QStringLiteral("x"), QStringLiteral("0")});
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readProfile(target).server, QStringLiteral("saved"));
     }
 
     void fullDiskGivesTheSystemsReason()
