@@ -11,6 +11,8 @@
 #include <QSqlField>
 #include <QSqlResult>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -163,11 +165,24 @@ void DbConnection::fail(const QString &what, const QSqlError &e) const
     if (text.isEmpty())
         text = what;
     // A silence as long as the time-out is the server not answering, whatever the
-    // library calls it (MariaDB says "Lost connection" for both).
-    const bool timedOut = saysTimedOut(provider_, e)
-                          || (waitLimitS_ > 0 && waitClock_.isValid() && waitClock_.elapsed() >= waitLimitS_ * 1000 - 200);
-    if (timedOut && waitLimitS_ > 0)
-        throw DbTimeoutError(timeoutText(waitLimitS_) + QStringLiteral(" (") + text + u')', e.nativeErrorCode(), false);
+    // library calls it (MariaDB says "Lost connection" or "gone away" for both).
+    int limit = 0;
+    if (waitLimitS_ > 0 && waitClock_.isValid()) {
+        const qint64 ms = waitClock_.elapsed();
+        const auto reached = [ms](int s) { return s > 0 && ms >= qint64(s) * 1000 - 200; };
+        if (openPhase_) {
+            // Connecting waits by the connect time-out; what follows the login by the query one.
+            for (int s : {connectTimeout_, queryTimeout_})
+                if (reached(s))
+                    limit = std::max(limit, s);
+            if (!limit && saysTimedOut(provider_, e))
+                limit = connectTimeout_;
+        } else if (reached(waitLimitS_) || saysTimedOut(provider_, e)) {
+            limit = waitLimitS_;
+        }
+    }
+    if (limit > 0)
+        throw DbTimeoutError(timeoutText(limit) + QStringLiteral(" (") + text + u')', e.nativeErrorCode(), false);
     throw DbError(text, e.nativeErrorCode(), isLinkLost(provider_, e));
 }
 
@@ -186,6 +201,7 @@ QString DbConnection::timeoutText(int seconds) const
 void DbConnection::startWait(int limitSeconds)
 {
     waitLimitS_ = limitSeconds;
+    openPhase_ = false;
     waitClock_.start();
 }
 
@@ -200,10 +216,12 @@ void DbConnection::open()
     QSqlDatabase d = db();
     if (d.isOpen())
         return;
-    startWait(connectTimeout_);
+    // From here to the end of the session's set-up, one clock: the library itself reads
+    // after the login (character set, database), and a stall there may show only later.
+    startWait(std::max(connectTimeout_, queryTimeout_));
+    openPhase_ = true;
     if (!d.open())
         fail(QStringLiteral("Cannot connect to %1").arg(server_), d.lastError());
-    endWait();
     initSession();
 }
 
@@ -212,7 +230,6 @@ void DbConnection::initSession()
     QSqlQuery q(db());
     const QString init = provider_ == Provider::MySQL ? QStringLiteral("SET NAMES utf8mb4")
                                                       : QStringLiteral("SET QUOTED_IDENTIFIER OFF");
-    startWait(queryTimeout_);  // a server that stalls right after the login
     if (!q.exec(init)) {
         const QSqlError e = q.lastError();
         db().close();

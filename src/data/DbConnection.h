@@ -104,6 +104,7 @@ private:
     int connectTimeout_ = 15;
     int queryTimeout_ = 0;
     int waitLimitS_ = 0;           // the time-out of the wait under way
+    bool openPhase_ = false;       // the wait is the open and the session's set-up
     QElapsedTimer waitClock_;
     bool inTransaction_ = false;
     bool dirty_ = true;  // parameters changed since the last open

@@ -4,6 +4,7 @@
 #include "support/TestDb.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace zel;
@@ -80,6 +81,40 @@ private slots:
         QCOMPARE(c.select(QStringLiteral("SELECT 1 AS one")).value(0, QStringLiteral("one")).toInt(), 1);
         QTRY_VERIFY(rows() <= 1);
         QVERIFY(rows() <= (when == u"write" ? 1 : 0));
+    }
+
+    void serverStalledRightAfterTheLogin()
+    {
+        // The server takes the login, then runs init_connect before any answer; it
+        // applies to accounts without the admin right only, so one is made for this.
+        test::execText(QStringLiteral("CREATE OR REPLACE USER 'zel_slow'@'127.0.0.1' IDENTIFIED BY 'slow'"));
+        test::execText(QStringLiteral("GRANT SELECT ON conn_test.* TO 'zel_slow'@'127.0.0.1'"));
+        test::execText(QStringLiteral("SET GLOBAL init_connect = 'DO SLEEP(30)'"));
+        const auto restore = qScopeGuard([] {
+            test::execText(QStringLiteral("SET GLOBAL init_connect = ''"));
+            test::execText(QStringLiteral("DROP USER 'zel_slow'@'127.0.0.1'"));
+        });
+        const auto s = test::testServer();
+        DbConnection c(QStringLiteral("SlowLogin"), Provider::MySQL);
+        c.setServer(s.host);
+        c.setPort(s.port);
+        c.setUsername(QStringLiteral("zel_slow"));
+        c.setPassword(QStringLiteral("slow"));
+        c.setDatabase(QStringLiteral("conn_test"));
+        c.setConnectTimeout(1);
+        c.setQueryTimeout(kTimeoutS);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            c.select(QStringLiteral("SELECT 1"));
+            QFAIL("no error");
+        } catch (const DbTimeoutError &e) {
+            const double waited = clock.elapsed() / 1000.0;
+            qInfo("after the login: configured %d s, waited %.2f s", kTimeoutS, waited);
+            QVERIFY2(e.text().contains(QStringLiteral("%1:%2").arg(s.host).arg(s.port))
+                         && e.text().contains(QStringLiteral("%1 %2").arg(kNoAnswer).arg(kTimeoutS)), qPrintable(e.text()));
+            QVERIFY2(waited < 5 * kTimeoutS, "hang guard");
+        }
     }
 
     void stalledTransactionIsNotReplaced()
