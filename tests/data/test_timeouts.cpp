@@ -2,6 +2,7 @@
 #include "base/Errors.h"
 #include "support/FaultProxy.h"
 #include "support/TestDb.h"
+#include "ConnTestTable.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -19,16 +20,20 @@ const QString kNoAnswer = QStringLiteral("ไม่ตอบภายใน");
 class TestTimeouts : public QObject {
     Q_OBJECT
 
-    static int rows() { return test::query(QStringLiteral("SELECT COUNT(*) AS n FROM conn_test.t")).value(0, QStringLiteral("n")).toInt(); }
+    // A connection to conn_test through the proxy, with short time-outs.
+    static void throughProxy(DbConnection &c, const test::FaultProxy &proxy)
+    {
+        test::pointAtTestServer(c, QStringLiteral("conn_test"));
+        c.setPort(proxy.port());
+        c.setConnectTimeout(kTimeoutS);
+        c.setQueryTimeout(kTimeoutS);
+    }
+
+    static int rows() { return test::connTestRows(); }
 
 private slots:
-    void initTestCase()
-    {
-        test::exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS conn_test CHARACTER SET utf8mb4"));
-        test::exec(QStringLiteral("CREATE TABLE IF NOT EXISTS conn_test.t (id INT AUTO_INCREMENT PRIMARY KEY, "
-                                  "txt VARCHAR(200) NOT NULL) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
-    }
-    void init() { test::exec(QStringLiteral("DELETE FROM conn_test.t")); }
+    void initTestCase() { test::createConnTestTable(); }
+    void init() { test::emptyConnTestTable(); }
 
     void stalledServerFailsInTime_data()
     {
@@ -44,10 +49,7 @@ private slots:
         const auto s = test::testServer();
         test::FaultProxy proxy(s.host, quint16(s.port));
         DbConnection c(QStringLiteral("TimeoutConn"), Provider::MySQL);
-        test::pointAtTestServer(c, QStringLiteral("conn_test"));
-        c.setPort(proxy.port());
-        c.setConnectTimeout(kTimeoutS);
-        c.setQueryTimeout(kTimeoutS);
+        throughProxy(c, proxy);
         if (when == u"search")
             QCOMPARE(c.select(QStringLiteral("SELECT COUNT(*) AS n FROM t")).rowCount(), 1);
         else if (when != u"connect")
@@ -122,9 +124,7 @@ private slots:
         const auto s = test::testServer();
         test::FaultProxy proxy(s.host, quint16(s.port));
         DbConnection c(QStringLiteral("TimeoutTx"), Provider::MySQL);
-        test::pointAtTestServer(c, QStringLiteral("conn_test"));
-        c.setPort(proxy.port());
-        c.setQueryTimeout(kTimeoutS);
+        throughProxy(c, proxy);
         c.startTransaction();
         c.execute(QStringLiteral("INSERT INTO t (txt) VALUES ('first')"));
         proxy.setStalled(true);
