@@ -11,13 +11,11 @@ TDBModule *DBModule = nullptr;
 
 TDBModule::TDBModule(const QString &folder, QObject *parent) : QObject(parent), folder_(folder)
 {
-    try {
-        settings_ = AppSettings::load(folder_);
-    } catch (const std::exception &e) {
-        seam().errorBox(errorText(e));  // go on with the defaults
-    }
-    for (DbConnection *c : {&ZelConn, &DovelConn, &TarnbeckConn, &KRConnection})
+    settings_ = AppSettings::load(folder_);
+    for (DbConnection *c : {&ZelConn, &DovelConn, &TarnbeckConn, &KRConnection}) {
         c->setConnectTimeout(settings_.connectTimeoutSeconds);
+        c->setQueryTimeout(settings_.queryTimeoutSeconds);
+    }
 
     ZelConn.setServer(settings_.zelServer);
     ZelConn.setDatabase(QStringLiteral("zel"));
@@ -44,6 +42,9 @@ TDBModule::TDBModule(const QString &folder, QObject *parent) : QObject(parent), 
 
     DBModule = this;
     DataModuleCreate();
+    // Only now: the box runs an event loop, and the start-up timer may fire in it.
+    if (!settings_.problems.isEmpty())
+        seam().errorBox(settings_.problems.join(u'\n'));
 }
 
 TDBModule::~TDBModule()
@@ -78,7 +79,7 @@ DbConnection &TDBModule::profileConnection(Profile p)
     return ZelConn;
 }
 
-void TDBModule::readProfile(Profile p) { applyProfile(profileConnection(p), profilePath(p)); }
+void TDBModule::readProfile(Profile p, LockedPassword locked) { applyProfile(profileConnection(p), profilePath(p), locked); }
 void TDBModule::writeProfile(Profile p, const ProfileValues &v) { zel::writeProfile(profilePath(p), v); }
 
 void TDBModule::Read_INIFile() { readProfile(Profile::Zel); }

@@ -43,7 +43,8 @@ public:
     void Write_INIFile(const QString &server, const QString &db, const QString &user, const QString &pass, const QString &dbport);
     void Write_DovelINIFile(const QString &server, const QString &db, const QString &user, const QString &pass, const QString &dbport);
     void Write_TarnbeckINIFile(const QString &server, const QString &db, const QString &user, const QString &pass, const QString &dbport);
-    void readProfile(Profile p);
+    // For editing, a stored password that does not open applies as empty instead of failing.
+    void readProfile(Profile p, LockedPassword locked = LockedPassword::Refuse);
     void writeProfile(Profile p, const ProfileValues &v);
 
     // One statement on QryExec: busy cursor; a failure shows "Error" and its text, and the caller goes on.

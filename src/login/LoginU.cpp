@@ -3,7 +3,6 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 #include "base/Errors.h"
-#include "data/SqlText.h"
 #include "login/ConnectDialog.h"
 
 #include <QKeyEvent>
@@ -151,8 +150,6 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     TxtUser->installEventFilter(this);
     TxtPassword->installEventFilter(this);
 
-    QryUser.setSQL(sqlText(QStringLiteral(":/login/sql/QryUser.sql")));
-
     connect(BtnLogin, &QPushButton::clicked, this, [this] { guarded([this] { Login(); }); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { guarded([this] { reject(); }); });
     connect(BtnUpdate, &QPushButton::clicked, this, [this] { guarded([this] { BtnUpdateClick(); }); });
@@ -209,22 +206,12 @@ void TLoginForm::Login()
 {
     std::optional<BusyCursor> busy(std::in_place);
     try {
-        DBModule->Read_INIFile();
-        DBModule->Read_DovelINIFile();
-        DBModule->Read_TarnbeckINIFile();
-        QryUser.setConnection(&DBModule->ZelConn);
-        QryUser.setParam(QStringLiteral("usx"), TxtUser->text());
-        QryUser.setParam(QStringLiteral("pdx"), TxtPassword->text());
-        QryUser.open();
-        if (QryUser.result().isEmpty()) {
+        if (!core.login(*DBModule, TxtUser->text(), TxtPassword->text())) {
             busy.reset();
             seam().errorBox(kNoSuchUser);
             retypePassword();
             return;
         }
-        DBModule->username = QryUser.result().text(0, QStringLiteral("username"));
-        DBModule->fullname = QryUser.result().text(0, QStringLiteral("fullname"));
-        DBModule->Access_log(QStringLiteral("Login"));
         busy.reset();
         accept();
     } catch (const std::exception &e) {
@@ -265,7 +252,9 @@ void TLoginForm::done(int result)
 
 void TLoginForm::editProfile(TDBModule::Profile p)
 {
-    DBModule->readProfile(p);  // a bad profile goes to the default error box; no dialog
+    // A bad profile goes to the default error box; no dialog. A stored password that
+    // does not open leaves the password box empty, to be entered again here.
+    DBModule->readProfile(p, LockedPassword::Blank);
     DbConnection &conn = DBModule->profileConnection(p);
     TConnectDialog dialog(conn, this);
     if (seam().runModal(&dialog) != QDialog::Accepted)

@@ -390,18 +390,16 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("[ZEL]\n" + ini);
         }
-        try {
-            const AppSettings s = AppSettings::load(dir.path());
-            QVERIFY(!refused);
-            QCOMPARE(s.chat.lineForm == ChatSettings::LineForm::Messaging, messaging);
-            QCOMPARE(s.chat.lineTo, to);
-            QCOMPARE(s.chat.linePushEndpoint.toString(), push);
-            QCOMPARE(s.chat.lineEndpoint, ChatSettings{}.lineEndpoint);
-            QCOMPARE(s.chat.slackResponseTimeoutMs, ChatSettings{}.slackResponseTimeoutMs);
-        } catch (const Error &e) {
-            QVERIFY2(refused, qPrintable(e.text()));
-            QVERIFY2(e.text().contains(QStringLiteral("LINE_API")), qPrintable(e.text()));
-        }
+        const AppSettings s = AppSettings::load(dir.path());
+        QCOMPARE(s.chat.lineForm == ChatSettings::LineForm::Messaging, messaging);
+        QCOMPARE(s.chat.lineTo, to);
+        QCOMPARE(s.chat.linePushEndpoint.toString(), push);
+        QCOMPARE(s.chat.lineEndpoint, ChatSettings{}.lineEndpoint);
+        QCOMPARE(s.chat.slackResponseTimeoutMs, ChatSettings{}.slackResponseTimeoutMs);
+        // An unknown form is reported and the default form kept.
+        QCOMPARE(s.problems.size(), refused ? 1 : 0);
+        if (refused)
+            QVERIFY2(s.problems[0].contains(QStringLiteral("LINE_API=push")), qPrintable(s.problems[0]));
     }
 
     // LINE's Messaging API form: a push of one text message to the recipient of the settings.
