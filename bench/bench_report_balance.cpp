@@ -1,5 +1,5 @@
 // Time from the stock balance search to the filled grid, on a server given by arguments:
-//   bench_report_balance HOST PORT USER PASSWORD DATABASE FROM TO CODE1 CODE2 PAIRS BEFORE.sql [CLIENT]
+//   bench_report_balance HOST PORT USER PASSWORD DATABASE FROM TO CODE1 CODE2 PAIRS BEFORE.sql|- [CLIENT]
 // Two comparisons, each run in turn (A B A B ...) over PAIRS pairs after one warm-up pair:
 //   the window with today's statement against the window with the statement it replaced
 //   (BEFORE.sql, the same parameters), and, when CLIENT (the mariadb client) is given, the
@@ -82,6 +82,8 @@ QString literal(QString sql, const QStringList &a)
     return sql;
 }
 
+int clientFailures = 0;
+
 QByteArray runClient(const QString &client, const QStringList &a, const QString &sql, const QStringList &extra = {})
 {
     QProcess p;
@@ -91,8 +93,10 @@ QByteArray runClient(const QString &client, const QStringList &a, const QString 
                    + extra + QStringList{QStringLiteral("-e"), sql});
     p.start();
     p.waitForFinished(-1);
-    if (p.exitCode() != 0)
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ++clientFailures;
         std::fprintf(stderr, "client: %s\n", p.readAllStandardError().constData());
+    }
     return p.readAllStandardOutput();
 }
 } // namespace
@@ -117,17 +121,22 @@ int main(int argc, char **argv)
     db.DovelConn.setPassword(a[4]);
     db.DovelConn.setDatabase(a[5]);
     const int pairs = std::max(5, a[10].toInt());
-    QFile beforeFile(a[11]);
-    if (!beforeFile.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(a[11]));
-        return 2;
+    // "-" leaves the replaced statement out, where it runs for minutes (4,000,000 lines).
+    QString before;
+    if (a[11] != QLatin1String("-")) {
+        QFile beforeFile(a[11]);
+        if (!beforeFile.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(a[11]));
+            return 2;
+        }
+        before = QString::fromUtf8(beforeFile.readAll());
     }
-    const QString before = QString::fromUtf8(beforeFile.readAll());
     const QString client = a.size() > 12 ? a[12] : QString();
 
     int rows = 0;
     QString digestNow, digestBefore;
     // One search through a new window, as the user runs it; an empty sql keeps today's.
+    int failures = 0;
     auto search = [&](const QString &sql, QString *digest) {
         TReportBalanceForm form;
         if (!sql.isEmpty())
@@ -143,6 +152,8 @@ int main(int argc, char **argv)
         QApplication::processEvents();  // the grid paints its first rows
         const double ms = double(t.nsecsElapsed()) / 1e6;
         rows = form.listGrid()->rowCount();
+        if (!form.report.QryBalance.isActive())
+            ++failures;
         if (digest)
             *digest = digestOf(form.report.QryBalance.result());
         return ms;
@@ -157,11 +168,11 @@ int main(int argc, char **argv)
     std::printf("stock balance %s..%s, codes %s..%s, %d pairs after one warm-up pair\n", qPrintable(a[6]), qPrintable(a[7]),
                 qPrintable(a[8]), qPrintable(a[9]), pairs);
 
-    {
+    if (!before.isEmpty()) {
         std::vector<double> now, then, ratio;
         for (int i = 0; i <= pairs; ++i) {
-            const double x = search(QString(), i == 0 ? &digestNow : nullptr);
-            const double y = search(before, i == 0 ? &digestBefore : nullptr);
+            const double x = search(QString(), i == pairs ? &digestNow : nullptr);
+            const double y = search(before, i == pairs ? &digestBefore : nullptr);
             if (i == 0)
                 continue;
             now.push_back(x);
@@ -172,7 +183,7 @@ int main(int argc, char **argv)
         printSpread("today's (ms):", now, "");
         printSpread("replaced (ms):", then, "");
         printSpread("ratio today's / replaced, per pair:", ratio, " (goal at most 0.5)");
-        std::printf("  rows digest: today's %s, replaced %s: %s\n", qPrintable(digestNow), qPrintable(digestBefore),
+        std::printf("  rows digest of the last pair: today's %s, replaced %s: %s\n", qPrintable(digestNow), qPrintable(digestBefore),
                     digestNow == digestBefore ? "the same" : "DIFFERENT");
     }
 
@@ -197,11 +208,15 @@ int main(int argc, char **argv)
         printSpread("window, search to filled grid (ms):", ours, "");
         printSpread("mariadb client, same text (ms):", theirs, "");
         printSpread("ratio window / client, per pair:", ratio, " (goal at most 1.3)");
+        if (clientFailures)
+            std::printf("  the client failed %d times: its times above are not comparable\n", clientFailures);
         std::printf("plan of today's statement (ANALYZE FORMAT=JSON):\n");
         const QByteArray plan = runClient(client, a, QStringLiteral("ANALYZE FORMAT=JSON ") + sqlNow,
                                           {QStringLiteral("--raw"), QStringLiteral("--skip-column-names")});
         std::printf("%s\n", plan.constData());
     }
+    if (failures)
+        std::printf("%d searches failed (see the errors above): their times are not comparable\n", failures);
     std::printf("zel peak resident memory: %ld MB\n", peakRssKb() / 1024);
     return digestNow == digestBefore ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 # Runs bench_report_balance: today's statement against the one it replaced, and the window
 # against the mariadb client, each interleaved over PAIRS pairs.
 #   bench_report_balance.sh BUILD_DIR [items] [lines] [pairs]
-# With ZEL_BENCH_DB=DIR a server already loaded there (mariadb-private.sh) is used as it is.
+# With ZEL_BENCH_DB=DIR a server already loaded there (mariadb-private.sh) is used as it is;
+# ZEL_BENCH_BEFORE=- leaves out the replaced statement (minutes a search at 4,000,000 lines).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:?build folder}" && pwd)"; items="${2:-20000}"; lines="${3:-1000000}"; pairs="${4:-5}"
@@ -23,4 +24,4 @@ fi
 
 port="$(cat "$dir/port")"; user="$(cat "$dir/user")"; pass="$(cat "$dir/password")"
 "$build/bench/bench_report_balance" 127.0.0.1 "$port" "$user" "$pass" zel63 2026-01-01 2026-12-31 0 zzzz "$pairs" \
-  "$root/tests/reports/QryBalance_before.sql" "$(command -v mariadb)"
+  "${ZEL_BENCH_BEFORE:-$root/tests/reports/QryBalance_before.sql}" "$(command -v mariadb)"
