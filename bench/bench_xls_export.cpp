@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ struct Run {
 
 Run measure(const std::function<void()> &work, bool peaks)
 {
+    // Freed heap goes back to the system first, so that a run's own memory shows in its peak
+    // rather than being taken from what the run before left behind.
+    malloc_trim(0);
     if (peaks)
         resetPeak();
     const long before = statusKb("VmRSS");
