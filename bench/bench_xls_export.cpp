@@ -2,7 +2,9 @@
 // by our .xls writer and, on the same cells, by libxlsxwriter to .xlsx in constant-memory
 // mode. The two run in turn (A B A B ...) so that a drift of the machine hits both alike;
 // prints each pair's ratio (min / median / max) and each side's peak memory over the run.
-//   bench_xls_export [rows] [pairs]
+//   bench_xls_export [rows] [pairs] [repeating]
+// "repeating" draws every text from 1,000 values, which shows the writer's memory follows the
+// distinct strings, not the rows.
 #include "xls/XlsWriter.h"
 
 #include <QFileInfo>
@@ -83,6 +85,7 @@ int main(int argc, char **argv)
 {
     const int rowCount = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int pairs = std::max(5, argc > 2 ? std::atoi(argv[2]) : 7);
+    const bool repeating = argc > 3 && std::string(argv[3]) == "repeating";
     const QStringList goods = {QStringLiteral("เครื่องมือช่าง"), QStringLiteral("น้ำมันเครื่อง"), QStringLiteral("โต๊ะไม้สัก"),
                                QStringLiteral("ไม้แขวนเสื้อ"), QStringLiteral("แก้วน้ำใส"), QStringLiteral("ใบเลื่อยวงเดือน")};
     const QStringList units = {QStringLiteral("ชิ้น"), QStringLiteral("กล่อง"), QStringLiteral("โหล"), QStringLiteral("ลิตร")};
@@ -95,11 +98,12 @@ int main(int argc, char **argv)
     for (int r = 0; r < rowCount; ++r) {
         const double qty = (r * 7) % 500 + 1;
         const double price = ((r * 37) % 100000) / 100.0 + 0.25;
-        rows.append({QStringLiteral("10-KR-%1").arg(r, 6, 10, QLatin1Char('0')),
+        const int t = repeating ? r % 1000 : r;
+        rows.append({QStringLiteral("10-KR-%1").arg(t, 6, 10, QLatin1Char('0')),
                      QStringLiteral("%1 รุ่น %2").arg(goods[r % goods.size()]).arg(r % 997),
                      units[r % units.size()],
                      stores[r % stores.size()],
-                     QStringLiteral("ใบรับสินค้าเลขที่ RR%1/2567").arg(r),
+                     QStringLiteral("ใบรับสินค้าเลขที่ RR%1/2567").arg(t),
                      qty, price, qty * price, (r % 3 ? -1.0 : 1.0) * r / 3.0, double(r)});
     }
     const long rssData = statusKb("VmRSS");
@@ -204,8 +208,9 @@ int main(int argc, char **argv)
         theirsPeak = std::max(theirsPeak, b.extraKb);
     }
 
-    std::printf("Export of %d rows x %d columns (%d Thai text, %d number), header and footer; %d pairs A B\n", rowCount,
-                TextColumns + NumberColumns, TextColumns, NumberColumns, pairs);
+    std::printf("Export of %d rows x %d columns (%d Thai text, %d number), header and footer; %d pairs A B%s\n", rowCount,
+                TextColumns + NumberColumns, TextColumns, NumberColumns, pairs,
+                repeating ? "; texts drawn from 1,000 values" : "");
     std::printf("rows held in memory, as the grid holds them: %.1f MB\n", (rssData - rssBeforeData) / 1024.0);
     spread("zel .xls writer (s):", oursS, " s");
     spread("libxlsxwriter .xlsx (s):", theirsS, xlsxOk ? " s (constant_memory)" : " s (FAILED)");
