@@ -170,11 +170,19 @@ bool GridArrangement::prepareFind(qint64 budgetNs)
 {
     QElapsedTimer clock;
     clock.start();
+    // Every call gets on by at least a thousand rows, however small the budget.
+    auto needsTexts = [this](int c) { return !isRawText(c) && !textCache_[c]; };
     for (int c = 0; c < columns_.size(); ++c) {
-        if (isRawText(c))
-            continue;  // matched on the values themselves
-        if (!continueTexts(c, budgetNs - clock.nsecsElapsed()) || clock.nsecsElapsed() > budgetNs)
-            return false;  // the next slice goes on (and finds any finished column done)
+        if (!needsTexts(c))
+            continue;  // built, or matched on the values themselves
+        if (!continueTexts(c, budgetNs - clock.nsecsElapsed()))
+            return false;
+        if (clock.nsecsElapsed() > budgetNs) {
+            for (int k = c + 1; k < columns_.size(); ++k)
+                if (needsTexts(k))
+                    return false;
+            return true;
+        }
     }
     return true;
 }
