@@ -227,7 +227,7 @@ SpillFile::~SpillFile() = default;
 
 void SpillFile::fail(const QString &reason) const
 {
-    failWrite(path_, QStringLiteral("%1 (temporary file in %2)").arg(reason, QDir::toNativeSeparators(QDir::tempPath())));
+    failWrite(path_, QStringLiteral("%1 (temporary file)").arg(reason));
 }
 
 void SpillFile::append(const char *p, qsizetype n)
@@ -235,13 +235,22 @@ void SpillFile::append(const char *p, qsizetype n)
     if (n <= 0)
         return;
     if (!file_) {
-        // On Linux the file gets no name at all (O_TMPFILE) unless one is asked for.
-        file_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/zel-xls-XXXXXX"));
-        if (!file_->open()) {
-            const QString reason = file_->errorString();
+        // The system's temporary folder, else the workbook's own (QDir::tempPath() is empty
+        // when TMPDIR names no folder). On Linux the file gets no name at all (O_TMPFILE).
+        QStringList reasons;
+        for (const QString &dir : {QDir::tempPath(), QFileInfo(path_).absolutePath()}) {
+            if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
+                reasons << QStringLiteral("no folder %1").arg(QDir::toNativeSeparators(dir));
+                continue;
+            }
+            file_ = std::make_unique<QTemporaryFile>(dir + QStringLiteral("/~zel-xls-XXXXXX"));
+            if (file_->open())
+                break;
+            reasons << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dir), file_->errorString());
             file_.reset();
-            fail(reason);
         }
+        if (!file_)
+            fail(reasons.join(QStringLiteral("; ")));
     }
     if (file_->write(p, n) != n)
         fail(file_->errorString());

@@ -25,7 +25,7 @@ QString replacedFile(const QString &path);
 void writeWorkbookFile(const QString &path, const std::function<void(const Put &put)> &fill);
 
 // Sheet bodies past what is worth holding in memory: an unnamed file in the system's
-// temporary folder, opened on first use and gone with this object.
+// temporary folder (else beside the workbook), opened on first use and gone with this object.
 class SpillFile {
 public:
     explicit SpillFile(const QString &path);  // path: the workbook, for messages

@@ -618,6 +618,36 @@ private slots:
         QCOMPARE(book.row(1), QStringList{textCell(Thai3)});
     }
 
+    // Past a megabyte the records go to the temporary folder; where TMPDIR names no folder
+    // they go beside the target, and nothing of them is left there.
+    void spillFolderMissing()
+    {
+        const QString dir = freshDir("nospill");
+        const QString path = dir + QStringLiteral("/report.xls");
+        const QByteArray saved = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(dir + QStringLiteral("/missing")));
+        constexpr int Rows = 100000;
+        QString message;
+        try {
+            XlsWriter w(path);
+            w.beginSheet(QStringLiteral("S"), {column(QStringLiteral("t"), XlsKind::Text)});
+            for (int i = 0; i < Rows; ++i)
+                w.addRow({QStringLiteral("แถว %1").arg(i)});
+            QCOMPARE(entries(dir), QStringList{});  // already spilled, under no name
+            w.finish();
+        } catch (const zel::Error &e) {
+            message = e.text();
+        }
+        qputenv("TMPDIR", saved);
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QCOMPARE(entries(dir), QStringList{"report.xls"});
+        FreeXlBook book(path);
+        QCOMPARE(book.status(), FREEXL_OK);
+        QVERIFY(book.select(1));
+        QCOMPARE(book.rows(), unsigned(Rows + 2 - SheetRows));
+        QCOMPARE(book.row(book.rows() - 1), QStringList{textCell(QStringLiteral("แถว %1").arg(Rows - 1))});
+    }
+
     void unfinishedWriterLeavesNoFile_data()
     {
         QTest::addColumn<bool>("existing");
