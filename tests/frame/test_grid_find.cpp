@@ -3,6 +3,7 @@
 // that cannot show the needle; both must give what the display texts give.
 #include "frame/CellFormat.h"
 #include "frame/GridArrangement.h"
+#include "frame/GridModel.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -120,6 +121,25 @@ private slots:
         }
     }
 
+    // The model builds the texts in idle time after new rows, with nothing left for the
+    // first keystroke to build.
+    void modelPreparesInIdleTime()
+    {
+        GridArrangement a;
+        GridModel model(a);
+        ResultTable t = sample();
+        for (int i = 0; i < 12; ++i)
+            t.rows += t.rows;  // a quarter of a million rows: many slices
+        model.rearrange([&] {
+            a.setColumns(sampleColumns());
+            a.setTable(t);
+        });
+        QVERIFY(!a.prepareFind(0));  // not yet built
+        QTRY_VERIFY_WITH_TIMEOUT(a.prepareFind(0), 60000);
+        a.setFindText(QStringLiteral("1,2"));
+        QCOMPARE(a.rows(), byDisplayTexts(a, QStringLiteral("1,2")));
+    }
+
     // New rows throw away what was built for the old ones.
     void newRowsNewTexts()
     {
@@ -138,5 +158,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestGridFind)
+QTEST_GUILESS_MAIN(TestGridFind)
 #include "test_grid_find.moc"
