@@ -1,6 +1,7 @@
 // Loads 100,000 rows of 10 columns into the data grid on the offscreen platform, scrolls
 // to the end and prints the times and the peak resident memory. Also times a Thai sort,
-// grouping and a find, which run over every row.
+// grouping and a find, which run over every row, and keystrokes in the find panel of a
+// fresh grid: typed at once after the load, and after a second of idle time.
 //   bench_grid_load [rows]
 #include "frame/DataGrid.h"
 
@@ -57,6 +58,45 @@ double ms(QElapsedTimer &t)
     return v;
 }
 
+struct Typed {
+    QString text;
+    double ms;
+    int rows;
+};
+
+// A fresh grid over the rows; after idleMs of idle time the texts are typed one by one,
+// each timed to the repainted grid.
+QList<Typed> typeInto(const ResultTable &rows, const GridColumns &columns, int idleMs, const QStringList &texts)
+{
+    DataGrid grid;
+    grid.setColumns(columns);
+    grid.resize(1250, 800);
+    grid.show();
+    if (!QTest::qWaitForWindowExposed(&grid))
+        return {};
+    grid.setResult(rows);
+    QApplication::processEvents();
+    grid.view()->viewport()->repaint();
+    if (idleMs > 0)
+        QTest::qWait(idleMs);
+    QList<Typed> out;
+    QElapsedTimer t;
+    for (const QString &text : texts) {
+        t.start();
+        grid.setFindText(text);
+        grid.view()->viewport()->repaint();
+        out.append({text, t.nsecsElapsed() / 1e6, grid.rowCount()});
+    }
+    return out;
+}
+
+void printTyped(const char *label, const QList<Typed> &typed)
+{
+    std::printf("%s\n", label);
+    for (const Typed &k : typed)
+        std::printf("  %-26s %8.1f ms (%d rows)\n", qPrintable(QStringLiteral("\"%1\"").arg(k.text)), k.ms, k.rows);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -71,8 +111,7 @@ int main(int argc, char **argv)
     const ResultTable rows = makeRows(count);
     const double made = ms(t);
 
-    DataGrid grid;
-    grid.setColumns({
+    const GridColumns columns = {
         {"Code", "รหัส", 92},
         {"Name1", "รายการ", 292},
         {"GroupCode", "รหัสกลุ่ม"},
@@ -83,7 +122,9 @@ int main(int argc, char **argv)
         {"BalanceQty", "จำนวนคงเหลือ", 76, GridFormat::Amount},
         {"netamount", "ยอดรวม", 75, GridFormat::Currency},
         {"DocDate", "วันที่", 90, GridFormat::Date},
-    });
+    };
+    DataGrid grid;
+    grid.setColumns(columns);
     grid.setTotals({{"netamount", "netamount"}, {"BalanceQty", "BalanceQty"}});
     grid.setGroupPanelVisible(true);
     grid.resize(1250, 800);
@@ -125,5 +166,16 @@ int main(int argc, char **argv)
     std::printf("group, expand, scroll     %8.1f ms\n", grouped);
     std::printf("find \"น้ำ\"                %8.1f ms (%d rows)\n", found, grid.rowCount());
     std::printf("peak RSS                  %8.1f MB (goal < 300)\n", peakRssKb() / 1024.0);
+
+    // Keystrokes of the find panel on fresh grids: letters, then digits, which match the
+    // formatted numbers and dates.
+    const QStringList letters = {QStringLiteral("น"), QStringLiteral("น้"), QStringLiteral("น้ำ"), QStringLiteral("น้"),
+                                 QString()};
+    const QStringList digits = {QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("123"), QString()};
+    printTyped("find panel, typed at once after the load (no idle time), letters first:",
+               typeInto(rows, columns, 0, letters + digits));
+    printTyped("find panel, typed at once after the load (no idle time), digits first:",
+               typeInto(rows, columns, 0, digits + letters));
+    printTyped("find panel, typed after 1 s of idle time, digits first:", typeInto(rows, columns, 1000, digits + letters));
     return 0;
 }

@@ -1,20 +1,29 @@
 // Time from the stock balance search to the filled grid, on a server given by arguments:
-//   bench_report_balance HOST PORT USER PASSWORD DATABASE FROM TO CODE1 CODE2 [RUNS]
-// Prints the median, the row count and the peak resident memory of this process.
+//   bench_report_balance HOST PORT USER PASSWORD DATABASE FROM TO CODE1 CODE2 PAIRS BEFORE.sql|- [CLIENT]
+// Two comparisons, each run in turn (A B A B ...) over PAIRS pairs after one warm-up pair:
+//   the window with today's statement against the window with the statement it replaced
+//   (BEFORE.sql, the same parameters), and, when CLIENT (the mariadb client) is given, the
+//   window against that client running today's statement text. Prints each pair's ratio
+//   (min / median / max), checks that both statements give the same rows, and prints the
+//   server's plan of today's statement (ANALYZE FORMAT=JSON).
 #include "base/Seam.h"
 #include "data/DBM.h"
 #include "frame/DataGrid.h"
 #include "reports/ReportBalanceU.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 using namespace zel;
 
@@ -34,15 +43,71 @@ class BenchSeam : public SilentSeam {
 public:
     void errorBox(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
 };
+
+struct Spread {
+    double min, median, max;
+};
+Spread spreadOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return {v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.back()};
 }
+void printSpread(const char *label, const std::vector<double> &v, const char *unit)
+{
+    const Spread s = spreadOf(v);
+    std::printf("  %-40s min %9.3f  median %9.3f  max %9.3f%s\n", label, s.min, s.median, s.max, unit);
+}
+
+QString digestOf(const ResultTable &t)
+{
+    QStringList rows;
+    for (const auto &r : t.rows) {
+        QStringList cells;
+        for (const QVariant &v : r)
+            cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        rows << cells.join(QLatin1Char('|'));
+    }
+    rows.sort();
+    return QString::fromLatin1(QCryptographicHash::hash(rows.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// The statement with its parameters as literals, for the command-line client.
+QString literal(QString sql, const QStringList &a)
+{
+    sql.replace(QStringLiteral(":D1"), QStringLiteral("'%1 00:00:00'").arg(a[6]));
+    sql.replace(QStringLiteral(":D2"), QStringLiteral("'%1 23:59:59'").arg(a[7]));
+    sql.replace(QStringLiteral(":Code1"), QStringLiteral("'%1'").arg(a[8]));
+    sql.replace(QStringLiteral(":Code2"), QStringLiteral("'%1'").arg(a[9]));
+    return sql;
+}
+
+int clientFailures = 0;
+
+QByteArray runClient(const QString &client, const QStringList &a, const QString &sql, const QStringList &extra = {})
+{
+    QProcess p;
+    p.setProgram(client);
+    p.setArguments(QStringList{QStringLiteral("--no-defaults"), QStringLiteral("-h") + a[1], QStringLiteral("-P") + a[2],
+                               QStringLiteral("-u") + a[3], QStringLiteral("-p") + a[4], a[5]}
+                   + extra + QStringList{QStringLiteral("-e"), sql});
+    p.start();
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ++clientFailures;
+        std::fprintf(stderr, "client: %s\n", p.readAllStandardError().constData());
+    }
+    return p.readAllStandardOutput();
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() < 10) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE FROM TO CODE1 CODE2 [RUNS]\n", argv[0]);
+    if (a.size() < 12) {
+        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE FROM TO CODE1 CODE2 PAIRS BEFORE.sql [CLIENT]\n", argv[0]);
         return 2;
     }
     BenchSeam seam;
@@ -55,12 +120,27 @@ int main(int argc, char **argv)
     db.DovelConn.setUsername(a[3]);
     db.DovelConn.setPassword(a[4]);
     db.DovelConn.setDatabase(a[5]);
-    const int runs = a.size() > 10 ? a[10].toInt() : 5;
+    const int pairs = std::max(5, a[10].toInt());
+    // "-" leaves the replaced statement out, where it runs for minutes (4,000,000 lines).
+    QString before;
+    if (a[11] != QLatin1String("-")) {
+        QFile beforeFile(a[11]);
+        if (!beforeFile.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(a[11]));
+            return 2;
+        }
+        before = QString::fromUtf8(beforeFile.readAll());
+    }
+    const QString client = a.size() > 12 ? a[12] : QString();
 
-    QList<double> times;
     int rows = 0;
-    for (int i = 0; i < runs + 1; ++i) {  // the first run warms the server's caches
+    QString digestNow, digestBefore;
+    // One search through a new window, as the user runs it; an empty sql keeps today's.
+    int failures = 0;
+    auto search = [&](const QString &sql, QString *digest) {
         TReportBalanceForm form;
+        if (!sql.isEmpty())
+            form.report.QryBalance.setSQL(sql);
         form.show();
         form.findChild<QDateEdit *>(QStringLiteral("Dtp1"))->setDate(QDate::fromString(a[6], Qt::ISODate));
         form.findChild<QDateEdit *>(QStringLiteral("Dtp2"))->setDate(QDate::fromString(a[7], Qt::ISODate));
@@ -72,13 +152,71 @@ int main(int argc, char **argv)
         QApplication::processEvents();  // the grid paints its first rows
         const double ms = double(t.nsecsElapsed()) / 1e6;
         rows = form.listGrid()->rowCount();
-        if (i > 0)
-            times << ms;
+        if (!form.report.QryBalance.isActive())
+            ++failures;
+        if (digest)
+            *digest = digestOf(form.report.QryBalance.result());
+        return ms;
+    };
+    auto timed = [](const std::function<void()> &f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+
+    std::printf("stock balance %s..%s, codes %s..%s, %d pairs after one warm-up pair\n", qPrintable(a[6]), qPrintable(a[7]),
+                qPrintable(a[8]), qPrintable(a[9]), pairs);
+
+    if (!before.isEmpty()) {
+        std::vector<double> now, then, ratio;
+        for (int i = 0; i <= pairs; ++i) {
+            const double x = search(QString(), i == pairs ? &digestNow : nullptr);
+            const double y = search(before, i == pairs ? &digestBefore : nullptr);
+            if (i == 0)
+                continue;
+            now.push_back(x);
+            then.push_back(y);
+            ratio.push_back(x / y);
+        }
+        std::printf("today's statement against the one it replaced, search to filled grid (%d rows):\n", rows);
+        printSpread("today's (ms):", now, "");
+        printSpread("replaced (ms):", then, "");
+        printSpread("ratio today's / replaced, per pair:", ratio, " (goal at most 0.5)");
+        std::printf("  rows digest of the last pair: today's %s, replaced %s: %s\n", qPrintable(digestNow), qPrintable(digestBefore),
+                    digestNow == digestBefore ? "the same" : "DIFFERENT");
     }
-    std::sort(times.begin(), times.end());
-    const double median = times.size() % 2 ? times[times.size() / 2] : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-    std::printf("search to filled grid: median %.0f ms over %d runs, %d rows\n", median, runs, rows);
+
+    const QString sqlNow = literal(QString::fromUtf8([] {
+                                       QFile f(QStringLiteral(":/reports/sql/erp/QryBalance.sql"));
+                                       f.open(QIODevice::ReadOnly);
+                                       return f.readAll();
+                                   }()),
+                                   a);
+    if (!client.isEmpty()) {
+        std::vector<double> ours, theirs, ratio;
+        for (int i = 0; i <= pairs; ++i) {
+            const double x = search(QString(), nullptr);
+            const double y = timed([&] { runClient(client, a, sqlNow); });
+            if (i == 0)
+                continue;
+            ours.push_back(x);
+            theirs.push_back(y);
+            ratio.push_back(x / y);
+        }
+        std::printf("the window against the mariadb client on today's statement:\n");
+        printSpread("window, search to filled grid (ms):", ours, "");
+        printSpread("mariadb client, same text (ms):", theirs, "");
+        printSpread("ratio window / client, per pair:", ratio, " (goal at most 1.3)");
+        if (clientFailures)
+            std::printf("  the client failed %d times: its times above are not comparable\n", clientFailures);
+        std::printf("plan of today's statement (ANALYZE FORMAT=JSON):\n");
+        const QByteArray plan = runClient(client, a, QStringLiteral("ANALYZE FORMAT=JSON ") + sqlNow,
+                                          {QStringLiteral("--raw"), QStringLiteral("--skip-column-names")});
+        std::printf("%s\n", plan.constData());
+    }
+    if (failures)
+        std::printf("%d searches failed (see the errors above): their times are not comparable\n", failures);
     std::printf("zel peak resident memory: %ld MB\n", peakRssKb() / 1024);
-    std::printf("ZEL_MEDIAN_MS=%.1f\n", median);
-    return 0;
+    return digestNow == digestBefore ? 0 : 1;
 }

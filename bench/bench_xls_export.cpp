@@ -1,10 +1,12 @@
-// Export of a large grid: 65,536 rows x 10 columns (5 Thai text, 5 number), written by our
-// .xls writer and, on the same cells, by libxlsxwriter to .xlsx in constant-memory mode.
-// Prints the median of 5 whole exports each, the peak resident memory of each phase and
-// the ratio of the medians.
+// Export of a large grid (default 200,000 rows x 10 columns: 5 Thai text, 5 number), written
+// by our .xls writer and, on the same cells, by libxlsxwriter to .xlsx in constant-memory
+// mode. The two run in turn (A B A B ...) so that a drift of the machine hits both alike;
+// prints each pair's ratio (min / median / max) and each side's peak memory over the run.
+//   bench_xls_export [rows] [pairs] [repeating]
+// "repeating" draws every text from 1,000 values, which shows the writer's memory follows the
+// distinct strings, not the rows.
 #include "xls/XlsWriter.h"
 
-#include <QDate>
 #include <QFileInfo>
 #include <QList>
 #include <QString>
@@ -16,17 +18,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int Rows = 65536;
 constexpr int TextColumns = 5;
 constexpr int NumberColumns = 5;
-constexpr int Runs = 5;
 
 // Kilobytes from /proc/self/status ("VmHWM" for the peak, "VmRSS" for now).
 long statusKb(const char *key)
@@ -48,35 +50,42 @@ bool resetPeak()
     return bool(out.flush());
 }
 
-double medianOf(std::vector<double> v)
+struct Run {
+    double seconds = 0;
+    long extraKb = -1;  // peak over the resident size before the run
+};
+
+Run measure(const std::function<void()> &work, bool peaks)
+{
+    // Freed heap goes back to the system first, so that a run's own memory shows in its peak
+    // rather than being taken from what the run before left behind.
+    malloc_trim(0);
+    if (peaks)
+        resetPeak();
+    const long before = statusKb("VmRSS");
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    Run r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (peaks)
+        r.extraKb = statusKb("VmHWM") - before;
+    return r;
+}
+
+void spread(const char *label, std::vector<double> v, const char *unit)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::vector<double> timeRuns(const std::function<void()> &run)
-{
-    std::vector<double> seconds;
-    for (int i = 0; i < Runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return seconds;
-}
-
-void printRuns(const char *label, const std::vector<double> &s)
-{
-    std::printf("%-34s", label);
-    for (double v : s)
-        std::printf(" %.3f", v);
-    std::printf("  (median %.3f s)\n", medianOf(s));
+    const double median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    std::printf("%-36s min %.3f  median %.3f  max %.3f%s\n", label, v.front(), median, v.back(), unit);
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const int rowCount = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int pairs = std::max(5, argc > 2 ? std::atoi(argv[2]) : 7);
+    const bool repeating = argc > 3 && std::string(argv[3]) == "repeating";
     const QStringList goods = {QStringLiteral("เครื่องมือช่าง"), QStringLiteral("น้ำมันเครื่อง"), QStringLiteral("โต๊ะไม้สัก"),
                                QStringLiteral("ไม้แขวนเสื้อ"), QStringLiteral("แก้วน้ำใส"), QStringLiteral("ใบเลื่อยวงเดือน")};
     const QStringList units = {QStringLiteral("ชิ้น"), QStringLiteral("กล่อง"), QStringLiteral("โหล"), QStringLiteral("ลิตร")};
@@ -85,15 +94,16 @@ int main()
     // The rows as the grid holds them.
     const long rssBeforeData = statusKb("VmRSS");
     QList<QList<QVariant>> rows;
-    rows.reserve(Rows);
-    for (int r = 0; r < Rows; ++r) {
+    rows.reserve(rowCount);
+    for (int r = 0; r < rowCount; ++r) {
         const double qty = (r * 7) % 500 + 1;
         const double price = ((r * 37) % 100000) / 100.0 + 0.25;
-        rows.append({QStringLiteral("10-KR-%1").arg(r, 5, 10, QLatin1Char('0')),
+        const int t = repeating ? r % 1000 : r;
+        rows.append({QStringLiteral("10-KR-%1").arg(t, 6, 10, QLatin1Char('0')),
                      QStringLiteral("%1 รุ่น %2").arg(goods[r % goods.size()]).arg(r % 997),
                      units[r % units.size()],
                      stores[r % stores.size()],
-                     QStringLiteral("ใบรับสินค้าเลขที่ RR%1/2567").arg(r),
+                     QStringLiteral("ใบรับสินค้าเลขที่ RR%1/2567").arg(t),
                      qty, price, qty * price, (r % 3 ? -1.0 : 1.0) * r / 3.0, double(r)});
     }
     const long rssData = statusKb("VmRSS");
@@ -122,23 +132,11 @@ int main()
     const QString xlsPath = dir.filePath(QStringLiteral("export.xls"));
     const QString xlsxPath = dir.filePath(QStringLiteral("export.xlsx"));
 
-    const bool peaks = resetPeak();
-    const long rssBeforeOurs = statusKb("VmRSS");
-    const auto ours = timeRuns([&] {
-        zel::XlsWriter w(xlsPath);
-        w.beginSheet(QStringLiteral("รายงานยอดคงเหลือสินค้า"), columns);
-        for (const auto &r : rows)
-            w.addRow(r);
-        w.addFooter(footer);
-        w.finish();
-    });
-    const long peakOurs = statusKb("VmHWM");
-
     // libxlsxwriter takes UTF-8: converted beforehand, each library gets its own native input.
     std::vector<std::string> text;
-    text.reserve(size_t(Rows) * TextColumns);
+    text.reserve(size_t(rowCount) * TextColumns);
     std::vector<double> numbers;
-    numbers.reserve(size_t(Rows) * NumberColumns);
+    numbers.reserve(size_t(rowCount) * NumberColumns);
     for (const auto &r : rows) {
         for (int c = 0; c < TextColumns; ++c)
             text.push_back(r[c].toString().toStdString());
@@ -151,14 +149,21 @@ int main()
     const std::string xlsxName = xlsxPath.toStdString();
     const std::string footerCaption = footer[0].toString().toStdString();
 
-    if (peaks)
-        resetPeak();
-    const long rssBeforeTheirs = statusKb("VmRSS");
+    auto ours = [&] {
+        zel::XlsWriter w(xlsPath);
+        w.beginSheet(QStringLiteral("รายงานยอดคงเหลือสินค้า"), columns);
+        for (const auto &r : rows)
+            w.addRow(r);
+        w.addFooter(footer);
+        w.finish();
+    };
     bool xlsxOk = true;
-    const auto theirs = timeRuns([&] {
+    auto theirs = [&] {
         lxw_workbook_options options = {};
         options.constant_memory = LXW_TRUE;
         lxw_workbook *wb = workbook_new_opt(xlsxName.c_str(), &options);
+        // constant_memory holds one row at a time, so a sheet of the .xls's 65,536-row limit
+        // would not change its figures: one sheet holds every row.
         lxw_worksheet *ws = workbook_add_worksheet(wb, "Data");
         lxw_format *bold = workbook_add_format(wb);
         format_set_bold(bold);
@@ -173,7 +178,7 @@ int main()
             worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), c == 1 ? 27.9 : 12.3, nullptr);
         for (int c = 0; c < TextColumns + NumberColumns; ++c)
             worksheet_write_string(ws, 0, lxw_col_t(c), captionText[size_t(c)].c_str(), bold);
-        for (int r = 0; r < Rows; ++r) {
+        for (int r = 0; r < rowCount; ++r) {
             const lxw_row_t row = lxw_row_t(r + 1);
             for (int c = 0; c < TextColumns; ++c)
                 worksheet_write_string(ws, row, lxw_col_t(c), text[size_t(r) * TextColumns + size_t(c)].c_str(), nullptr);
@@ -181,33 +186,40 @@ int main()
                 worksheet_write_number(ws, row, lxw_col_t(TextColumns + c), numbers[size_t(r) * NumberColumns + size_t(c)],
                                        c == 0 || c == 4 ? whole : money);
         }
-        const lxw_row_t last = lxw_row_t(Rows + 1);
+        const lxw_row_t last = lxw_row_t(rowCount + 1);
         worksheet_write_string(ws, last, 0, footerCaption.c_str(), bold);
         worksheet_write_number(ws, last, 5, 12345.0, boldMoney);
         worksheet_write_number(ws, last, 7, 987654321.5, boldMoney);
         xlsxOk = workbook_close(wb) == LXW_NO_ERROR && xlsxOk;
-    });
-    const long peakTheirs = statusKb("VmHWM");
+    };
 
-    const double medianOurs = medianOf(ours);
-    const double medianTheirs = medianOf(theirs);
-    std::printf("Export of %d rows x %d columns (%d Thai text, %d number), header and footer\n", Rows,
-                TextColumns + NumberColumns, TextColumns, NumberColumns);
+    const bool peaks = resetPeak();
+    ours();  // warm-up of both, not counted: page cache, allocator, first-use set-up
+    theirs();
+    std::vector<double> oursS, theirsS, ratio;
+    long oursPeak = 0, theirsPeak = 0;
+    for (int i = 0; i < pairs; ++i) {
+        const Run a = measure(ours, peaks);
+        const Run b = measure(theirs, peaks);
+        oursS.push_back(a.seconds);
+        theirsS.push_back(b.seconds);
+        ratio.push_back(a.seconds / b.seconds);
+        oursPeak = std::max(oursPeak, a.extraKb);
+        theirsPeak = std::max(theirsPeak, b.extraKb);
+    }
+
+    std::printf("Export of %d rows x %d columns (%d Thai text, %d number), header and footer; %d pairs A B%s\n", rowCount,
+                TextColumns + NumberColumns, TextColumns, NumberColumns, pairs,
+                repeating ? "; texts drawn from 1,000 values" : "");
     std::printf("rows held in memory, as the grid holds them: %.1f MB\n", (rssData - rssBeforeData) / 1024.0);
-    printRuns("zel .xls writer, runs (s):", ours);
-    printRuns("libxlsxwriter .xlsx, runs (s):", theirs);
-    std::printf("median, zel .xls:                   %.3f s\n", medianOurs);
-    std::printf("median, libxlsxwriter .xlsx:        %.3f s (constant_memory, %s)\n", medianTheirs,
-                xlsxOk ? "ok" : "FAILED");
-    std::printf("ratio zel / libxlsxwriter:          %.2f\n", medianOurs / medianTheirs);
+    spread("zel .xls writer (s):", oursS, " s");
+    spread("libxlsxwriter .xlsx (s):", theirsS, xlsxOk ? " s (constant_memory)" : " s (FAILED)");
+    spread("ratio zel / libxlsxwriter, per pair:", ratio, "");
     if (peaks) {
-        std::printf("peak RSS during zel export:         %.1f MB (%.1f MB over the %.1f MB before it)\n", peakOurs / 1024.0,
-                    (peakOurs - rssBeforeOurs) / 1024.0, rssBeforeOurs / 1024.0);
-        std::printf("peak RSS during libxlsxwriter:      %.1f MB (%.1f MB over the %.1f MB before it)\n",
-                    peakTheirs / 1024.0, (peakTheirs - rssBeforeTheirs) / 1024.0, rssBeforeTheirs / 1024.0);
+        std::printf("peak memory over the start of a run:  zel .xls %.2f MB, libxlsxwriter %.2f MB (largest of the runs)\n",
+                    oursPeak / 1024.0, theirsPeak / 1024.0);
     } else {
-        std::printf("peak RSS of the whole run:          %.1f MB (could not reset the peak between phases)\n",
-                    peakTheirs / 1024.0);
+        std::printf("peak memory per run: not measured (cannot reset the peak here)\n");
     }
     std::printf("file sizes: .xls %.1f MB, .xlsx %.1f MB\n", QFileInfo(xlsPath).size() / 1048576.0,
                 QFileInfo(xlsxPath).size() / 1048576.0);

@@ -4,7 +4,10 @@
 
 #include <QCollator>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace zel {
@@ -15,6 +18,18 @@ const QCollator &thaiCollator()
 {
     static const QCollator collator(QLocale(QLocale::Thai, QLocale::Thailand));
     return collator;
+}
+
+bool isNumberType(int type)
+{
+    switch (type) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Days and milliseconds without any time-zone lookup: only the order matters.
@@ -101,6 +116,10 @@ void GridArrangement::bindFields()
     textCache_.resize(columns_.size());
     keyCache_.clear();
     keyCache_.resize(columns_.size());
+    pending_.clear();
+    pending_.resize(columns_.size());
+    alphabets_.clear();
+    alphabets_.resize(columns_.size());
 }
 
 QVariant GridArrangement::value(int sourceRow, int column) const
@@ -120,14 +139,102 @@ QString GridArrangement::text(int sourceRow, int column) const
 const std::vector<QString> &GridArrangement::texts(int column) const
 {
     auto &cache = textCache_[column];
-    if (!cache) {
-        auto built = std::make_unique<std::vector<QString>>();
-        built->reserve(table_.rows.size());
-        for (int r = 0; r < table_.rowCount(); ++r)
-            built->push_back(text(r, column));
-        cache = std::move(built);
-    }
+    if (!cache)
+        continueTexts(column, std::numeric_limits<qint64>::max());
     return *cache;
+}
+
+// Goes on with a column's texts until they are done (true) or the budget is spent.
+bool GridArrangement::continueTexts(int column, qint64 budgetNs) const
+{
+    if (textCache_[column])
+        return true;
+    auto &built = pending_[column];
+    if (!built) {
+        built = std::make_unique<std::vector<QString>>();
+        built->reserve(table_.rows.size());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const int n = table_.rowCount();
+    for (int r = int(built->size()); r < n; ++r) {
+        built->push_back(text(r, column));
+        if ((r & 1023) == 1023 && clock.nsecsElapsed() > budgetNs)
+            return false;
+    }
+    textCache_[column] = std::move(built);
+    return true;
+}
+
+bool GridArrangement::prepareFind(qint64 budgetNs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // Every call gets on by at least a thousand rows, however small the budget.
+    auto needsTexts = [this](int c) { return !isRawText(c) && !textCache_[c]; };
+    for (int c = 0; c < columns_.size(); ++c) {
+        if (!needsTexts(c))
+            continue;  // built, or matched on the values themselves
+        if (!continueTexts(c, budgetNs - clock.nsecsElapsed()))
+            return false;
+        if (clock.nsecsElapsed() > budgetNs) {
+            for (int k = c + 1; k < columns_.size(); ++k)
+                if (needsTexts(k))
+                    return false;
+            return true;
+        }
+    }
+    return true;
+}
+
+// A text field shown as stored: its display text is the value itself.
+bool GridArrangement::isRawText(int column) const
+{
+    const int f = fields_.at(column);
+    if (columns_.at(column).format != GridFormat::AsStored)
+        return false;
+    return f < 0 || table_.columns.at(f).type.id() == QMetaType::QString;
+}
+
+// False when the needle holds a character that no text of the column can hold: "น้ำ" is
+// never part of an amount or a date, so such columns need no texts for it.
+bool GridArrangement::mayShow(int column, const QString &needle) const
+{
+    auto &alphabet = alphabets_[column];
+    if (!alphabet) {
+        alphabet = std::make_unique<QString>();
+        const int f = fields_.at(column);
+        const int type = f < 0 ? QMetaType::UnknownType : table_.columns.at(f).type.id();
+        const GridColumn &c = columns_.at(column);
+        QList<QVariant> probes;
+        if (isNumberType(type)) {
+            const double inf = std::numeric_limits<double>::infinity();
+            for (double d : {-1234567.891, 1234567.891, 0.0, 0.005, -0.005, 1e20, -1e20, inf, -inf,
+                             std::numeric_limits<double>::quiet_NaN()})
+                probes << QVariant(d);
+            probes << QVariant(qlonglong(-1234567890)) << QVariant(qlonglong(1234567890));
+        } else if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
+            // A leap year has every month and weekday name the format can show.
+            for (QDate d(2000, 1, 1); d.year() == 2000; d = d.addDays(1))
+                probes << QVariant(d) << QVariant(QDateTime(d, QTime(12, 34, 56)));
+        } else {
+            return true;  // texts of any kind: unknown
+        }
+        QString all;
+        for (const QVariant &v : std::as_const(probes))
+            all += formatCell(v, c.format, QString(), locale_);
+        for (int d = 0; d <= 9; ++d)
+            all += QString::number(d) + locale_.toString(d);
+        for (const QChar ch : std::as_const(all).toCaseFolded())
+            if (!alphabet->contains(ch))
+                alphabet->append(ch);
+    }
+    if (alphabet->isEmpty())
+        return true;
+    for (const QChar ch : needle.toCaseFolded())
+        if (!alphabet->contains(ch))
+            return false;
+    return true;
 }
 
 const GridArrangement::Keys &GridArrangement::keys(int column) const
@@ -210,13 +317,46 @@ void GridArrangement::filter(bool narrowing)
         candidates.resize(n);
         std::iota(candidates.begin(), candidates.end(), 0);
     }
-    std::vector<const std::vector<QString> *> columnTexts;
-    for (int c = 0; c < columns_.size(); ++c)
-        columnTexts.push_back(&texts(c));
+    // Per column, how a row is matched: text fields on their values, columns that cannot
+    // show the needle not at all, the rest on their display texts.
+    struct Probe {
+        int column;
+        int field;
+        enum { Raw, Never, Texts } how;
+        const std::vector<QString> *texts = nullptr;
+        bool emptyMatches = false;
+    };
+    std::vector<Probe> probes;
+    for (int c = 0; c < columns_.size(); ++c) {
+        Probe p{c, fields_.at(c), Probe::Texts};
+        p.emptyMatches = columns_.at(c).emptyText.contains(findText_, Qt::CaseInsensitive);
+        if (isRawText(c))
+            p.how = Probe::Raw;
+        else if (!mayShow(c, findText_))
+            p.how = Probe::Never;
+        else
+            p.texts = &texts(c);
+        probes.push_back(p);
+    }
+    auto matches = [this](const Probe &p, int r) {
+        if (p.how == Probe::Texts)
+            return (*p.texts)[r].contains(findText_, Qt::CaseInsensitive);
+        if (p.field < 0)
+            return p.emptyMatches;
+        const QVariant &v = table_.rows.at(r).at(p.field);
+        if (isEmptyValue(v))
+            return p.emptyMatches;
+        const int type = v.metaType().id();
+        if (p.how == Probe::Raw && type == QMetaType::QString)
+            return static_cast<const QString *>(v.constData())->contains(findText_, Qt::CaseInsensitive);
+        if (p.how == Probe::Never && (isNumberType(type) || type == QMetaType::QDate || type == QMetaType::QDateTime))
+            return false;
+        return text(r, p.column).contains(findText_, Qt::CaseInsensitive);  // a value of another type
+    };
     QList<int> kept;
     for (int r : std::as_const(candidates)) {
-        for (const auto *t : columnTexts) {
-            if ((*t)[r].contains(findText_, Qt::CaseInsensitive)) {
+        for (const Probe &p : probes) {
+            if (matches(p, r)) {
                 kept.append(r);
                 break;
             }

@@ -55,6 +55,9 @@ public:
     Qt::SortOrder sortOrder() const { return sortOrder_; }
     void setFindText(const QString &text);
     const QString &findText() const { return findText_; }
+    // Builds, for up to budgetNs, the display texts the find text is matched against, so
+    // that the first keystroke finds them made; true once nothing is left to build.
+    bool prepareFind(qint64 budgetNs);
 
     // Source rows shown, in view order (groups' rows are consecutive).
     const QList<int> &rows() const { return rows_; }
@@ -79,6 +82,9 @@ private:
     int compare(int column, int a, int b) const;
     void buildGroups(int level, int first, int last, int parent, QList<int> &out);
     const std::vector<QString> &texts(int column) const;
+    bool continueTexts(int column, qint64 budgetNs) const;
+    bool isRawText(int column) const;
+    bool mayShow(int column, const QString &needle) const;
 
     GridColumns declared_;
     GridColumns columns_;      // declared, or every field when none are
@@ -103,6 +109,11 @@ private:
     // Built on first need and kept until the rows change.
     mutable std::vector<std::unique_ptr<std::vector<QString>>> textCache_;
     mutable std::vector<std::unique_ptr<Keys>> keyCache_;
+    // Columns' texts while prepareFind() builds them a slice at a time.
+    mutable std::vector<std::unique_ptr<std::vector<QString>>> pending_;
+    // Per column: every character (case-folded) its display texts can hold, for columns
+    // of numbers and dates, whose texts come from a few patterns; empty when unknown.
+    mutable std::vector<std::unique_ptr<QString>> alphabets_;
 };
 
 } // namespace zel

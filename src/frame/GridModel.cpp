@@ -6,7 +6,24 @@
 
 namespace zel {
 
-GridModel::GridModel(GridArrangement &arrangement, QObject *parent) : QAbstractItemModel(parent), a_(arrangement) {}
+namespace {
+constexpr qint64 FindSliceNs = 8'000'000;  // short enough not to be felt between keystrokes
+}
+
+GridModel::GridModel(GridArrangement &arrangement, QObject *parent) : QAbstractItemModel(parent), a_(arrangement)
+{
+    findPrep_.setInterval(0);
+    connect(&findPrep_, &QTimer::timeout, this, [this] {
+        if (a_.prepareFind(FindSliceNs))
+            findPrep_.stop();
+    });
+}
+
+void GridModel::prepareFindLater()
+{
+    if (!findPrep_.isActive())
+        findPrep_.start();
+}
 
 // internalId: 0 for a child of the root, g + 1 for a child of group g.
 GridModel::Node GridModel::node(const QModelIndex &index) const

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModel>
 #include <QFont>
+#include <QTimer>
 
 namespace zel {
 
@@ -23,6 +24,7 @@ public:
         beginResetModel();
         change();
         endResetModel();
+        prepareFindLater();
     }
 
     const GridArrangement &arrangement() const { return a_; }
@@ -51,8 +53,12 @@ private:
     };
     Node node(const QModelIndex &index) const;
     QFont boldFont() const;
+    // The find panel's texts are built in idle time, a slice at a time, so the first
+    // keystroke does not format every cell.
+    void prepareFindLater();
     GridArrangement &a_;
     QFont font_;
+    QTimer findPrep_;
 };
 
 } // namespace zel

@@ -1,8 +1,9 @@
 #pragma once
-#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace zel::biff {
 
@@ -34,61 +35,77 @@ enum Record : quint16 {
 // Largest record body; anything longer goes on in CONTINUE records.
 constexpr int MaxRecordData = 8224;
 
-// Little-endian record writer over a growing byte array.
+// Little-endian record writer over a growing byte array. Writes go through a raw
+// pointer: a workbook is millions of two- and four-byte fields.
 class Buffer {
 public:
-    QByteArray bytes;
+    qsizetype size() const { return len_; }
+    bool isEmpty() const { return len_ == 0; }
+    const char *data() const { return buf_.data(); }
+    void clear() { len_ = 0; }  // keeps the room already taken
 
-    qsizetype size() const { return bytes.size(); }
+    // n more bytes at the end, to be filled by the caller.
+    char *grow(qsizetype n)
+    {
+        if (len_ + n > qsizetype(buf_.size()))
+            buf_.resize(std::max<size_t>({buf_.size() * 2, size_t(len_ + n), size_t(256)}));
+        char *p = buf_.data() + len_;
+        len_ += n;
+        return p;
+    }
 
-    void u8(quint8 v) { bytes.append(char(v)); }
-    void u16(quint16 v)
-    {
-        const char b[2] = {char(v & 0xFF), char(v >> 8)};
-        bytes.append(b, 2);
-    }
-    void u32(quint32 v)
-    {
-        const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-        bytes.append(b, 4);
-    }
+    void u8(quint8 v) { *grow(1) = char(v); }
+    void u16(quint16 v) { put16(grow(2), v); }
+    void u32(quint32 v) { put32(grow(4), v); }
     void f64(double v)
     {
         quint64 bits;
         std::memcpy(&bits, &v, sizeof bits);
-        u32(quint32(bits));
-        u32(quint32(bits >> 32));
+        char *p = grow(8);
+        put32(p, quint32(bits));
+        put32(p + 4, quint32(bits >> 32));
     }
-    void raw(const char *p, qsizetype n) { bytes.append(p, n); }
+    void raw(const char *p, qsizetype n)
+    {
+        if (n > 0)
+            std::memcpy(grow(n), p, size_t(n));
+    }
 
     // Starts a record; end() fills in its length.
     qsizetype begin(quint16 id)
     {
-        const qsizetype at = bytes.size();
-        u16(id);
-        u16(0);
+        const qsizetype at = len_;
+        char *p = grow(4);
+        put16(p, id);
+        put16(p + 2, 0);
         return at;
     }
     void end(qsizetype at)
     {
-        const qsizetype len = bytes.size() - at - 4;
+        const qsizetype len = len_ - at - 4;
         Q_ASSERT(len <= MaxRecordData);
-        bytes[at + 2] = char(len & 0xFF);
-        bytes[at + 3] = char((len >> 8) & 0xFF);
+        put16(buf_.data() + at + 2, quint16(len));
     }
 
-    void patch32(qsizetype at, quint32 v)
+    void patch32(qsizetype at, quint32 v) { put32(buf_.data() + at, v); }
+
+    static void put16(char *p, quint16 v)
     {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+        p[0] = char(v & 0xFF);
+        p[1] = char(v >> 8);
+    }
+    static void put32(char *p, quint32 v)
+    {
+        p[0] = char(v & 0xFF);
+        p[1] = char((v >> 8) & 0xFF);
+        p[2] = char((v >> 16) & 0xFF);
+        p[3] = char(v >> 24);
     }
 
     // Characters of a string, 8-bit when every one fits (the caller wrote the flag byte).
     void chars(const QChar *s, qsizetype n, bool wide)
     {
-        const qsizetype at = bytes.size();
-        bytes.resize(at + (wide ? 2 * n : n));
-        char *out = bytes.data() + at;
+        char *out = grow(wide ? 2 * n : n);
         if (wide) {
             for (qsizetype i = 0; i < n; ++i) {
                 const char16_t c = s[i].unicode();
@@ -125,6 +142,10 @@ public:
                 return true;
         return false;
     }
+
+private:
+    std::vector<char> buf_;
+    qsizetype len_ = 0;
 };
 
 } // namespace zel::biff

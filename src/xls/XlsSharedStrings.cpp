@@ -1,5 +1,7 @@
 #include "xls/XlsSharedStrings.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 
 namespace zel::biff {
@@ -18,13 +20,37 @@ SharedStrings::SharedStrings()
 
 quint32 SharedStrings::intern(const QString &s)
 {
-    auto it = ids_.constFind(s);
-    if (it != ids_.constEnd())
-        return it.value();
-    const quint32 id = quint32(ids_.size());
-    append(s);
-    ids_.insert(s, id);
-    return id;
+    if ((keys_.size() + 1) * 2 > slots_.size())
+        grow();
+    const quint32 h = quint32(qHash(QStringView(s)));
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot &slot = slots_[i];
+        if (slot.id == 0) {
+            const quint32 id = quint32(keys_.size());
+            append(s, id);
+            keys_.push_back(s);
+            slot = {h, id + 1};
+            return id;
+        }
+        if (slot.hash == h && keys_[slot.id - 1] == s)
+            return slot.id - 1;
+    }
+}
+
+void SharedStrings::grow()
+{
+    std::vector<Slot> old(std::max<size_t>(slots_.size() * 2, 1024));
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot &o : old) {
+        if (o.id == 0)
+            continue;
+        size_t i = o.hash & mask;
+        while (slots_[i].id != 0)
+            i = (i + 1) & mask;
+        slots_[i] = o;
+    }
 }
 
 void SharedStrings::continueRecord()
@@ -33,7 +59,7 @@ void SharedStrings::continueRecord()
     recStart_ = rec_.begin(Continue);
 }
 
-void SharedStrings::append(const QString &s)
+void SharedStrings::append(const QString &s, quint32 id)
 {
     const qsizetype n = s.size();
     const bool wide = Buffer::needsWide(s.constData(), n);
@@ -42,7 +68,7 @@ void SharedStrings::append(const QString &s)
     // The length and flags must not be split from the first character.
     if (room() < 3 + charSize)
         continueRecord();
-    if (ids_.size() % MarkEvery == 0)
+    if (id % MarkEvery == 0)
         marks_.push_back({quint32(rec_.size()), quint16(rec_.size() - recStart_)});
 
     rec_.u16(quint16(n));
@@ -61,13 +87,15 @@ void SharedStrings::append(const QString &s)
     }
 }
 
-void SharedStrings::writeTo(Buffer &out, quint32 streamPos)
+void SharedStrings::close()
 {
     rec_.end(recStart_);
     rec_.patch32(4, total_);
     rec_.patch32(8, uniqueCount());
-    out.raw(rec_.bytes.constData(), rec_.size());
+}
 
+void SharedStrings::writeExtSst(Buffer &out, quint32 sstPos) const
+{
     // Buckets of a multiple of eight strings, at most 128 of them.
     const quint32 n = uniqueCount();
     quint32 perBucket = std::max<quint32>(MarkEvery, (n + MaxBuckets - 1) / MaxBuckets);
@@ -77,7 +105,7 @@ void SharedStrings::writeTo(Buffer &out, quint32 streamPos)
     out.u16(quint16(perBucket));
     for (quint32 first = 0, k = 0; first < n && k < maxEntries; first += perBucket, ++k) {
         const Mark &m = marks_[first / MarkEvery];
-        out.u32(streamPos + m.pos);
+        out.u32(sstPos + m.pos);
         out.u16(m.offset);
         out.u16(0);
     }

@@ -1,8 +1,8 @@
 #pragma once
 #include "xls/BiffRecords.h"
 
-#include <QHash>
 #include <QString>
+#include <deque>
 #include <vector>
 
 namespace zel::biff {
@@ -23,15 +23,17 @@ public:
     quint32 intern(const QString &s);
     void countUse() { ++total_; }
 
-    quint32 uniqueCount() const { return quint32(ids_.size()); }
+    quint32 uniqueCount() const { return quint32(keys_.size()); }
     quint32 totalCount() const { return total_; }
 
-    // Appends SST (with its CONTINUE records) and EXTSST; streamPos is where SST starts
-    // in the workbook stream, which EXTSST refers to.
-    void writeTo(Buffer &out, quint32 streamPos);
+    // SST with its CONTINUE records, complete once close() was called.
+    void close();
+    const Buffer &records() const { return rec_; }
+    // Appends EXTSST; sstPos is where SST starts in the workbook stream.
+    void writeExtSst(Buffer &out, quint32 sstPos) const;
 
 private:
-    void append(const QString &s);
+    void append(const QString &s, quint32 id);
     int room() const { return MaxRecordData - int(rec_.size() - recStart_ - 4); }
     void continueRecord();
 
@@ -40,7 +42,15 @@ private:
         quint16 offset;  // of the string inside its record, header included
     };
 
-    QHash<QString, quint32> ids_;
+    // Open addressing with the hash kept beside the index: most strings of a large export
+    // are new, and a probe that compares hashes first seldom touches a string.
+    struct Slot {
+        quint32 hash = 0;
+        quint32 id = 0;  // index + 1; 0 is a free slot
+    };
+    void grow();
+    std::vector<Slot> slots_;
+    std::deque<QString> keys_;  // shares the callers' strings; no copies as it grows
     Buffer rec_;
     qsizetype recStart_ = 0;
     quint32 total_ = 0;

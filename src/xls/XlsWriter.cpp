@@ -2,36 +2,15 @@
 
 #include "base/Errors.h"
 #include "xls/BiffRecords.h"
+#include "xls/XlsCells.h"
+#include "xls/XlsFile.h"
 #include "xls/XlsSharedStrings.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
-#include <QRegularExpression>
-
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
-#include <gsf/gsf-utils.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
-#include <system_error>
 #include <vector>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace zel {
 
@@ -41,9 +20,10 @@ namespace {
 
 constexpr quint32 MaxRows = 65536;      // Excel 97-2003, header row included
 constexpr int MaxColumns = 256;
-constexpr qsizetype MaxCellText = 32767; // Excel's hard limit for the text of one cell
 constexpr qsizetype MaxSheetName = 31;
 constexpr qsizetype MinBigStream = 4096; // smaller streams would land in the OLE2 mini stream
+// Cell records held in memory before they go on to the spill file.
+constexpr qsizetype SpillAt = 1 << 20;
 
 constexpr quint16 FontNormal = 0;
 constexpr quint16 FontBold = 5;  // there is no font 4: the fifth FONT record is index 5
@@ -66,161 +46,6 @@ quint16 builtinFormat(const QString &f)
     return ids.value(f, 0xFFFF);
 }
 
-// The grid's display formats may be Delphi style (",0.00;-,0.00": a comma anywhere asks
-// for thousands separators); Excel wants the separator between digit placeholders.
-QString excelNumberFormat(const QString &f)
-{
-    if (f.trimmed().isEmpty())
-        return GeneralFormat;
-    static const QRegularExpression leadingComma(QStringLiteral("^([^0#.,\"]*),([0#][0#.]*)(.*)$"));
-    QStringList sections = f.split(QLatin1Char(';'));
-    for (QString &s : sections) {
-        const auto m = leadingComma.match(s);
-        if (m.hasMatch())
-            s = m.captured(1) + QStringLiteral("#,##") + m.captured(2) + m.captured(3);
-    }
-    return sections.join(QLatin1Char(';'));
-}
-
-bool isNumericType(int type)
-{
-    switch (type) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::SChar: case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isEmptyCell(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return true;
-    switch (v.typeId()) {
-    case QMetaType::QString: return v.toString().isEmpty();
-    case QMetaType::QDate: return !v.toDate().isValid();
-    case QMetaType::QDateTime: return !v.toDateTime().isValid();
-    case QMetaType::QTime: return !v.toTime().isValid();
-    default: return false;
-    }
-}
-
-QString textOf(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    default:
-        return v.toString();
-    }
-}
-
-bool numberOf(const QVariant &v, double &d)
-{
-    bool ok = true;
-    if (isNumericType(v.typeId()))
-        d = v.toDouble();
-    else if (v.typeId() == QMetaType::QString)
-        d = v.toString().toDouble(&ok);  // MySQL hands DECIMAL over as text
-    else
-        return false;
-    return ok && std::isfinite(d);
-}
-
-// Days since 1899-12-30 plus the time of day as a fraction (the 1900 date system).
-bool serialOf(const QVariant &v, double &serial)
-{
-    QDate date;
-    QTime time;
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        date = v.toDate();
-        break;
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        date = dt.date();
-        time = dt.time();
-        break;
-    }
-    case QMetaType::QString: {
-        const QString s = v.toString().trimmed();
-        QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!dt.isValid())
-            dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-        if (dt.isValid()) {
-            date = dt.date();
-            time = dt.time();
-        } else {
-            date = QDate::fromString(s, Qt::ISODate);
-        }
-        break;
-    }
-    default:
-        return false;
-    }
-    static const QDate first(1900, 1, 1);
-    static const QDate epoch(1899, 12, 30);
-    static const QDate leapBug(1900, 3, 1);
-    if (!date.isValid() || date < first)
-        return false;  // no serial before 1900; written as text
-    qint64 days = epoch.daysTo(date);
-    if (date < leapBug)
-        --days;  // Excel counts a 29 February 1900 that never was
-    serial = double(days);
-    if (time.isValid())
-        serial += time.msecsSinceStartOfDay() / 86400000.0;
-    return true;
-}
-
-// RK: a 30-bit integer or the top 30 bits of a double, optionally divided by 100.
-bool rkOf(double v, quint32 &rk)
-{
-    constexpr double Lim = 536870912.0;  // 2^29
-    if (v >= -Lim && v < Lim && v == std::floor(v)) {
-        rk = (quint32(qint32(v)) << 2) | 2;
-        return true;
-    }
-    const double h = std::round(v * 100.0);
-    if (h >= -Lim && h < Lim && h / 100.0 == v) {
-        rk = (quint32(qint32(h)) << 2) | 3;
-        return true;
-    }
-    quint64 bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    if ((bits & 0x3FFFFFFFFull) == 0) {
-        rk = quint32(bits >> 32);
-        return true;
-    }
-    return false;
-}
-
-// Cuts at Excel's cell limit without splitting a surrogate pair.
-QString cellText(QString s)
-{
-    if (s.size() > MaxCellText) {
-        qsizetype n = MaxCellText;
-        if (s.at(n - 1).isHighSurrogate())
-            --n;
-        s.truncate(n);
-    }
-    return s;
-}
-
-QString truncated(const QString &s, qsizetype n)
-{
-    if (s.size() <= n)
-        return s;
-    if (n > 0 && s.at(n - 1).isHighSurrogate())
-        --n;
-    return s.left(n);
-}
-
 QString sheetBaseName(const QString &name)
 {
     QString s = name;
@@ -237,11 +62,6 @@ QString sheetBaseName(const QString &name)
     if (s.trimmed().isEmpty())
         s = QStringLiteral("Sheet1");
     return s;
-}
-
-QString osReason(int err)
-{
-    return QString::fromStdString(std::generic_category().message(err));
 }
 
 void bof(Buffer &b, quint16 type)
@@ -296,7 +116,9 @@ void xf(Buffer &b, quint16 fontIndex, quint16 format, bool style, quint16 usedAt
 
 struct Sheet {
     QString name;
-    Buffer body;          // cell records, encoded as rows arrive
+    Buffer body;          // cell records not yet spilled, encoded as rows arrive
+    qint64 spillFrom = 0; // where this sheet's spilled records start in the spill file
+    qint64 spilled = 0;
     quint32 rows = 0;     // rows used, the header included
     quint16 columns = 0;  // one past the last column used
     std::vector<quint16> widths;
@@ -319,8 +141,12 @@ struct RkCell {
 } // namespace
 
 struct XlsWriter::Impl {
+    explicit Impl(const QString &p) : path(p), spill(p) {}
+
     QString path;
     bool finished = false;
+    SpillFile spill;
+    qsizetype heldBefore = 0;  // bytes of the finished sheets' bodies still in memory
 
     SharedStrings sst;
     std::vector<Sheet> sheets;
@@ -353,10 +179,8 @@ struct XlsWriter::Impl {
     void number(Sheet &sh, quint16 row, quint16 col, quint16 xfIndex, double v);
     void requireOpen() const;
 
-    Buffer globals(std::vector<Buffer> &heads, std::vector<Buffer> &tails);
-    void writeFile(const Buffer &globals, const std::vector<Buffer> &heads,
-                   const std::vector<Buffer> &tails, qsizetype padding);
-    [[noreturn]] void fail(const QString &reason) const;
+    void spillBody(Sheet &sh);
+    void assemble();
 };
 
 quint16 XlsWriter::Impl::formatId(const QString &pattern)
@@ -406,11 +230,6 @@ ColumnPlan XlsWriter::Impl::planFor(XlsKind kind, const QString &numberFormat)
     return p;
 }
 
-void XlsWriter::Impl::fail(const QString &reason) const
-{
-    throw Error(QStringLiteral("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(path), reason));
-}
-
 void XlsWriter::Impl::requireOpen() const
 {
     if (finished)
@@ -436,8 +255,26 @@ QString XlsWriter::Impl::uniqueName(int n) const
     }
 }
 
+void XlsWriter::Impl::spillBody(Sheet &sh)
+{
+    if (sh.spilled == 0)
+        sh.spillFrom = spill.size();
+    spill.append(sh.body.data(), sh.body.size());
+    sh.spilled += sh.body.size();
+    sh.body.clear();
+}
+
 void XlsWriter::Impl::startPart()
 {
+    if (!sheets.empty()) {
+        // A sheet that went to the spill file goes there whole, and gives its room back.
+        Sheet &prev = sheets.back();
+        if (prev.spilled > 0) {
+            spillBody(prev);
+            prev.body = Buffer();
+        }
+        heldBefore += prev.body.size();
+    }
     ++part;
     Sheet sh;
     sh.name = uniqueName(part);
@@ -572,9 +409,14 @@ void XlsWriter::Impl::encodeRow(const QList<QVariant> &cells, bool footer)
     }
     flushRk(sh, row);
     ++sh.rows;
+    // Memory stays bounded by the distinct strings: past the mark, records go to disk.
+    if (heldBefore + sh.body.size() > SpillAt)
+        spillBody(sh);
 }
 
-Buffer XlsWriter::Impl::globals(std::vector<Buffer> &heads, std::vector<Buffer> &tails)
+// The workbook stream: globals (with the shared strings), then each sheet's head, its cell
+// records from the spill file and memory, and its tail.
+void XlsWriter::Impl::assemble()
 {
     Buffer g;
     bof(g, 0x0005);
@@ -630,10 +472,14 @@ Buffer XlsWriter::Impl::globals(std::vector<Buffer> &heads, std::vector<Buffer> 
         g.shortString(s.name);
         g.end(at);
     }
-    sst.writeTo(g, quint32(g.size()));
-    g.end(g.begin(Eof));
+    const quint32 sstPos = quint32(g.size());
+    sst.close();
+    Buffer gTail;
+    sst.writeExtSst(gTail, sstPos);
+    gTail.end(gTail.begin(Eof));
 
-    quint32 pos = quint32(g.size());
+    std::vector<Buffer> heads, tails;
+    quint32 pos = quint32(g.size() + sst.records().size() + gTail.size());
     for (size_t i = 0; i < sheets.size(); ++i) {
         const Sheet &s = sheets[i];
         Buffer &h = heads.emplace_back();
@@ -669,148 +515,34 @@ Buffer XlsWriter::Impl::globals(std::vector<Buffer> &heads, std::vector<Buffer> 
         t.end(t.begin(Eof));
 
         g.patch32(offsets[i], pos);
-        pos += quint32(h.size() + s.body.size() + t.size());
+        pos += quint32(h.size() + s.spilled + s.body.size() + t.size());
     }
-    return g;
-}
+    // Zeros after the last EOF keep a small workbook out of the mini stream.
+    const qsizetype padding = std::max<qsizetype>(0, MinBigStream - qsizetype(pos));
 
-namespace {
-
-struct TempFile {
-    QString name;
-    FILE *fp = nullptr;
-    bool keep = false;
-    ~TempFile()
-    {
-        if (fp)
-            std::fclose(fp);
-        if (!keep && !name.isEmpty())
-            QFile::remove(name);
-    }
-};
-
-FILE *openExclusive(const QString &name)
-{
-#ifdef Q_OS_WIN
-    return _wfopen(reinterpret_cast<const wchar_t *>(name.utf16()), L"wbx");
-#else
-    return std::fopen(QFile::encodeName(name).constData(), "wbx");
-#endif
-}
-
-bool replaceFile(const QString &from, const QString &to, int &err)
-{
-#ifdef Q_OS_WIN
-    if (MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(to.utf16()),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    err = EACCES;
-    return false;
-#else
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    err = errno;
-    return false;
-#endif
-}
-
-struct GObjectRef {
-    gpointer p = nullptr;
-    ~GObjectRef()
-    {
-        if (p)
-            g_object_unref(p);
-    }
-};
-
-QString gsfReason(GsfOutput *out)
-{
-    const GError *e = gsf_output_error(out);
-    return e && e->message ? QString::fromUtf8(e->message) : QStringLiteral("write error");
-}
-
-} // namespace
-
-void XlsWriter::Impl::writeFile(const Buffer &g, const std::vector<Buffer> &heads,
-                                const std::vector<Buffer> &tails, qsizetype padding)
-{
-    static std::once_flag gsfReady;
-    std::call_once(gsfReady, [] { gsf_init(); });
-
-    const QFileInfo target(path);
-    TempFile tmp;
-    const QString base = truncated(target.fileName(), 100);
-    for (int attempt = 0; attempt < 100 && !tmp.fp; ++attempt) {
-        tmp.name = target.absolutePath() + QStringLiteral("/~") + base + QLatin1Char('.')
-                   + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".tmp");
-        errno = 0;
-        tmp.fp = openExclusive(tmp.name);
-        if (!tmp.fp && errno != EEXIST) {
-            const int err = errno;
-            tmp.name.clear();
-            fail(osReason(err));
-        }
-    }
-    if (!tmp.fp)
-        fail(osReason(EEXIST));
-#ifndef Q_OS_WIN
-    // A replaced file keeps its permissions; a new one gets the user's defaults.
-    struct stat old;
-    if (::stat(QFile::encodeName(path).constData(), &old) == 0)
-        ::fchmod(fileno(tmp.fp), old.st_mode & 07777);
-#endif
-
-    {
-        GObjectRef sink{gsf_output_stdio_new_FILE(QFile::encodeName(tmp.name).constData(), tmp.fp, TRUE)};
-        if (!sink.p)
-            fail(QStringLiteral("cannot open the output"));
-        GObjectRef ole{gsf_outfile_msole_new(GSF_OUTPUT(sink.p))};
-        GObjectRef book{gsf_outfile_new_child(GSF_OUTFILE(ole.p), "Workbook", FALSE)};
-        GsfOutput *out = GSF_OUTPUT(book.p);
-        auto put = [&](const QByteArray &bytes) {
-            if (!bytes.isEmpty() && !gsf_output_write(out, size_t(bytes.size()), reinterpret_cast<const guint8 *>(bytes.constData())))
-                fail(gsfReason(out));
-        };
-        put(g.bytes);
+    writeWorkbookFile(path, [&](const Put &put) {
+        put(g.data(), g.size());
+        put(sst.records().data(), sst.records().size());
+        put(gTail.data(), gTail.size());
         for (size_t i = 0; i < sheets.size(); ++i) {
-            put(heads[i].bytes);
-            put(sheets[i].body.bytes);
-            put(tails[i].bytes);
+            put(heads[i].data(), heads[i].size());
+            spill.copy(sheets[i].spillFrom, sheets[i].spilled, put);
+            put(sheets[i].body.data(), sheets[i].body.size());
+            put(tails[i].data(), tails[i].size());
         }
-        // Zeros after the last EOF keep a small workbook out of the mini stream.
-        if (padding > 0)
-            put(QByteArray(padding, '\0'));
-        if (!gsf_output_close(out))
-            fail(gsfReason(out));
-        if (!gsf_output_close(GSF_OUTPUT(ole.p)))
-            fail(gsfReason(GSF_OUTPUT(ole.p)));
-        if (!gsf_output_is_closed(GSF_OUTPUT(sink.p)) && !gsf_output_close(GSF_OUTPUT(sink.p)))
-            fail(gsfReason(GSF_OUTPUT(sink.p)));
-    }
-
-    errno = 0;
-    if (std::fflush(tmp.fp) != 0 || std::ferror(tmp.fp))
-        fail(osReason(errno ? errno : EIO));
-#ifndef Q_OS_WIN
-    if (::fsync(fileno(tmp.fp)) != 0)
-        fail(osReason(errno));
-#endif
-    FILE *fp = tmp.fp;
-    tmp.fp = nullptr;
-    if (std::fclose(fp) != 0)
-        fail(osReason(errno));
-    int err = 0;
-    if (!replaceFile(tmp.name, target.absoluteFilePath(), err))
-        fail(osReason(err));
-    tmp.keep = true;
+        if (padding > 0) {
+            const std::vector<char> zeros(size_t(padding), '\0');
+            put(zeros.data(), padding);
+        }
+    });
 }
 
-XlsWriter::XlsWriter(const QString &path) : d(std::make_unique<Impl>())
-{
-    d->path = path;
-}
 
-// Nothing reaches the disk before finish(), so an unfinished writer leaves nothing behind.
+
+XlsWriter::XlsWriter(const QString &path) : d(std::make_unique<Impl>(path)) {}
+
+// Only the unnamed spill file is written before finish(), so an unfinished writer leaves
+// nothing behind.
 XlsWriter::~XlsWriter() = default;
 
 void XlsWriter::beginSheet(const QString &name, const QList<XlsColumn> &columns)
@@ -855,12 +587,7 @@ void XlsWriter::finish()
         d->baseName = sheetBaseName(QString());
         d->startPart();  // Excel wants at least one sheet
     }
-    std::vector<Buffer> heads, tails;
-    const Buffer g = d->globals(heads, tails);
-    qsizetype total = g.size();
-    for (size_t i = 0; i < d->sheets.size(); ++i)
-        total += heads[i].size() + d->sheets[i].body.size() + tails[i].size();
-    d->writeFile(g, heads, tails, std::max<qsizetype>(0, MinBigStream - total));
+    d->assemble();
     d->finished = true;
     d->sheets.clear();
 }

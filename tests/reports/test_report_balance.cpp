@@ -140,6 +140,66 @@ private slots:
         QCOMPARE(t.value(0, "netamount").toDouble(), balance.toDouble());  // average cost 1
     }
 
+    // The one-pass statement against the one it replaced (kept beside this test), on every
+    // range the cases above use and on the whole fixture: same fields, types and rows.
+    void sameRowsAsTheCorrelatedStatement_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("code1");
+        QTest::addColumn<QString>("code2");
+        for (const char *c : {"T0", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "TA", "TB", "TN", "V1", "U1"})
+            QTest::addRow("%s", c) << kFrom << kTo << QString::fromLatin1(c) << QString::fromLatin1(c);
+        QTest::newRow("opening whatever the dates") << QDate(2020, 1, 1) << kTo << "T0" << "T0";
+        QTest::newRow("later start") << QDate(2026, 3, 2) << kTo << "T9" << "T9";
+        QTest::newRow("no cost and a value") << kFrom << kTo << "TN" << "V1";
+        QTest::newRow("text order 1-2") << kFrom << kTo << "1" << "2";
+        QTest::newRow("text order 9-9") << kFrom << kTo << "9" << "9";
+        QTest::newRow("start above end") << kFrom << kTo << "9" << "10";
+        QTest::newRow("T0 to T2") << kFrom << kTo << "T0" << "T2";
+        QTest::newRow("everything, the month") << kFrom << kTo << "0" << "zzzz";
+        QTest::newRow("everything, ten years") << QDate(2020, 1, 1) << QDate(2030, 12, 31) << "0" << "zzzz";
+        QTest::newRow("start after end date") << kTo << kFrom << "0" << "zzzz";
+        QTest::newRow("lower case range") << kFrom << kTo << "t0" << "t9";
+    }
+    void sameRowsAsTheCorrelatedStatement()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, code1);
+        QFETCH(QString, code2);
+        QFile before(QStringLiteral(ZEL_SOURCE_DIR "/tests/reports/QryBalance_before.sql"));
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        ReportBalance now;
+        QVERIFY(now.search(db->DovelConn, from, to, code1, code2));
+        ReportBalance then;
+        then.QryBalance.setSQL(QString::fromUtf8(before.readAll()));
+        QVERIFY(then.search(db->DovelConn, from, to, code1, code2));
+        QVERIFY(then.QryBalance.sql() != now.QryBalance.sql());
+
+        auto rowsOf = [](const ResultTable &t) {
+            QStringList rows;
+            for (const auto &r : t.rows) {
+                QStringList cells;
+                for (const QVariant &v : r)
+                    cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+                rows << cells.join(QLatin1Char('|'));
+            }
+            rows.sort();
+            return rows;
+        };
+        auto fieldsOf = [](const ResultTable &t) {
+            QStringList f;
+            for (const ResultColumn &c : t.columns)
+                f << c.name + QLatin1Char(':') + QString::fromLatin1(c.type.name());
+            return f;
+        };
+        const ResultTable &a = now.QryBalance.result();
+        const ResultTable &b = then.QryBalance.result();
+        QCOMPARE(fieldsOf(a), fieldsOf(b));
+        QCOMPARE(rowsOf(a), rowsOf(b));
+    }
+
     void valueAndEmptyCost()
     {
         ReportBalance r;

@@ -5,10 +5,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 using namespace xlstest;
 using zel::XlsColumn;
@@ -55,7 +61,7 @@ QStringList entries(const QString &dir)
 {
     QStringList all;
     QDir d(dir);
-    for (const QFileInfo &fi : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+    for (const QFileInfo &fi : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
         all << fi.fileName();
         if (fi.isDir())
             for (const QString &sub : entries(fi.filePath()))
@@ -460,6 +466,186 @@ private slots:
         QCOMPARE(book.row(1), QStringList{textCell(Thai2)});
         QCOMPARE(entries(dir), QStringList{"report.xls"});
         QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), perms);
+    }
+
+    // The temporary beside the target must fit the file system's limit in bytes, not
+    // characters: each Thai letter takes three bytes in UTF-8.
+    void longFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");  // empty: written
+        const QString thai = QStringLiteral("ก");
+        QTest::newRow("Thai name of 250 bytes") << repeated(thai, 82) + QStringLiteral(".xls") << QString();
+        QTest::newRow("Thai name of 255 bytes") << repeated(thai, 83) + QStringLiteral("ab.xls") << QString();
+        QTest::newRow("Thai with tone marks, 254 bytes")
+            << repeated(QStringLiteral("น้ำ"), 83) + QStringLiteral("x.xls") << QString();
+        QTest::newRow("past the limit") << repeated(thai, 85) + QStringLiteral(".xls") << "File name too long";
+    }
+    void longFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        const QString dir = freshDir("long");
+        const QString path = dir + QLatin1Char('/') + name;
+        QString message;
+        try {
+            writeBook(path, QStringLiteral("S"), {column(QStringLiteral("a"), XlsKind::Text)}, {{Thai1}});
+        } catch (const zel::Error &e) {
+            message = e.text();
+        }
+        if (reason.isEmpty()) {
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            FreeXlBook book(path);
+            QCOMPARE(book.status(), FREEXL_OK);
+            QVERIFY(book.select(0));
+            QCOMPARE(book.row(1), QStringList{textCell(Thai1)});
+            QCOMPARE(entries(dir), QStringList{name});
+        } else {
+            QVERIFY2(message.contains(reason), qPrintable(message));
+            QCOMPARE(entries(dir), QStringList{});
+        }
+    }
+
+#ifndef Q_OS_WIN
+    // Through a symbolic link the file it points to is replaced; the link stays a link.
+    void symbolicLinks_data()
+    {
+        QTest::addColumn<QStringList>("links");  // "link=target" in order of creation
+        QTest::addColumn<QString>("written");    // the file that takes the workbook
+        QTest::addColumn<QString>("reason");     // empty: written
+        QTest::newRow("beside its target") << QStringList{"link.xls=real.xls"} << "real.xls" << QString();
+        QTest::newRow("into another folder") << QStringList{"link.xls=other/real.xls"} << "other/real.xls" << QString();
+        QTest::newRow("up and into another folder")
+            << QStringList{"other/link.xls=../real.xls"} << "real.xls" << QString();
+        QTest::newRow("absolute target") << QStringList{"link.xls=@/other/real.xls"} << "other/real.xls" << QString();
+        QTest::newRow("a chain of two") << QStringList{"mid.xls=real.xls", "link.xls=mid.xls"} << "real.xls" << QString();
+        QTest::newRow("a link without its file makes the file")
+            << QStringList{"link.xls=new.xls"} << "new.xls" << QString();
+        QTest::newRow("a loop") << QStringList{"link.xls=loop.xls", "loop.xls=link.xls"} << QString()
+                                << "Too many levels of symbolic links";
+    }
+    void symbolicLinks()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(QString, written);
+        QFETCH(QString, reason);
+        const QString dir = freshDir("links");
+        QVERIFY(QDir(dir).mkdir(QStringLiteral("other")));
+        for (const QString &f : {QStringLiteral("real.xls"), QStringLiteral("other/real.xls")}) {
+            QFile old(dir + QLatin1Char('/') + f);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an older export");
+        }
+        QMap<QString, QString> made;
+        QString link;
+        for (const QString &l : links) {
+            link = l.section(QLatin1Char('='), 0, 0);
+            QString target = l.section(QLatin1Char('='), 1);
+            target.replace(QLatin1Char('@'), dir);
+            const QByteArray at = QFile::encodeName(dir + QLatin1Char('/') + link);
+            QVERIFY(::symlink(QFile::encodeName(target).constData(), at.constData()) == 0);
+            made.insert(link, target);
+        }
+        const QStringList before = entries(dir);
+        QString message;
+        try {
+            writeBook(dir + QLatin1Char('/') + link, QStringLiteral("S"), {column(QStringLiteral("a"), XlsKind::Text)}, {{Thai2}});
+        } catch (const zel::Error &e) {
+            message = e.text();
+        }
+        // Every link is still the same link.
+        for (auto it = made.cbegin(); it != made.cend(); ++it) {
+            const QFileInfo fi(dir + QLatin1Char('/') + it.key());
+            QVERIFY2(fi.isSymLink(), qPrintable(it.key()));
+            char buf[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(fi.filePath()).constData(), buf, sizeof buf);
+            QCOMPARE(QFile::decodeName(QByteArray(buf, n > 0 ? n : 0)), it.value());
+        }
+        if (!reason.isEmpty()) {
+            QVERIFY2(message.contains(reason), qPrintable(message));
+            QCOMPARE(entries(dir), before);
+            return;
+        }
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        FreeXlBook book(dir + QLatin1Char('/') + written);
+        QCOMPARE(book.status(), FREEXL_OK);
+        QVERIFY(book.select(0));
+        QCOMPARE(book.row(1), QStringList{textCell(Thai2)});
+        // No temporary left, and the other old file untouched.
+        QStringList expected = before;
+        if (!expected.contains(written))
+            expected.append(written);
+        expected.sort();
+        QStringList now = entries(dir);
+        now.sort();
+        QCOMPARE(now, expected);
+        for (const QString &f : {QStringLiteral("real.xls"), QStringLiteral("other/real.xls")}) {
+            if (f == written)
+                continue;
+            QFile old(dir + QLatin1Char('/') + f);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("an older export"));
+        }
+    }
+#endif
+
+    // A first sheet large enough to go to the spill file, then a small one kept in memory.
+    void spilledSheetThenSmallOne()
+    {
+        const QString path = freshDir("spill") + QStringLiteral("/spill.xls");
+        constexpr int Big = 60000;
+        {
+            XlsWriter w(path);
+            w.beginSheet(QStringLiteral("Big"), {column(QStringLiteral("n"), XlsKind::Number, 60, QStringLiteral("0")),
+                                                 column(QStringLiteral("t"), XlsKind::Text), column(QStringLiteral("x"), XlsKind::Number)});
+            for (int i = 0; i < Big; ++i)
+                w.addRow({i, QStringLiteral("แถว %1").arg(i), i + 0.125});
+            w.beginSheet(QStringLiteral("Small"), {column(QStringLiteral("t"), XlsKind::Text)});
+            w.addRow({Thai3});
+            w.finish();
+        }
+        FreeXlBook book(path);
+        QCOMPARE(book.status(), FREEXL_OK);
+        QCOMPARE(book.sheetNames(), (QStringList{"Big", "Small"}));
+        QVERIFY(book.select(0));
+        QCOMPARE(book.rows(), unsigned(Big + 1));
+        for (int i = 0; i < Big; ++i) {
+            const QStringList expected = {numberCell(i), textCell(QStringLiteral("แถว %1").arg(i)), numberCell(i + 0.125)};
+            if (book.row(unsigned(i + 1)) != expected)
+                QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(i + 1).arg(book.row(unsigned(i + 1)).join(QLatin1Char('|')))));
+        }
+        QVERIFY(book.select(1));
+        QCOMPARE(book.row(1), QStringList{textCell(Thai3)});
+    }
+
+    // Past a megabyte the records go to the temporary folder; where TMPDIR names no folder
+    // they go beside the target, and nothing of them is left there.
+    void spillFolderMissing()
+    {
+        const QString dir = freshDir("nospill");
+        const QString path = dir + QStringLiteral("/report.xls");
+        const QByteArray saved = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(dir + QStringLiteral("/missing")));
+        constexpr int Rows = 100000;
+        QString message;
+        try {
+            XlsWriter w(path);
+            w.beginSheet(QStringLiteral("S"), {column(QStringLiteral("t"), XlsKind::Text)});
+            for (int i = 0; i < Rows; ++i)
+                w.addRow({QStringLiteral("แถว %1").arg(i)});
+            QCOMPARE(entries(dir), QStringList{});  // already spilled, under no name
+            w.finish();
+        } catch (const zel::Error &e) {
+            message = e.text();
+        }
+        qputenv("TMPDIR", saved);
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QCOMPARE(entries(dir), QStringList{"report.xls"});
+        FreeXlBook book(path);
+        QCOMPARE(book.status(), FREEXL_OK);
+        QVERIFY(book.select(1));
+        QCOMPARE(book.rows(), unsigned(Rows + 2 - SheetRows));
+        QCOMPARE(book.row(book.rows() - 1), QStringList{textCell(QStringLiteral("แถว %1").arg(Rows - 1))});
     }
 
     void unfinishedWriterLeavesNoFile_data()
