@@ -1,12 +1,16 @@
 #include "app/Windows.h"
 
 #include "app/MainU.h"
+#include "reports/DepositU.h"
+#include "reports/GrNoIrU.h"
 #include "reports/ReportBalanceU.h"
 
 namespace zel {
 
 void registerWindows()
 {
+    TMainForm::registerWindow(Command::Deposit, [](QWidget *p) -> QDialog * { return new TDepositForm(p); });
+    TMainForm::registerWindow(Command::GrNoIr, [](QWidget *p) -> QDialog * { return new TGrNoIrForm(p); });
     TMainForm::registerWindow(Command::ReportBalance, [](QWidget *p) -> QDialog * { return new TReportBalanceForm(p); });
 }
 
