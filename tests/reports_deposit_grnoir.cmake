@@ -1,0 +1,2 @@
+# The deposit balance report with its printout, and the goods-received-not-invoiced report.
+zel_test(test_deposit DB WIDGETS SOURCES reports/test_deposit.cpp)
