@@ -138,6 +138,9 @@ int main(int argc, char **argv)
         pdf.start();
         form.printout()->savePdf(dir.filePath(QStringLiteral("deposit.pdf")));
         const double pdfMs = double(pdf.nsecsElapsed()) / 1e6;
+        // ZEL_KEEP_PDF=path keeps a copy to look at.
+        if (const QString keep = qEnvironmentVariable("ZEL_KEEP_PDF"); !keep.isEmpty())
+            QFile::copy(dir.filePath(QStringLiteral("deposit.pdf")), keep);
         QSet<QString> deposits;
         for (const auto &r : form.report.QryBCARDepositReport.result().rows)
             deposits.insert(r.at(3).toString());

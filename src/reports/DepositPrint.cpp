@@ -98,11 +98,16 @@ struct Painter {
         f.setUnderline(underline);
         return f;
     }
-    // A text box at x, y (cm from the band's top left), w × h; never clipped.
+    // A text box at x, y (cm from the band's top left), w × h; never clipped. A text wider than
+    // its box is set smaller until it fits, so it neither runs into its neighbour nor loses a mark.
     void text(double top, double x, double y, double w, double h, const QString &s, const QFont &f,
               Qt::Alignment align = Qt::AlignLeft) const
     {
-        p.setFont(f);
+        QFont fitted = f;
+        const double wide = QFontMetricsF(f, p.device()).horizontalAdvance(s);
+        if (wide > w * unit)
+            fitted.setPointSizeF(f.pointSizeF() * qMax(0.5, w * unit / wide));
+        p.setFont(fitted);
         p.drawText(QRectF(x * unit, (top + y) * unit, w * unit, h * unit), int(align | Qt::AlignTop) | Qt::TextSingleLine, s);
     }
 };
