@@ -9,7 +9,9 @@
 #include "base/Seam.h"
 #include "data/DBM.h"
 #include "frame/DataGrid.h"
+#include "reports/Deposit.h"
 #include "reports/DepositPrint.h"
+#include "reports/GrNoIr.h"
 #include "reports/DepositU.h"
 #include "reports/GrNoIrU.h"
 
@@ -169,7 +171,22 @@ int main(int argc, char **argv)
         ratio << z / c;
         std::printf("pair %d: zel %.0f ms, mariadb %.0f ms, ratio %.2f\n", i + 1, z, c, z / c);
     }
+    // Where the time goes: the statement with its fetch alone, through the report's core part.
+    QList<double> core;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (deposit) {
+            Deposit d;
+            d.search(db.DovelConn, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
+        } else {
+            GrNoIr g;
+            g.search(db.DovelConn, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
+        }
+        core << double(t.nsecsElapsed()) / 1e6;
+    }
     std::printf("%s search to filled grid: median %.0f ms over %d runs, %d rows\n", qPrintable(mode), median(zel), pairs, rows);
+    std::printf("of which the statement and its fetch alone: median %.0f ms over 3 runs\n", median(core));
     std::printf("mariadb client, same statement: median %.0f ms\n", median(ref));
     std::printf("ratio zel / client per pair: min %.2f, median %.2f, max %.2f (goal: median at most 1.2)\n",
                 *std::min_element(ratio.begin(), ratio.end()), median(ratio), *std::max_element(ratio.begin(), ratio.end()));

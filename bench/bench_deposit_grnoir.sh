@@ -23,9 +23,9 @@ sql -N -e "SELECT 'deposits', COUNT(*) FROM BCARDeposit UNION ALL SELECT 'uses',
   UNION ALL SELECT 'goods-received lines', COUNT(*) FROM BCAPINVOICESUB S JOIN BCAPINVOICE H ON H.DocNo = S.DocNo AND H.GLFormat = 'GR'
   UNION ALL SELECT 'all supplier lines', COUNT(*) FROM BCAPINVOICESUB UNION ALL SELECT 'invoice lines', COUNT(*) FROM BCIRSUB"
 sql -e "ANALYZE TABLE BCARDeposit, BCARDepositUse, BCAPINVOICE, BCAPINVOICESUB, BCIRSUB, BCAP, BCItem" >/dev/null
-# The groupings of a year hold more than the default 16 MB of keys; in memory they stay off
+# The groupings of a year hold far more than the default 16 MB of keys; in memory they stay off
 # the shared /tmp (and a SQL Server does its grouping in memory too). Both sides run with this.
-sql -e "SET GLOBAL tmp_table_size = 268435456, max_heap_table_size = 268435456"
+sql -e "SET GLOBAL tmp_table_size = 1073741824, max_heap_table_size = 1073741824"
 
 port="$(cat "$dir/port")"; user="$(cat "$dir/user")"; pass="$(cat "$dir/password")"
 # The statement text with its parameters written in, for the command-line client.
@@ -45,8 +45,8 @@ echo; echo "== plan of QryBCARDepositReport"
 { echo "EXPLAIN"; cat "$dir/QryBCARDepositReport.sql"; } | sql -t
 
 echo; echo "== deposit balance, $from to $to"
-"$build/bench/bench_deposit_grnoir" 127.0.0.1 "$port" "$user" "$pass" zel63 "$from" "$to" deposit 7 "$dir/QryBCARDeposit.sql"
+"$build/bench/bench_deposit_grnoir" 127.0.0.1 "$port" "$user" "$pass" zel63 "$from" "$to" deposit 9 "$dir/QryBCARDeposit.sql"
 echo; echo "== goods received not invoiced, $from to $to"
-"$build/bench/bench_deposit_grnoir" 127.0.0.1 "$port" "$user" "$pass" zel63 "$from" "$to" grnoir 7 "$dir/QryBCAPInvoice.sql"
+"$build/bench/bench_deposit_grnoir" 127.0.0.1 "$port" "$user" "$pass" zel63 "$from" "$to" grnoir 9 "$dir/QryBCAPInvoice.sql"
 echo; echo "== printout, $from to $printto"
 "$build/bench/bench_deposit_grnoir" 127.0.0.1 "$port" "$user" "$pass" zel63 "$from" "$printto" print
