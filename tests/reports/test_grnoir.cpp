@@ -127,6 +127,28 @@ private slots:
         dir.reset();
     }
 
+    // The line date as the list shows it, whatever form the database system gives it in.
+    void dateAsText_data()
+    {
+        QTest::addColumn<QVariant>("fetched");
+        QTest::addColumn<QVariant>("shown");
+        QTest::newRow("date-time") << QVariant(QDateTime(QDate(2026, 3, 6), QTime(10, 30))) << QVariant("2026-03-06");
+        QTest::newRow("canonical text") << QVariant("2026-03-06 23:59:59.500") << QVariant("2026-03-06");
+        QTest::newRow("date") << QVariant(QDate(2026, 12, 31)) << QVariant("2026-12-31");
+        QTest::newRow("empty") << QVariant() << QVariant();
+    }
+    void dateAsText()
+    {
+        QFETCH(QVariant, fetched);
+        QFETCH(QVariant, shown);
+        ResultTable t;
+        t.columns = {{"DocNo", QMetaType(QMetaType::QString)}, {"DocDate", QMetaType(QMetaType::QDateTime)}};
+        t.rows = {{"GR1", fetched}};
+        GrNoIr::dateColumnAsText(t, "docdate");
+        QCOMPARE(t.columns[1].type.id(), int(QMetaType::QString));
+        QCOMPARE(t.rows[0][1], shown);
+    }
+
     void frameAsDesigned()
     {
         auto w = open();
