@@ -12,9 +12,10 @@
 // per document). The second ERP gets the same items and half the documents and lines.
 // --days is the span of the document dates back from --today (547, eighteen months, unless
 // given). The report benchmarks scale their own tables: --deposits and --deposit-uses set
-// BCARDeposit and the number of BCARDepositUse rows spread over them; --gr-lines sets the
-// lines of BCAPINVOICESUB (four to a document, most of them goods receipts) and --ir-lines the
-// BCIRSUB lines against them, split into as many parts as it takes.
+// BCARDeposit and the number of BCARDepositUse rows spread over them; --gr-lines sets about how
+// many lines of BCAPINVOICESUB belong to goods receipts (four to a document; a quarter as many
+// again go to other supplier documents) and --ir-lines the BCIRSUB lines against them, split
+// into as many parts as it takes.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -727,7 +728,8 @@ public:
         const long long ap = lines_ * 24 / 100, ir = lines_ * 14 / 100, cn = lines_ * 6 / 100,
                         is = lines_ * 16 / 100, aj = lines_ * 12 / 100;
         const bool grScaled = o_.grLines >= 0 && e_ == 0;
-        const long long irWritten = grScaled ? writePurchases(o_.grLines, o_.irLines >= 0 ? o_.irLines : o_.grLines * 7 / 10, true)
+        // Four in five supplier documents are goods receipts: --gr-lines counts their lines.
+        const long long irWritten = grScaled ? writePurchases(o_.grLines * 5 / 4, o_.irLines >= 0 ? o_.irLines : o_.grLines * 7 / 10, true)
                                              : writePurchases(ap, ir, false);
         const long long ar = std::max(0LL, lines_ - ap - cn - is - aj - (grScaled ? ir : irWritten));
         writeSales(ar);
