@@ -1,8 +1,6 @@
 #pragma once
 #include "data/ResultTable.h"
-#include "frame/ExportSink.h"
 
-#include <QFont>
 #include <QList>
 #include <QPageLayout>
 #include <QString>

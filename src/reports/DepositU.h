@@ -2,6 +2,8 @@
 #include "frame/DocumentFrame.h"
 #include "reports/Deposit.h"
 
+#include <memory>
+
 namespace zel {
 
 class DepositPrint;
