@@ -4,9 +4,11 @@
 #include "support/ErpKit.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
+#include "xls/XlsReadBack.h"
 
 #include <QDateEdit>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -271,6 +273,40 @@ private slots:
         QCOMPARE(w->cxGrid2->rowCount(), invoices.size() + 1);
         test::exec("DELETE FROM zel63.BCIRSUB WHERE DocNo = 'IRX'");
         QCOMPARE(seam->errors, QStringList());
+    }
+
+    // "Export Excel" writes the list as shown, whichever tab is in front; codes and dates stay
+    // text, amounts numbers, the totals below.
+    void exportsTheList()
+    {
+        auto w = open();
+        QVERIFY(w);
+        searchRange(*w);
+        w->showDetailsTab();
+        const QString chosen = dir->filePath("gr.xlsx");
+        seam->onModal = [&](QDialog *d) {
+            auto *fd = qobject_cast<QFileDialog *>(d);
+            if (!fd)
+                return int(QDialog::Rejected);
+            fd->selectFile(chosen);
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(w->toolItem(TDocumentFrame::ToolItem::ExportExcel), Qt::LeftButton);
+        QCOMPARE(seam->errors, QStringList());
+        xlstest::FreeXlBook book(dir->filePath("gr.xls"));
+        QCOMPARE(book.status(), FREEXL_OK);
+        QVERIFY(book.select(0));
+        QCOMPARE(book.rows(), 8u);  // header, six rows, totals
+        using xlstest::numberCell;
+        using xlstest::textCell;
+        QCOMPARE(book.row(0), QStringList({textCell("รหัสเจ้าหนี้"), textCell("เจ้าหนี้"), textCell("เลขที่เอกสาร"),
+                                           textCell("วันที่เอกสาร"), textCell("รหัสสินค้า"), textCell("รายการสินค้า"),
+                                           textCell("ยอดรับสินค้า"), textCell("ยอดตั้งหนี้"), textCell("คงเหลือ")}));
+        QCOMPARE(book.row(3), QStringList({textCell("S1"), textCell("ผู้ขาย หนึ่ง"), textCell("GR4"), textCell("2026-03-10"),
+                                           textCell("I1"), textCell("สินค้า I1"), numberCell(100), numberCell(120),
+                                           numberCell(-20)}));
+        QCOMPARE(book.row(6).mid(0, 2), QStringList({textCell("S9"), "-"}));
+        QCOMPARE(book.row(7).mid(6), QStringList({numberCell(1030), numberCell(240), numberCell(790)}));
     }
 
     void detailsBeforeAnySearch()
