@@ -22,7 +22,8 @@ GridColumns TDepositForm::columns()
 GridColumns TDepositForm::useColumns()
 {
     return {
-        {QStringLiteral("docdate"), QStringLiteral("วันที่"), 155},
+        // A use at midnight shows its date alone, as the default date display does.
+        {QStringLiteral("docdate"), QStringLiteral("วันที่"), 155, GridFormat::DateTime},
         {QStringLiteral("NetAmount"), QStringLiteral("ยอดเงิน"), 246, GridFormat::Currency},
     };
 }

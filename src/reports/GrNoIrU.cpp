@@ -54,7 +54,7 @@ GridColumns TGrNoIrForm::subColumns()
 
 GridColumns TGrNoIrForm::irColumns()
 {
-    return {detail("DocNo", 69),          detail("ItemCode", 84),        detail("DocDate", 56),
+    return {detail("DocNo", 69),          detail("ItemCode", 84),        {QStringLiteral("DocDate"), QStringLiteral("DocDate"), 56, GridFormat::DateTime},
             detail("Qty", 0, true),       detail("Price", 0, true),      detail("DiscountWord"),
             detail("DiscountAmount", 0, true), detail("Amount", 0, true), detail("NetAmount", 0, true),
             detail("HomeAmount", 0, true), detail("BalanceAmount", 0, true), detail("UnitCode")};
