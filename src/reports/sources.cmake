@@ -1,9 +1,3 @@
-target_sources(zel_core PRIVATE
-  reports/ReportBalance.h reports/ReportBalance.cpp)
-target_sources(zel_widgets PRIVATE
-  reports/ReportBalanceU.h reports/ReportBalanceU.cpp)
-qt_add_resources(zel_core reports_sql PREFIX "/reports" BASE reports FILES reports/sql/QryBalance.sql)
-
 # Deposit balance and goods received not invoiced; the deposit printout.
 find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
 target_link_libraries(zel_widgets PUBLIC Qt6::PrintSupport)
@@ -17,3 +11,10 @@ target_sources(zel_widgets PRIVATE
 qt_add_resources(zel_core reports_erp_sql PREFIX "/reports" BASE reports FILES
   reports/sql/erp/QryBCARDeposit.sql reports/sql/erp/QryBCARDepositUse.sql reports/sql/erp/QryBCARDepositReport.sql
   reports/sql/erp/QryBCAPInvoice.sql reports/sql/erp/QryBCAPInvoiceSub.sql reports/sql/erp/QryBCIR.sql)
+
+# Stock balance.
+target_sources(zel_core PRIVATE
+  reports/ReportBalance.h reports/ReportBalance.cpp)
+target_sources(zel_widgets PRIVATE
+  reports/ReportBalanceU.h reports/ReportBalanceU.cpp)
+qt_add_resources(zel_core reports_sql PREFIX "/reports" BASE reports FILES reports/sql/QryBalance.sql)
