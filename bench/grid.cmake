@@ -1,3 +1,6 @@
 # Loading a large result into the data grid.
 add_executable(bench_grid_load bench_grid_load.cpp)
 target_link_libraries(bench_grid_load PRIVATE zel_widgets Qt6::Test)
+# Fitting number columns to their widest value after a load, against measuring every text.
+add_executable(bench_grid_widths bench_grid_widths.cpp)
+target_link_libraries(bench_grid_widths PRIVATE zel_widgets)

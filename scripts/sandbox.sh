@@ -69,6 +69,9 @@ TARNBECK_SERVER=127.0.0.1
 ERP_PROVIDER=MySQL
 DOWNLOAD_URL=http://127.0.0.1:$sink_port/downloads/
 LINE_ENDPOINT=http://127.0.0.1:$sink_port/api/notify
+LINE_API=messaging
+LINE_PUSH_ENDPOINT=http://127.0.0.1:$sink_port/v2/bot/message/push
+LINE_TO=Csandbox0kerrow0group
 INI
 
 cat <<MSG

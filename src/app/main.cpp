@@ -1,6 +1,7 @@
 #include "base/DesktopSeam.h"
 #include "base/Guard.h"
 #include "app/MainU.h"
+#include "app/Startup.h"
 #include "data/DBM.h"
 #include "app/Windows.h"
 
@@ -25,8 +26,7 @@ public:
 int main(int argc, char **argv)
 {
     ZelApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velbrook"));
+    zel::prepareApplication();
     zel::DesktopSeam desktop;
     zel::setSeam(&desktop);
     zel::registerWindows();

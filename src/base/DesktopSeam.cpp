@@ -9,23 +9,25 @@ namespace zel {
 
 namespace {
 QWidget *parentWindow() { return QApplication::activeWindow(); }
+// The application title; not Qt's display name, which it would append to every title bar.
+const QString BoxTitle = QStringLiteral("Velbrook");
 }
 
 void DesktopSeam::errorBox(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parentWindow());
+    QMessageBox box(QMessageBox::Critical, BoxTitle, text, QMessageBox::Ok, parentWindow());
     box.exec();
 }
 
 void DesktopSeam::infoBox(const QString &text)
 {
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, parentWindow());
+    QMessageBox box(QMessageBox::Information, BoxTitle, text, QMessageBox::Ok, parentWindow());
     box.exec();
 }
 
 bool DesktopSeam::confirmBox(const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::Question, BoxTitle, text,
                     QMessageBox::Yes | QMessageBox::No, parentWindow());
     return box.exec() == QMessageBox::Yes;
 }
@@ -40,7 +42,7 @@ void DesktopSeam::setBusy(bool busy)
 
 int DesktopSeam::runModal(QDialog *dialog) { return dialog->exec(); }
 
-void DesktopSeam::openUrl(const QUrl &url) { QDesktopServices::openUrl(url); }
+bool DesktopSeam::openUrl(const QUrl &url) { return QDesktopServices::openUrl(url); }
 
 void DesktopSeam::quitApplication() { QCoreApplication::exit(0); }
 

@@ -11,7 +11,7 @@ public:
     bool confirmBox(const QString &text) override;
     void setBusy(bool busy) override;
     int runModal(QDialog *dialog) override;
-    void openUrl(const QUrl &url) override;
+    bool openUrl(const QUrl &url) override;
     void quitApplication() override;
 };
 

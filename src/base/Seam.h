@@ -17,7 +17,7 @@ public:
     virtual bool confirmBox(const QString &text) = 0;  // Yes/No; true for Yes
     virtual void setBusy(bool busy) = 0;                // nested calls balance
     virtual int runModal(QDialog *dialog) = 0;          // gives the dialog's result code
-    virtual void openUrl(const QUrl &url) = 0;
+    virtual bool openUrl(const QUrl &url) = 0;         // false when nothing could open it
     virtual void quitApplication() = 0;
 };
 
@@ -30,7 +30,7 @@ public:
     bool confirmBox(const QString &) override { return false; }
     void setBusy(bool) override {}
     int runModal(QDialog *) override { return 0; }
-    void openUrl(const QUrl &) override {}
+    bool openUrl(const QUrl &) override { return false; }
     void quitApplication() override {}
 };
 

@@ -4,6 +4,8 @@
 #include "data/IniFile.h"
 #include "data/Secrets.h"
 
+#include <algorithm>
+
 namespace zel {
 
 namespace {
@@ -11,30 +13,66 @@ const QString kSection = QStringLiteral("ZEL");
 
 struct Reader {
     const IniFile &ini;
+    QString file;
+    QStringList &problems;
+
+    bool has(const char *key) const { return ini.contains(kSection, QLatin1String(key)); }
+    QString raw(const char *key) const { return ini.value(kSection, QLatin1String(key)); }
+    void bad(const char *key, const QString &why, const QString &fallback) const
+    {
+        problems << QStringLiteral("%1: %2=%3 %4; the default %5 is used")
+                        .arg(file, QLatin1String(key), raw(key), why, fallback);
+    }
+
     void text(const char *key, QString &out) const
     {
-        if (ini.contains(kSection, QLatin1String(key)))
-            out = ini.value(kSection, QLatin1String(key));
+        if (has(key))
+            out = raw(key);
     }
     void number(const char *key, int &out, int min, int max) const
     {
-        if (!ini.contains(kSection, QLatin1String(key)))
+        if (!has(key))
             return;
         bool ok = false;
-        const int v = ini.value(kSection, QLatin1String(key)).toInt(&ok);
+        const QString t = raw(key);
+        // Western digits only: toInt() would take other scripts' digits too.
+        const bool digits = !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || c == u'-' || c == u'+';
+        });
+        const int v = digits ? t.toInt(&ok) : 0;
         if (!ok || v < min || v > max)
-            throw ConversionError(QStringLiteral("Settings.ini: %1 must be a whole number from %2 to %3")
-                                      .arg(QLatin1String(key)).arg(min).arg(max));
+            return bad(key, QStringLiteral("is no whole number from %1 to %2").arg(min).arg(max), QString::number(out));
         out = v;
     }
     void url(const char *key, QUrl &out) const
     {
-        if (!ini.contains(kSection, QLatin1String(key)))
+        if (!has(key))
             return;
-        const QUrl u(ini.value(kSection, QLatin1String(key)), QUrl::StrictMode);
-        if (!u.isValid() || u.scheme().isEmpty())
-            throw Error(QStringLiteral("Settings.ini: %1 is no valid address").arg(QLatin1String(key)));
+        const QUrl u(raw(key), QUrl::StrictMode);
+        if (!u.isValid() || u.scheme().isEmpty() || u.host().isEmpty())
+            return bad(key, QStringLiteral("is no valid address"), out.toString());
         out = u;
+    }
+    void provider(const char *key, Provider &out) const
+    {
+        if (!has(key))
+            return;
+        try {
+            out = providerFromName(raw(key));
+        } catch (const Error &) {
+            bad(key, QStringLiteral("is no known database provider (MySQL or SQL Server)"), providerName(out));
+        }
+    }
+    void secret(const char *key, QString &out) const
+    {
+        if (!has(key))
+            return;
+        try {
+            out = readSecret(raw(key));
+        } catch (const Error &e) {
+            // The stored value is never shown.
+            problems << QStringLiteral("%1: %2: %3; no password is used").arg(file, QLatin1String(key), e.text());
+        }
     }
 };
 }
@@ -42,27 +80,45 @@ struct Reader {
 AppSettings AppSettings::load(const QString &folder)
 {
     AppSettings s;
-    const IniFile ini = IniFile::load(folder + u'/' + fileName());
-    const Reader r{ini};
+    const QString file = folder + u'/' + fileName();
+    IniFile ini;
+    try {
+        ini = IniFile::load(file);
+    } catch (const Error &e) {
+        s.problems << e.text() + QStringLiteral("; the defaults are used");
+        return s;
+    }
+    const Reader r{ini, file, s.problems};
     r.text("KR_SERVER", s.krServer);
     r.number("KR_PORT", s.krPort, 0, 65535);
     r.text("KR_DATABASE", s.krDatabase);
     r.text("KR_USERNAME", s.krUsername);
-    QString krPassword;
-    r.text("KR_PASSWORD", krPassword);
-    s.krPassword = readSecret(krPassword);
+    r.secret("KR_PASSWORD", s.krPassword);
     r.text("ZEL_SERVER", s.zelServer);
     r.text("DOVEL_SERVER", s.dovelServer);
     r.text("TARNBECK_SERVER", s.tarnbeckServer);
-    if (ini.contains(kSection, QStringLiteral("ERP_PROVIDER")))
-        s.erpProvider = providerFromName(ini.value(kSection, QStringLiteral("ERP_PROVIDER")));
+    r.provider("ERP_PROVIDER", s.erpProvider);
     r.text("ERP_ODBC_DRIVER", s.odbcDriver);
     r.number("CONNECT_TIMEOUT_S", s.connectTimeoutSeconds, 1, 600);
+    r.number("QUERY_TIMEOUT_S", s.queryTimeoutSeconds, 1, 86400);
     r.url("DOWNLOAD_URL", s.downloadUrl);
-    r.url("LINE_ENDPOINT", s.lineEndpoint);
-    r.number("LINE_TIMEOUT_MS", s.lineTimeoutMs, 1, 600000);
-    r.number("SLACK_CONNECT_TIMEOUT_MS", s.slackConnectTimeoutMs, 1, 600000);
-    r.number("SLACK_RESPONSE_TIMEOUT_MS", s.slackResponseTimeoutMs, 1, 600000);
+    if (r.has("LINE_API")) {
+        const QString form = r.raw("LINE_API").trimmed().toLower();
+        if (form == u"notify")
+            s.chat.lineForm = ChatSettings::LineForm::Notify;
+        else if (form == u"messaging")
+            s.chat.lineForm = ChatSettings::LineForm::Messaging;
+        else
+            r.bad("LINE_API", QStringLiteral("is neither notify nor messaging"),
+                  s.chat.lineForm == ChatSettings::LineForm::Notify ? QStringLiteral("notify") : QStringLiteral("messaging"));
+    }
+    r.url("LINE_ENDPOINT", s.chat.lineEndpoint);
+    r.url("LINE_PUSH_ENDPOINT", s.chat.linePushEndpoint);
+    r.text("LINE_TO", s.chat.lineTo);
+    s.chat.lineTo = s.chat.lineTo.trimmed();
+    r.number("LINE_TIMEOUT_MS", s.chat.lineTimeoutMs, 1, 600000);
+    r.number("SLACK_CONNECT_TIMEOUT_MS", s.chat.slackConnectTimeoutMs, 1, 600000);
+    r.number("SLACK_RESPONSE_TIMEOUT_MS", s.chat.slackResponseTimeoutMs, 1, 600000);
     return s;
 }
 

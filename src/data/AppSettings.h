@@ -1,7 +1,9 @@
 #pragma once
+#include "data/ChatSettings.h"
 #include "data/DbConnection.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace zel {
@@ -29,15 +31,19 @@ struct AppSettings {
     QString odbcDriver = QStringLiteral("FreeTDS");
 #endif
     int connectTimeoutSeconds = 15;
+    // How long a server may stay silent during a statement: ten minutes, which the
+    // longest report on a slow ERP server still fits in.
+    int queryTimeoutSeconds = 600;
 
     QUrl downloadUrl = QUrl(QStringLiteral("http://localhost/downloads/"));
-    QUrl lineEndpoint = QUrl(QStringLiteral("https://notify-api.line.me/api/notify"));
-    int lineTimeoutMs = 30000;
-    int slackConnectTimeoutMs = 60000;
-    int slackResponseTimeoutMs = 60000;
+    ChatSettings chat;  // defaults in ChatSettings.h
+
+    // What was wrong with the file, one line each (the file, the key, its value); a
+    // bad key keeps its default and the others their values.
+    QStringList problems;
 
     static QString fileName() { return QStringLiteral("Settings.ini"); }
-    // Throws Error for a file that cannot be read or a value that makes no sense.
+    // Never throws: a file that cannot be read gives the defaults and one problem.
     static AppSettings load(const QString &folder);
 };
 

@@ -2,8 +2,10 @@
 
 #include "base/Seam.h"
 #include "base/Errors.h"
+#include "data/SqlText.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -12,6 +14,7 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QTimer>
+#include <QUuid>
 
 #include <memory>
 #include <utility>
@@ -21,6 +24,7 @@ namespace zel {
 namespace {
 
 const QString lineName = QStringLiteral("LINE Notify");
+const QString linePushName = QStringLiteral("LINE Messaging API");
 const QString slackName = QStringLiteral("Slack");
 
 struct Post {
@@ -28,9 +32,11 @@ struct Post {
     QByteArray method = QByteArrayLiteral("POST");
     QByteArray contentType;
     QByteArray authorization;  // empty: no such header
+    QList<QPair<QByteArray, QByteArray>> headers;  // further header lines
     QByteArray body;
     int connectTimeoutMs = 0;
     int responseTimeoutMs = 0;
+    qint64 maxAnswerBytes = 0;
 };
 
 struct Outcome {
@@ -101,6 +107,8 @@ Outcome exchangeOnce(QNetworkAccessManager &client, const Post &p)
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Zel"));
     if (!p.authorization.isEmpty())
         request.setRawHeader(QByteArrayLiteral("Authorization"), p.authorization);
+    for (const auto &h : p.headers)
+        request.setRawHeader(h.first, h.second);
     // Redirects are followed by exchange() below, which decides where the token may go.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(0);  // our own timer bounds both phases
@@ -112,9 +120,13 @@ Outcome exchangeOnce(QNetworkAccessManager &client, const Post &p)
     std::unique_ptr<QNetworkReply> reply(p.method == "GET" ? client.get(request)
                                                            : client.sendCustomRequest(request, p.method, p.body));
     QNetworkReply *r = reply.get();
+    // Read as the answer comes, so a body without end never piles up in memory.
+    r->setReadBufferSize(16 * 1024);
 
     enum class Phase { Connecting, Responding } phase = Phase::Connecting;
     bool timedOut = false;
+    bool tooLarge = false;
+    qint64 answerBytes = 0;
     Phase timedOutIn = Phase::Connecting;
     QList<QSslError> tlsErrors;
     QEventLoop loop;
@@ -131,7 +143,17 @@ Outcome exchangeOnce(QNetworkAccessManager &client, const Post &p)
     QObject::connect(r, &QNetworkReply::requestSent, &loop, linkUp);
     QObject::connect(r, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) { if (sent > 0) linkUp(); });
     QObject::connect(r, &QNetworkReply::metaDataChanged, &loop, linkUp);
-    QObject::connect(r, &QNetworkReply::readyRead, &loop, linkUp);
+    QObject::connect(r, &QNetworkReply::readyRead, &loop, [&] {
+        linkUp();
+        char chunk[16 * 1024];
+        for (qint64 n; !tooLarge && (n = r->read(chunk, sizeof chunk)) > 0;) {
+            answerBytes += n;  // the content is not used: counted, not kept
+            if (answerBytes > p.maxAnswerBytes) {
+                tooLarge = true;
+                r->abort();
+            }
+        }
+    });
     QObject::connect(r, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError> &e) { tlsErrors = e; });
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         timedOut = true;
@@ -155,13 +177,17 @@ Outcome exchangeOnce(QNetworkAccessManager &client, const Post &p)
                        : QStringLiteral("timed out waiting for the response (%1 ms)").arg(p.responseTimeoutMs);
         return o;
     }
+    if (tooLarge) {
+        o.failed = true;
+        o.reason = QStringLiteral("the answer went on past %1 bytes and was cut off").arg(p.maxAnswerBytes);
+        return o;
+    }
     if (error != QNetworkReply::NoError && (!status.isValid() || isTransportError(error))) {
         o.failed = true;
         o.reason = transportReason(error, tlsErrors);
         return o;
     }
     o.status = status.toInt();
-    r->readAll();  // the answer's content is not used
     const QByteArray location = r->rawHeader(QByteArrayLiteral("Location"));
     if ((o.status == 301 || o.status == 302 || o.status == 303 || o.status == 307 || o.status == 308)
         && !location.isEmpty())
@@ -236,13 +262,28 @@ QUrl ChatNotifier::webhookUrl(const QString &stored)
     return QUrl(stored.trimmed(), QUrl::TolerantMode);
 }
 
+QByteArray ChatNotifier::linePushBody(const QString &to, const QString &msg)
+{
+    const QJsonObject text{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), msg}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("to"), to}, {QStringLiteral("messages"), QJsonArray{text}}})
+        .toJson(QJsonDocument::Compact);
+}
+
 void ChatNotifier::LineSendNotify(const QString &msg)
+{
+    if (lineSend(msg) == Sent::NoRow)
+        seam().errorBox(QStringLiteral("ไม่พบ Line Token"));
+}
+
+void ChatNotifier::SlackSendNotify(const QString &msg) { slackSend(msg); }
+
+ChatNotifier::Sent ChatNotifier::lineSend(const QString &msg)
 {
     bool found = false;
     QString token;
     {
         BusyCursor busy;
-        zelExec_.setSQL(QStringLiteral("select * from line_token"));
+        zelExec_.setSQL(sqlText(QStringLiteral(":/data/sql/QryLineToken.sql")));
         zelExec_.clearParams();
         zelExec_.open();
         found = !zelExec_.result().isEmpty();
@@ -250,43 +291,54 @@ void ChatNotifier::LineSendNotify(const QString &msg)
             token = zelExec_.result().text(0, QStringLiteral("token_text"));
         zelExec_.close();
     }
-    if (!found) {
-        seam().errorBox(QStringLiteral("ไม่พบ Line Token"));
-        return;
-    }
+    if (!found)
+        return Sent::NoRow;
 
+    const bool push = settings_.lineForm == ChatSettings::LineForm::Messaging;
+    const QString name = push ? linePushName : lineName;
     // Blanks around a pasted token cannot travel in a header; a line break inside
     // would start a header line of its own.
     const QByteArray tokenBytes = token.trimmed().toUtf8();
     for (const char c : tokenBytes)
         if (uchar(c) < 0x20 || uchar(c) == 0x7f)
-            throw Error(lineName + QStringLiteral(": the stored token contains control characters"));
+            throw Error(name + QStringLiteral(": the stored token contains control characters"));
 
-    const QUrl endpoint = settings_.lineEndpoint;
+    const QUrl endpoint = push ? settings_.linePushEndpoint : settings_.lineEndpoint;
     if (!isHttpUrl(endpoint))
-        throw Error(lineName + QStringLiteral(": the endpoint setting is not an http(s) address"));
+        throw Error(name + QStringLiteral(": the endpoint setting is not an http(s) address"));
 
     Post p;
     p.url = endpoint;
-    p.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
     p.authorization = QByteArrayLiteral("Bearer ") + tokenBytes;
-    p.body = lineBody(msg);
+    if (push) {
+        if (settings_.lineTo.isEmpty())
+            throw Error(name + QStringLiteral(": no recipient is set (LINE_TO in Settings.ini)"));
+        p.contentType = QByteArrayLiteral("application/json");
+        p.body = linePushBody(settings_.lineTo, msg);
+        // A fresh key per notice: should this request reach LINE twice, it posts once.
+        p.headers.append({QByteArrayLiteral("X-Line-Retry-Key"), QUuid::createUuid().toByteArray(QUuid::WithoutBraces)});
+    } else {
+        p.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
+        p.body = lineBody(msg);
+    }
     p.connectTimeoutMs = p.responseTimeoutMs = positiveOr(settings_.lineTimeoutMs, ChatSettings{}.lineTimeoutMs);
+    p.maxAnswerBytes = settings_.maxAnswerBytes > 0 ? settings_.maxAnswerBytes : ChatSettings{}.maxAnswerBytes;
 
     QNetworkAccessManager client;  // a client of its own for each send
     const Outcome o = exchange(client, p);
     if (o.failed)
-        throw Error(lineName + QStringLiteral(": ") + o.reason);
-    if (o.status >= 400)
-        throw Error(lineName + QStringLiteral(": the server answered HTTP %1").arg(o.status));
+        throw Error(name + QStringLiteral(": ") + o.reason);
+    if (o.status < 200 || o.status > 299)
+        throw Error(name + QStringLiteral(": the server answered HTTP %1").arg(o.status));
+    return Sent::Yes;
 }
 
-void ChatNotifier::SlackSendNotify(const QString &msg)
+ChatNotifier::Sent ChatNotifier::slackSend(const QString &msg)
 {
     QString stored;
     {
         BusyCursor busy;
-        krExec_.setSQL(QStringLiteral("select * from slack_token where bot_name = :bot"));
+        krExec_.setSQL(sqlText(QStringLiteral(":/data/sql/QrySlackToken.sql")));
         krExec_.clearParams();
         krExec_.setParam(QStringLiteral("bot"), QStringLiteral("VelbrookBot"));
         krExec_.open();
@@ -295,7 +347,7 @@ void ChatNotifier::SlackSendNotify(const QString &msg)
             stored = krExec_.result().text(0, QStringLiteral("bot_url"));
         krExec_.close();
         if (!found)
-            return;
+            return Sent::NoRow;
     }
 
     const QUrl url = webhookUrl(stored);
@@ -310,13 +362,17 @@ void ChatNotifier::SlackSendNotify(const QString &msg)
     p.body = slackBody(msg);
     p.connectTimeoutMs = positiveOr(settings_.slackConnectTimeoutMs, ChatSettings{}.slackConnectTimeoutMs);
     p.responseTimeoutMs = positiveOr(settings_.slackResponseTimeoutMs, ChatSettings{}.slackResponseTimeoutMs);
+    p.maxAnswerBytes = settings_.maxAnswerBytes > 0 ? settings_.maxAnswerBytes : ChatSettings{}.maxAnswerBytes;
 
     if (!slackClient_)
         slackClient_ = std::make_unique<QNetworkAccessManager>();
     const Outcome o = exchange(*slackClient_, p);
     if (o.failed)
         throw Error(slackName + QStringLiteral(": ") + o.reason);
-    // The status is not looked at: a refused webhook is no failure of the send.
+    // A revoked or mistyped webhook answers 4xx: that is no delivered notice.
+    if (o.status < 200 || o.status > 299)
+        throw Error(slackName + QStringLiteral(": the server answered HTTP %1").arg(o.status));
+    return Sent::Yes;
 }
 
 } // namespace zel

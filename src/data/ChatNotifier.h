@@ -1,4 +1,5 @@
 #pragma once
+#include "data/ChatSettings.h"
 #include "data/DbQuery.h"
 
 #include <QByteArray>
@@ -10,12 +11,6 @@ class QNetworkAccessManager;
 
 namespace zel {
 
-struct ChatSettings {
-    QUrl lineEndpoint = QUrl(QStringLiteral("https://notify-api.line.me/api/notify"));
-    int lineTimeoutMs = 30000;          // bounded: never wait without end
-    int slackConnectTimeoutMs = 60000;
-    int slackResponseTimeoutMs = 60000;
-};
 
 // The LINE Notify and Slack webhook sends of the data module. The token and the
 // webhook address are read from their tables at every send; nothing is cached.
@@ -30,11 +25,17 @@ public:
     ChatNotifier &operator=(const ChatNotifier &) = delete;
 
     // Without a token row shows "ไม่พบ Line Token" and sends nothing. Raises Error
-    // for an HTTP error status and for any transport failure.
+    // for an answer outside 2xx and for any transport failure.
     void LineSendNotify(const QString &msg);
-    // Without a "VelbrookBot" row does nothing. Raises Error for transport
-    // failures; the HTTP status is not looked at.
+    // Without a "VelbrookBot" row does nothing. Raises Error for an answer outside
+    // 2xx (naming the status, never the address) and for transport failures.
     void SlackSendNotify(const QString &msg);
+
+    // The same sends, saying whether there was a row to send with instead of
+    // showing anything; errors are raised as above.
+    enum class Sent { Yes, NoRow };
+    Sent lineSend(const QString &msg);
+    Sent slackSend(const QString &msg);
 
     void setSettings(const ChatSettings &settings) { settings_ = settings; }
     const ChatSettings &settings() const { return settings_; }
@@ -43,6 +44,8 @@ public:
     static QByteArray lineBody(const QString &msg);
     // The compact UTF-8 JSON body {"text":"<text>"}.
     static QByteArray slackBody(const QString &msg);
+    // The compact push body {"to":"<id>","messages":[{"type":"text","text":"<text>"}]}.
+    static QByteArray linePushBody(const QString &to, const QString &msg);
     // The stored webhook text as an address: illegal characters percent-encoded,
     // a well-formed address unchanged.
     static QUrl webhookUrl(const QString &stored);

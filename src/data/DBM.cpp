@@ -11,13 +11,11 @@ TDBModule *DBModule = nullptr;
 
 TDBModule::TDBModule(const QString &folder, QObject *parent) : QObject(parent), folder_(folder)
 {
-    try {
-        settings_ = AppSettings::load(folder_);
-    } catch (const std::exception &e) {
-        seam().errorBox(errorText(e));  // go on with the defaults
-    }
-    for (DbConnection *c : {&ZelConn, &DovelConn, &TarnbeckConn, &KRConnection})
+    settings_ = AppSettings::load(folder_);
+    for (DbConnection *c : {&ZelConn, &DovelConn, &TarnbeckConn, &KRConnection}) {
         c->setConnectTimeout(settings_.connectTimeoutSeconds);
+        c->setQueryTimeout(settings_.queryTimeoutSeconds);
+    }
 
     ZelConn.setServer(settings_.zelServer);
     ZelConn.setDatabase(QStringLiteral("zel"));
@@ -40,15 +38,13 @@ TDBModule::TDBModule(const QString &folder, QObject *parent) : QObject(parent), 
     KRConnection.setUsername(settings_.krUsername);
     KRConnection.setPassword(settings_.krPassword);
 
-    ChatSettings chat;
-    chat.lineEndpoint = settings_.lineEndpoint;
-    chat.lineTimeoutMs = settings_.lineTimeoutMs;
-    chat.slackConnectTimeoutMs = settings_.slackConnectTimeoutMs;
-    chat.slackResponseTimeoutMs = settings_.slackResponseTimeoutMs;
-    chat_ = std::make_unique<ChatNotifier>(QryExec, QryKRReportExec, chat);
+    chat_ = std::make_unique<ChatNotifier>(QryExec, QryKRReportExec, settings_.chat);
 
     DBModule = this;
     DataModuleCreate();
+    // Only now: the box runs an event loop, and the start-up timer may fire in it.
+    if (!settings_.problems.isEmpty())
+        seam().errorBox(settings_.problems.join(u'\n'));
 }
 
 TDBModule::~TDBModule()
@@ -83,7 +79,7 @@ DbConnection &TDBModule::profileConnection(Profile p)
     return ZelConn;
 }
 
-void TDBModule::readProfile(Profile p) { applyProfile(profileConnection(p), profilePath(p)); }
+void TDBModule::readProfile(Profile p, LockedPassword locked) { applyProfile(profileConnection(p), profilePath(p), locked); }
 void TDBModule::writeProfile(Profile p, const ProfileValues &v) { zel::writeProfile(profilePath(p), v); }
 
 void TDBModule::Read_INIFile() { readProfile(Profile::Zel); }

@@ -43,15 +43,19 @@ public:
     void Write_INIFile(const QString &server, const QString &db, const QString &user, const QString &pass, const QString &dbport);
     void Write_DovelINIFile(const QString &server, const QString &db, const QString &user, const QString &pass, const QString &dbport);
     void Write_TarnbeckINIFile(const QString &server, const QString &db, const QString &user, const QString &pass, const QString &dbport);
-    void readProfile(Profile p);
+    // For editing, a stored password that does not open applies as empty instead of failing.
+    void readProfile(Profile p, LockedPassword locked = LockedPassword::Refuse);
     void writeProfile(Profile p, const ProfileValues &v);
 
     // One statement on QryExec: busy cursor; a failure shows "Error" and its text, and the caller goes on.
+    // Never use it inside a TransactionGuard: it reports and swallows errors, so the guard
+    // would go on to commit a transaction with a failed statement in it.
     void Exceute_SQL(const QString &StrSQL, const Params &params = {});
     void Access_log(const QString &module_name);
 
     void LineSendNotify(const QString &msg);
     void SlackSendNotify(const QString &msg);
+    ChatNotifier &chat() { return *chat_; }
 
 private:
     QString folder_;

@@ -9,6 +9,15 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlField>
+#include <QSqlResult>
+
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
 
 namespace zel {
 
@@ -37,6 +46,15 @@ bool isLinkLost(Provider p, const QSqlError &e)
     // ODBC: SQLSTATE class 08 is a connection exception.
     return code.contains(QStringLiteral("08S01")) || code.contains(QStringLiteral("08003"))
         || code.contains(QStringLiteral("08007"));
+}
+
+// ETIMEDOUT in the client library's text, or ODBC's time-out states.
+bool saysTimedOut(Provider p, const QSqlError &e)
+{
+    if (p == Provider::MySQL)
+        return e.text().contains(QStringLiteral("system error: 110"));
+    const QString code = e.nativeErrorCode();
+    return code.contains(QStringLiteral("HYT00")) || code.contains(QStringLiteral("HYT01"));
 }
 
 // ODBC connection-string value: braces protect ';', '=' and blanks; '}' is doubled.
@@ -70,6 +88,7 @@ void DbConnection::setPassword(const QString &v) { password_ = v; dirty_ = true;
 void DbConnection::setPort(int v) { port_ = v; dirty_ = true; }
 void DbConnection::setOdbcDriver(const QString &v) { odbcDriver_ = v; dirty_ = true; }
 void DbConnection::setConnectTimeout(int seconds) { connectTimeout_ = seconds; dirty_ = true; }
+void DbConnection::setQueryTimeout(int seconds) { queryTimeout_ = seconds; dirty_ = true; }
 
 void DbConnection::setDatabase(const QString &v)
 {
@@ -111,7 +130,12 @@ void DbConnection::configure()
         d.setPassword(password_);
         d.setPort(port_ > 0 ? port_ : 3306);
         // Reconnecting is ours to do, so that a session is never silently replaced.
-        d.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_RECONNECT=0").arg(connectTimeout_));
+        QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_RECONNECT=0").arg(connectTimeout_);
+        // Each wait for the server on a read or a write; the client library here does not
+        // retry a timed-out read (measured: the wait is the setting, once).
+        if (queryTimeout_ > 0)
+            options += QStringLiteral(";MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1").arg(queryTimeout_);
+        d.setConnectOptions(options);
     } else {
         QString cs = QStringLiteral("DRIVER=%1;").arg(odbcValue(odbcDriver_));
         const bool freeTds = odbcDriver_.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive);
@@ -126,7 +150,11 @@ void DbConnection::configure()
         d.setDatabaseName(cs);
         d.setUserName(QString());
         d.setPassword(QString());
-        d.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout_));
+        QString options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout_);
+        // Requests on the connection other than statements; statements get theirs in runOnce.
+        if (queryTimeout_ > 0)
+            options += QStringLiteral(";SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(queryTimeout_);
+        d.setConnectOptions(options);
     }
     dirty_ = false;
 }
@@ -136,8 +164,48 @@ void DbConnection::fail(const QString &what, const QSqlError &e) const
     QString text = e.text().trimmed();
     if (text.isEmpty())
         text = what;
+    // A silence as long as the time-out is the server not answering, whatever the
+    // library calls it (MariaDB says "Lost connection" or "gone away" for both).
+    int limit = 0;
+    if (waitLimitS_ > 0 && waitClock_.isValid()) {
+        const qint64 ms = waitClock_.elapsed();
+        const auto reached = [ms](int s) { return s > 0 && ms >= qint64(s) * 1000 - 200; };
+        if (openPhase_) {
+            // Connecting waits by the connect time-out; what follows the login by the query one.
+            for (int s : {connectTimeout_, queryTimeout_})
+                if (reached(s))
+                    limit = std::max(limit, s);
+            if (!limit && saysTimedOut(provider_, e))
+                limit = connectTimeout_;
+        } else if (reached(waitLimitS_) || saysTimedOut(provider_, e)) {
+            limit = waitLimitS_;
+        }
+    }
+    if (limit > 0)
+        throw DbTimeoutError(timeoutText(limit) + QStringLiteral(" (") + text + u')', e.nativeErrorCode(), false);
     throw DbError(text, e.nativeErrorCode(), isLinkLost(provider_, e));
 }
+
+QString DbConnection::serverText() const
+{
+    const int port = port_ > 0 ? port_ : (provider_ == Provider::MySQL ? 3306 : 1433);
+    return QStringLiteral("%1:%2").arg(server_.isEmpty() ? QStringLiteral("localhost") : server_).arg(port);
+}
+
+QString DbConnection::timeoutText(int seconds) const
+{
+    return QStringLiteral("เซิร์ฟเวอร์ %1 (%2) ไม่ตอบภายใน %3 วินาที: the server did not answer in time")
+        .arg(serverText(), name_).arg(seconds);
+}
+
+void DbConnection::startWait(int limitSeconds)
+{
+    waitLimitS_ = limitSeconds;
+    openPhase_ = false;
+    waitClock_.start();
+}
+
+void DbConnection::endWait() { waitLimitS_ = 0; }
 
 void DbConnection::open()
 {
@@ -148,6 +216,10 @@ void DbConnection::open()
     QSqlDatabase d = db();
     if (d.isOpen())
         return;
+    // From here to the end of the session's set-up, one clock: the library itself reads
+    // after the login (character set, database), and a stall there may show only later.
+    startWait(std::max(connectTimeout_, queryTimeout_));
+    openPhase_ = true;
     if (!d.open())
         fail(QStringLiteral("Cannot connect to %1").arg(server_), d.lastError());
     initSession();
@@ -163,6 +235,7 @@ void DbConnection::initSession()
         db().close();
         fail(init, e);
     }
+    endWait();
 }
 
 void DbConnection::reopenAfterLostLink()
@@ -178,15 +251,18 @@ void DbConnection::startTransaction()
     if (inTransaction_)
         throw DbError(QStringLiteral("A transaction is already open on %1").arg(name_));
     open();
+    startWait(queryTimeout_);
     if (!db().transaction()) {
         const QSqlError e = db().lastError();
         if (isLinkLost(provider_, e)) {  // nothing ran yet: a fresh link is safe
             reopenAfterLostLink();
-            if (db().transaction()) { inTransaction_ = true; return; }
+            startWait(queryTimeout_);
+            if (db().transaction()) { endWait(); inTransaction_ = true; return; }
             fail(QStringLiteral("Cannot start a transaction"), db().lastError());
         }
         fail(QStringLiteral("Cannot start a transaction"), e);
     }
+    endWait();
     inTransaction_ = true;
 }
 
@@ -196,8 +272,10 @@ void DbConnection::commit()
         throw DbError(QStringLiteral("No transaction is open on %1").arg(name_));
     inTransaction_ = false;
     QSqlDatabase d = db();
+    startWait(queryTimeout_);
     if (!d.commit())
         fail(QStringLiteral("Commit failed"), d.lastError());
+    endWait();
 }
 
 void DbConnection::rollback()
@@ -212,15 +290,33 @@ void DbConnection::rollback()
         d.close();
 }
 
+void DbConnection::setStatementTimeout(QSqlQuery &q) const
+{
+    // Qt's ODBC driver has no per-statement time-out; its result hands out the statement.
+    if (queryTimeout_ <= 0 || !q.result())
+        return;
+    const QVariant h = q.result()->handle();
+    // SQLHANDLE is a void*, and Qt's type name says so.
+    if (!h.isValid() || qstrcmp(h.typeName(), "void*") != 0 || db().driverName() != u"QODBC")
+        return;
+    SQLHANDLE stmt = *static_cast<const SQLHANDLE *>(h.constData());
+    if (stmt)
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)), 0);
+}
+
 DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &params, bool fetch, bool &sent)
 {
     sent = false;
     const NamedSql named = parseNamedSql(sql);
     QSqlQuery q(db());
     q.setForwardOnly(true);
+    startWait(queryTimeout_);
     // A failed prepare means the statement never ran: repeating it is always safe.
     if (!q.prepare(named.positional))
         fail(sql, q.lastError());
+    endWait();
+    if (provider_ == Provider::SQLServer)
+        setStatementTimeout(q);
     for (const QString &n : named.names) {
         const auto it = params.constFind(n);
         if (it == params.constEnd())
@@ -233,8 +329,10 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
             q.addBindValue(v);
     }
     sent = true;
+    startWait(queryTimeout_);
     if (!q.exec())
         fail(sql, q.lastError());
+    endWait();
     Outcome out;
     if (fetch && q.isSelect()) {
         const QSqlRecord rec = q.record();
@@ -263,6 +361,12 @@ DbConnection::Outcome DbConnection::run(const QString &sql, const Params &params
     bool sent = false;
     try {
         return runOnce(sql, params, fetch, sent);
+    } catch (const DbTimeoutError &) {
+        // A server that did not answer is not asked again: that would double the wait.
+        // Outside a transaction the link is dropped, so the next use starts afresh.
+        if (!inTransaction_)
+            db().close();
+        throw;
     } catch (const DbError &e) {
         const bool safe = fetch || !sent;
         if (!e.linkLost() || inTransaction_ || !safe)

@@ -1,16 +1,26 @@
 #pragma once
+#include "base/Errors.h"
 #include "data/ResultTable.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QVariant>
 
 class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 
 namespace zel {
 
 enum class Provider { MySQL, SQLServer };
+
+// The server did not answer within the connection's time-out. Never a lost link:
+// nothing repeats it.
+class DbTimeoutError : public DbError {
+public:
+    using DbError::DbError;
+};
 
 QString providerName(Provider p);
 // "MySQL" or "SQL Server", without regard to case and blanks; throws Error otherwise.
@@ -48,6 +58,10 @@ public:
     QString odbcDriver() const { return odbcDriver_; }
     // Seconds to wait for the server when connecting.
     void setConnectTimeout(int seconds);
+    // Seconds the server may stay silent during a statement before it fails as not
+    // answering in time (0: without end). Such a failure is never repeated.
+    void setQueryTimeout(int seconds);
+    int queryTimeout() const { return queryTimeout_; }
 
     void open();   // throws DbError
     void close();
@@ -74,6 +88,13 @@ private:
     void configure();
     void initSession();
     [[noreturn]] void fail(const QString &what, const QSqlError &e) const;
+    // Around each call that waits for the server, so that fail() can tell a silence
+    // as long as the time-out from any other failure.
+    void startWait(int limitSeconds);
+    void endWait();
+    void setStatementTimeout(QSqlQuery &q) const;
+    QString serverText() const;
+    QString timeoutText(int seconds) const;
     void reopenAfterLostLink();
 
     QString name_;
@@ -81,6 +102,10 @@ private:
     QString server_, database_, username_, password_, odbcDriver_ = QStringLiteral("FreeTDS");
     int port_ = 0;
     int connectTimeout_ = 15;
+    int queryTimeout_ = 0;
+    int waitLimitS_ = 0;           // the time-out of the wait under way
+    bool openPhase_ = false;       // the wait is the open and the session's set-up
+    QElapsedTimer waitClock_;
     bool inTransaction_ = false;
     bool dirty_ = true;  // parameters changed since the last open
     int reconnects_ = 0;

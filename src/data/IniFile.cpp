@@ -3,7 +3,16 @@
 #include "base/Errors.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace zel {
 
@@ -26,23 +35,105 @@ bool sameName(const QByteArray &utf8, const QString &name)
 }
 }
 
+#ifndef Q_OS_WIN
+namespace {
+QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// What a plain open(0666) would give under the process's umask.
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+[[noreturn]] void cannotRead(const QString &path, const QString &why)
+{
+    throw Error(QStringLiteral("Cannot read %1: %2").arg(path, why));
+}
+
+// Closes the descriptor on every way out.
+struct Fd {
+    int fd;
+    ~Fd() { if (fd >= 0) ::close(fd); }
+};
+}
+#endif
+
 IniFile IniFile::load(const QString &path)
 {
     IniFile ini;
+#ifndef Q_OS_WIN
+    // Non-blocking, so that a FIFO cannot hold the open; then only a regular file is read.
+    const Fd f{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (f.fd < 0) {
+        if (errno == ENOENT)
+            return ini;
+        cannotRead(path, systemReason(errno));
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0)
+        cannotRead(path, systemReason(errno));
+    if (!S_ISREG(st.st_mode))
+        cannotRead(path, QStringLiteral("not a regular file"));
+    if (st.st_size > kMaxBytes)
+        cannotRead(path, QStringLiteral("too large (%1 bytes, at most %2)").arg(st.st_size).arg(kMaxBytes));
+    QByteArray data;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            cannotRead(path, systemReason(errno));
+        if (n == 0)
+            break;
+        data.append(buf, n);
+        if (data.size() > kMaxBytes)  // grew while we read
+            cannotRead(path, QStringLiteral("too large (more than %1 bytes)").arg(kMaxBytes));
+    }
+    ini.data_ = data;
+#else
     QFile f(path);
     if (!f.exists())
         return ini;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw Error(QStringLiteral("Cannot read %1: not a regular file").arg(path));
+    if (info.size() > kMaxBytes)
+        throw Error(QStringLiteral("Cannot read %1: too large (%2 bytes, at most %3)").arg(path).arg(info.size()).arg(kMaxBytes));
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
-    ini.data_ = f.readAll();
+    ini.data_ = f.read(kMaxBytes + 1);
+    if (ini.data_.size() > kMaxBytes)
+        throw Error(QStringLiteral("Cannot read %1: too large").arg(path));
+#endif
     ini.existed_ = true;
     return ini;
 }
 
 QByteArray IniFile::newline() const
 {
-    const qsizetype lf = data_.indexOf('\n');
-    return lf > 0 && data_[lf - 1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+    // The file's own line end: the first one in it.
+    const qsizetype at = lineBreak(0);
+    if (at >= data_.size() || data_[at] == '\n')
+        return QByteArray("\n");
+    return afterBreak(at) == at + 2 ? QByteArray("\r\n") : QByteArray("\r");
+}
+
+qsizetype IniFile::lineBreak(qsizetype from) const
+{
+    for (qsizetype i = from; i < data_.size(); ++i)
+        if (data_[i] == '\n' || data_[i] == '\r')
+            return i;
+    return data_.size();
+}
+
+qsizetype IniFile::afterBreak(qsizetype at) const
+{
+    if (at >= data_.size())
+        return data_.size();
+    return data_[at] == '\r' && at + 1 < data_.size() && data_[at + 1] == '\n' ? at + 2 : at + 1;
 }
 
 IniFile::Found IniFile::find(const QString &section, const QString &key) const
@@ -51,9 +142,8 @@ IniFile::Found IniFile::find(const QString &section, const QString &key) const
     bool inSection = false;
     qsizetype pos = data_.startsWith(kBom) ? kBom.size() : 0;
     while (pos < data_.size()) {
-        qsizetype next = data_.indexOf('\n', pos);
-        const qsizetype lineEnd = next < 0 ? data_.size() : (next > pos && data_[next - 1] == '\r' ? next - 1 : next);
-        next = next < 0 ? data_.size() : next + 1;
+        const qsizetype lineEnd = lineBreak(pos);
+        const qsizetype next = afterBreak(lineEnd);
         const QByteArray line = trimmed(data_.mid(pos, lineEnd - pos));
         if (line.startsWith('[')) {
             const qsizetype close = line.indexOf(']');
@@ -106,23 +196,74 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     const QByteArray entry = key.toUtf8() + '=' + v + nl;
     if (f.section) {
         qsizetype at = f.sectionEnd;
-        if (at > 0 && data_[at - 1] != '\n') {  // last line of the file has no break
+        if (at > 0 && data_[at - 1] != '\n' && data_[at - 1] != '\r') {  // last line of the file has no break
             data_.insert(at, nl);
             at += nl.size();
         }
         data_.insert(at, entry);
         return;
     }
-    if (!data_.isEmpty() && !data_.endsWith('\n'))
+    if (!data_.isEmpty() && !data_.endsWith('\n') && !data_.endsWith('\r'))
         data_ += nl;
     data_ += '[' + section.toUtf8() + ']' + nl + entry;
 }
 
 void IniFile::save(const QString &path) const
 {
+#ifndef Q_OS_WIN
+    // Written beside the target and renamed over it, so the file is whole or as it was.
+    // Our own descriptors rather than QSaveFile: a full disk must say so, and must not
+    // leave an empty profile behind a reported success.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        target = info.canonicalFilePath();  // keep the link, write what it points at
+    const auto fail = [&](int err) {
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, systemReason(err)));
+    };
+    struct stat old {};
+    const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode))
+        throw Error(QStringLiteral("Cannot write %1: not a regular file").arg(path));
+    QByteArray tmp = QFile::encodeName(target) + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        fail(errno);
+    const auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.constData());
+        fail(err);
+    };
+    if (::fchmod(fd, existed ? (old.st_mode & 07777) : newFileMode()) != 0)
+        abandon(errno);
+    const char *p = data_.constData();
+    qsizetype left = data_.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            abandon(errno);
+        p += n;
+        left -= n;
+    }
+    if (::fsync(fd) != 0)
+        abandon(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.constData());
+        fail(err);
+    }
+    if (::rename(tmp.constData(), QFile::encodeName(target).constData()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.constData());
+        fail(err);
+    }
+#else
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(data_) != data_.size() || !f.commit())
         throw Error(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+#endif
 }
 
 } // namespace zel

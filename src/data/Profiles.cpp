@@ -16,13 +16,20 @@ ProfileValues readProfile(const QString &path)
     v.server = ini.value(profile::section, profile::server);
     v.database = ini.value(profile::section, profile::database);
     v.username = ini.value(profile::section, profile::username);
-    v.password = readSecret(ini.value(profile::section, profile::password));
+    const QString stored = ini.value(profile::section, profile::password);
+    if (isProtectedSecret(stored)) {
+        const auto opened = unprotectSecret(stored);
+        v.password = opened.value_or(QString());
+        v.passwordLocked = !opened;
+    } else {
+        v.password = stored;
+    }
     v.port = ini.value(profile::section, profile::port);
     v.fileFound = ini.existed();
     return v;
 }
 
-void applyProfile(DbConnection &c, const QString &path)
+void applyProfile(DbConnection &c, const QString &path, LockedPassword locked)
 {
     const ProfileValues v = readProfile(path);
     c.close();
@@ -30,10 +37,13 @@ void applyProfile(DbConnection &c, const QString &path)
     c.setDatabase(v.database);
     c.setUsername(v.username);
     c.setPassword(v.password);
+    const QString name = QFileInfo(path).fileName();
+    if (v.passwordLocked && locked == LockedPassword::Refuse)
+        throw Error(QStringLiteral("The stored password of %1 cannot be opened for this user: "
+                                   "enter it again with the profile's settings button").arg(name));
     bool ok = false;
     const int port = v.port.trimmed().toInt(&ok);
     if (!ok || port < 0 || port > 65535) {
-        const QString name = QFileInfo(path).fileName();
         if (!v.fileFound)
             throw ConversionError(QStringLiteral("%1 was not found: '' is not a valid integer value").arg(path));
         if (v.port.isEmpty())

@@ -9,7 +9,13 @@ class DbConnection;
 struct ProfileValues {
     QString server, database, username, password, port;
     bool fileFound = false;
+    // PASSWORD is in protected form but does not open for this user (another user's
+    // key, or none): password is empty then, never the protected text.
+    bool passwordLocked = false;
 };
+
+// What applyProfile does with a password that does not open.
+enum class LockedPassword { Refuse, Blank };
 
 // Section and keys of a profile file.
 namespace profile {
@@ -25,7 +31,9 @@ inline const QString port = QStringLiteral("DB_PORT");
 ProfileValues readProfile(const QString &path);
 // Closes c and sets server, database, user name and password, even when empty; then
 // the port, which throws ConversionError unless it is a whole number from 0 to 65535.
-void applyProfile(DbConnection &c, const QString &path);
+// A password that does not open is applied as empty; with Refuse it then throws Error
+// naming the file, so that the login asks for it to be entered again.
+void applyProfile(DbConnection &c, const QString &path, LockedPassword locked = LockedPassword::Refuse);
 // Writes the five keys in order, the password protected; the rest of the file is kept.
 void writeProfile(const QString &path, const ProfileValues &v);
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -71,17 +72,48 @@ void initSodium()
         throw Error(QStringLiteral("libsodium could not be initialised"));
 }
 
+QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+[[noreturn]] void badKey(const QString &path, const QString &why)
+{
+    throw Error(QStringLiteral("The password key %1 cannot be used: %2").arg(path, why));
+}
+
 // Reads the key, making it on first use. Nothing without 'create' when it is missing.
+// A key that exists but cannot be read, or that others may read or write, is an error.
 std::optional<QByteArray> loadKey(bool create)
 {
     const QString path = secretKeyPath();
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
-        QByteArray key = f.readAll();
-        if (key.size() != crypto_secretbox_KEYBYTES)
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        const bool statted = ::fstat(fd, &st) == 0;
+        const int err = errno;
+        QByteArray key(crypto_secretbox_KEYBYTES + 1, Qt::Uninitialized);
+        const ssize_t n = statted && S_ISREG(st.st_mode) ? ::read(fd, key.data(), size_t(key.size())) : -1;
+        const int readErr = errno;
+        ::close(fd);
+        if (!statted)
+            badKey(path, reason(err));
+        if (!S_ISREG(st.st_mode))
+            badKey(path, QStringLiteral("not a regular file"));
+        if (st.st_uid != ::geteuid())
+            badKey(path, QStringLiteral("it belongs to another user"));
+        if (st.st_mode & 077)  // as ssh refuses an open private key
+            badKey(path, QStringLiteral("other users may read or write it (mode %1; it must be 600)")
+                             .arg(st.st_mode & 0777, 3, 8, QLatin1Char('0')));
+        if (n < 0)
+            badKey(path, reason(readErr));
+        if (n != crypto_secretbox_KEYBYTES)
             throw Error(QStringLiteral("The password key %1 is damaged").arg(path));
+        key.resize(n);
         return key;
     }
+    const int openErr = errno;
+    struct stat lst {};
+    if (openErr != ENOENT || ::lstat(native.constData(), &lst) == 0)  // a dangling link is there, yet opens nothing
+        badKey(path, openErr == ENOENT ? QStringLiteral("a link to a file that does not exist") : reason(openErr));
     if (!create)
         return std::nullopt;
     const QString dir = QFileInfo(path).absolutePath();
@@ -91,17 +123,21 @@ std::optional<QByteArray> loadKey(bool create)
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(key.data(), size_t(key.size()));
     // O_EXCL: if another instance made the key meanwhile, use that one.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return loadKey(false);
-        throw Error(QStringLiteral("Cannot create the password key %1").arg(path));
+    const int out = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        if (errno == EEXIST) {
+            if (auto made = loadKey(false))
+                return made;
+            badKey(path, QStringLiteral("it vanished while it was made"));
+        }
+        throw Error(QStringLiteral("Cannot create the password key %1: %2").arg(path, reason(errno)));
     }
-    const bool ok = ::write(fd, key.constData(), size_t(key.size())) == key.size();
-    ::close(fd);
+    const bool ok = ::write(out, key.constData(), size_t(key.size())) == key.size();
+    const int err = errno;
+    ::close(out);
     if (!ok) {
         QFile::remove(path);
-        throw Error(QStringLiteral("Cannot write the password key %1").arg(path));
+        throw Error(QStringLiteral("Cannot write the password key %1: %2").arg(path, reason(err)));
     }
     return key;
 }
@@ -111,7 +147,7 @@ std::optional<QByteArray> loadKey(bool create)
 QString protectSecret(const QString &plain)
 {
     initSodium();
-    const QByteArray key = *loadKey(true);
+    const QByteArray key = loadKey(true).value();  // never empty: loadKey(true) throws instead
     const QByteArray msg = plain.toUtf8();
     QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + msg.size(), Qt::Uninitialized);
     auto *nonce = reinterpret_cast<unsigned char *>(out.data());
@@ -148,11 +184,15 @@ std::optional<QString> unprotectSecret(const QString &stored)
 
 #endif
 
+bool isProtectedSecret(const QString &stored) { return stored.startsWith(kPrefix); }
+
 QString readSecret(const QString &stored)
 {
+    if (!isProtectedSecret(stored))
+        return stored;
     if (auto s = unprotectSecret(stored))
         return *s;
-    return stored;
+    throw Error(QStringLiteral("The stored password cannot be opened for this user"));
 }
 
 } // namespace zel

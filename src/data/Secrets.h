@@ -10,7 +10,10 @@ namespace zel {
 QString protectSecret(const QString &plain);
 // The password, or nothing when the value is not in protected form or does not open.
 std::optional<QString> unprotectSecret(const QString &stored);
-// What a settings file's value stands for: the opened secret, or the value itself.
+// True for a value in protected form, whether or not it opens for this user.
+bool isProtectedSecret(const QString &stored);
+// What a settings file's value stands for: the opened secret, or a plain value as it
+// stands. A protected value that does not open throws Error: it is never the password.
 QString readSecret(const QString &stored);
 
 // Where the per-user key lives (for diagnostics and tests).

@@ -10,6 +10,8 @@ target_sources(zel_core PRIVATE
   data/Profiles.h data/Profiles.cpp
   data/SqlText.h data/SqlText.cpp
   data/DBM.h data/DBM.cpp
+  data/ChatSettings.h
   data/ChatNotifier.h data/ChatNotifier.cpp
   data/Rows.h)
-qt_add_resources(zel_core data_sql PREFIX "/data" BASE data FILES data/sql/Access_log.sql)
+qt_add_resources(zel_core data_sql PREFIX "/data" BASE data FILES
+  data/sql/Access_log.sql data/sql/QryLineToken.sql data/sql/QrySlackToken.sql)

@@ -1,20 +1,31 @@
 #include "frame/DataGrid.h"
 
 #include "base/Guard.h"
+#include "frame/CellFormat.h"
 #include "frame/DataGridWidgets.h"
 #include "frame/GridModel.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QDate>
+#include <QDateTime>
 #include <QDrag>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
 
 namespace zel {
 
@@ -125,6 +136,20 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             expandedKeys_.remove(keys_[g]);
     });
 
+    copyAction_ = new QAction(QStringLiteral("คัดลอก"), this);
+    copyAction_->setObjectName(QStringLiteral("GridCopy"));
+    copyAction_->setShortcut(QKeySequence::Copy);
+    copyAction_->setShortcutContext(Qt::WidgetShortcut);  // the view's own key handling copies
+    connect(copyAction_, &QAction::triggered, this, [this] { guarded([&] { copySelection(); }); });
+    connect(view_, &GridTreeView::copyRequested, this, [this] { guarded([&] { copySelection(); }); });
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        guarded([&] {
+            std::unique_ptr<QMenu> menu(createContextMenu(this));
+            menu->exec(view_->viewport()->mapToGlobal(at));
+        });
+    });
+
     applyColumnGeometry();
     updateFooter();
 }
@@ -163,12 +188,14 @@ void DataGrid::setColumns(const GridColumns &columns)
     rearrange([&] { arrangement_.setColumns(columns); }, true);
     sectionCount_ = -1;
     applyColumnGeometry();
+    fitColumnWidths();
 }
 
 void DataGrid::setTotals(const GridTotals &totals)
 {
     arrangement_.setTotals(totals);
     updateFooter();
+    fitColumnWidths();
 }
 
 void DataGrid::applyColumnGeometry()
@@ -186,7 +213,135 @@ void DataGrid::applyColumnGeometry()
     for (int c = 0; c < cols.size(); ++c)
         header_->resizeSection(c + 1, cols[c].width > 0 ? cols[c].width : GridDefaultColumnWidth);
     applyHiddenColumns();
+    updateIndicatorWidth();
 }
+
+namespace {
+bool isWholeNumberType(const QMetaType &type)
+{
+    switch (type.id()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+}
+
+// A cut amount is a wrong amount: after each load a number column takes the width of its
+// widest text (cells and footer total), and no caption is clipped. Text columns keep their
+// declared widths and elide. Measured from the formatted texts, never from the view's rows.
+int DataGrid::cellTextWidth(int column) const
+{
+    const auto &a = arrangement_;
+    const QFontMetrics fm(a.columns().at(column).style == GridStyle::Emphasis ? [&] {
+        QFont f = view_->font();
+        f.setBold(true);
+        return f;
+    }() : view_->font());
+    std::array<int, 128> ascii{};
+    for (int ch = '0'; ch <= '9'; ++ch)
+        ascii[ch] = fm.horizontalAdvance(QChar(ch));
+    const bool tabular = std::all_of(ascii.begin() + '1', ascii.begin() + '9' + 1, [&](int w) { return w == ascii['0']; });
+    const GridFormat format = a.columns().at(column).format;
+    const int n = a.table().rowCount();
+    int needed = 0;
+    const bool fixedDecimals = format == GridFormat::Amount || format == GridFormat::Currency || format == GridFormat::Integer;
+    if (tabular && (fixedDecimals || format == GridFormat::AsStored)) {
+        // Digits of one width and a fixed number of decimals (whole numbers as stored have
+        // none): the longest text of each sign, so the widest, is that of the value of the
+        // largest magnitude. Three texts tell.
+        int pos = -1, neg = -1, empty = -1;
+        double maxPos = 0, minNeg = 0;
+        bool numeric = true;
+        for (int r = 0; r < n && numeric; ++r) {
+            const QVariant v = a.value(r, column);
+            if (isEmptyValue(v)) {
+                empty = empty < 0 ? r : empty;
+                continue;
+            }
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            numeric = ok && std::isfinite(d) && (fixedDecimals || isWholeNumberType(v.metaType()));
+            if (d >= 0 && (pos < 0 || d > maxPos)) {
+                pos = r;
+                maxPos = d;
+            } else if (d < 0 && (neg < 0 || d < minNeg)) {
+                neg = r;
+                minNeg = d;
+            }
+        }
+        if (numeric) {
+            for (int r : {pos, neg, empty})
+                if (r >= 0)
+                    needed = qMax(needed, fm.horizontalAdvance(a.text(r, column)));
+            needed = needed == 0 ? 0 : needed + view_->cellTextMargin();
+            return qMax(needed, totalsWidth(column));
+        }
+    }
+    // Any other number: every text. Summing cached advances per character is much cheaper
+    // than shaping each text; the widest one is measured exactly at the end.
+    for (int ch = 32; ch < 128; ++ch)
+        ascii[ch] = fm.horizontalAdvance(QChar(ch));
+    int best = 0;
+    QString widest;
+    for (int r = 0; r < n; ++r) {
+        const QString text = a.text(r, column);
+        int w = 0;
+        for (const QChar ch : text)
+            w += ch.unicode() < 128 && ch.unicode() >= 32 ? ascii[ch.unicode()] : fm.horizontalAdvance(ch);
+        if (w > best) {
+            best = w;
+            widest = text;
+        }
+    }
+    if (!widest.isEmpty())
+        best = qMax(best, fm.horizontalAdvance(widest));
+    needed = best == 0 ? 0 : best + view_->cellTextMargin();
+    return qMax(needed, totalsWidth(column));
+}
+
+int DataGrid::totalsWidth(int column) const
+{
+    // The footer writes its totals 3 pixels from the left and 4 from the right.
+    int needed = 0;
+    const auto &a = arrangement_;
+    for (int t = 0; t < a.totals().size(); ++t)
+        if (a.totalColumn(t) == column)
+            needed = qMax(needed, QFontMetrics(footer_->font()).horizontalAdvance(a.totalText(t)) + 7);
+    return needed;
+}
+
+int DataGrid::fittedWidth(int column) const
+{
+    const GridColumn &c = arrangement_.columns().at(column);
+    int width = c.width > 0 ? c.width : GridDefaultColumnWidth;
+    width = qMax(width, header_->captionWidth(column + 1));
+    if (arrangement_.kind(column) == GridKind::Number)
+        width = qMax(width, cellTextWidth(column));
+    return width;
+}
+
+void DataGrid::fitColumnWidths()
+{
+    for (int c = 0; c < arrangement_.columnCount(); ++c)
+        header_->resizeSection(c + 1, fittedWidth(c));
+}
+
+void DataGrid::updateIndicatorWidth()
+{
+    if (model_->columnCount() == 0)
+        return;
+    // Wide enough for the row count in its footer cell.
+    int width = GridIndicatorWidth;
+    if (footerVisible_)
+        width = qMax(width, QFontMetrics(footer_->font()).horizontalAdvance(rowCountText()) + 4);
+    if (header_->sectionSize(0) != width)
+        header_->resizeSection(0, width);
+}
+
+QString DataGrid::rowCountText() const { return QString::number(rowCount()); }
 
 void DataGrid::applyHiddenColumns()
 {
@@ -210,6 +365,7 @@ void DataGrid::setFooterVisible(bool visible)
 {
     footerVisible_ = visible;
     footer_->setVisible(visible);
+    updateIndicatorWidth();
 }
 
 void DataGrid::setGroupPanelVisible(bool visible)
@@ -231,6 +387,7 @@ void DataGrid::setResult(const ResultTable &table)
 {
     rearrange([&] { arrangement_.setTable(table); }, true);
     applyColumnGeometry();
+    fitColumnWidths();
 }
 
 void DataGrid::clear() { setResult(ResultTable{}); }
@@ -414,7 +571,9 @@ void DataGrid::updateFooter()
     for (int t = 0; t < a.totals().size(); ++t)
         if (a.totalColumn(t) >= 0)
             parts << a.columns().at(a.totalColumn(t)).caption + QStringLiteral(": ") + a.totalText(t);
+    parts.prepend(QStringLiteral("จำนวนแถว: ") + rowCountText());
     footer_->setAccessibleDescription(parts.join(QStringLiteral("; ")));
+    updateIndicatorWidth();
     footer_->update();
 }
 
@@ -436,6 +595,101 @@ QList<ExportColumn> DataGrid::exportColumns() const
             out.append({logical - 1, header_->sectionSize(logical)});
     }
     return out;
+}
+
+namespace {
+// A tab or a line end inside a value would split its row or column.
+QString tsvField(QString text)
+{
+    for (QChar &ch : text)
+        if (ch == u'\t' || ch == u'\n' || ch == u'\r')
+            ch = u' ';
+    return text;
+}
+}
+
+QString DataGrid::selectionText() const
+{
+    const auto &a = arrangement_;
+    std::vector<char> marked(a.rows().size(), 0);
+    bool any = false;
+    const QItemSelection selection = view_->selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        for (int r = range.top(); r <= range.bottom(); ++r) {
+            const QModelIndex index = model_->index(r, 0, range.parent());
+            const int group = model_->groupOf(index);
+            if (group >= 0) {
+                const auto &g = a.groups().at(group);
+                std::fill(marked.begin() + g.first, marked.begin() + g.last, 1);
+                any = true;
+            } else if (const int p = model_->positionOf(index); p >= 0) {
+                marked[p] = 1;
+                any = true;
+            }
+        }
+    }
+    if (!any)
+        return {};
+    const QList<ExportColumn> cols = exportColumns();
+    QString out;
+    QStringList line;
+    for (const ExportColumn &c : cols)
+        line << tsvField(a.columns().at(c.column).caption);
+    out += line.join(u'\t') + u'\n';
+    for (int p = 0; p < int(marked.size()); ++p) {
+        if (!marked[p])
+            continue;
+        const int row = a.rows().at(p);
+        line.clear();
+        for (const ExportColumn &c : cols) {
+            const QVariant v = a.value(row, c.column);
+            switch (a.kind(c.column)) {
+            case GridKind::Number:
+                if (isEmptyValue(v))
+                    line << QString();
+                else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
+                    line << QString::number(v.toDouble(), 'g', 15);
+                else
+                    line << tsvField(v.toString());
+                break;
+            case GridKind::Date:
+                if (isEmptyValue(v))
+                    line << QString();
+                else if (v.metaType().id() == QMetaType::QDate)
+                    line << v.toDate().toString(Qt::ISODate);
+                else {
+                    const QDateTime dt = v.toDateTime();
+                    line << (dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
+                                                      : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                }
+                break;
+            default:
+                line << tsvField(a.text(row, c.column));
+            }
+        }
+        out += line.join(u'\t') + u'\n';
+    }
+    return out;
+}
+
+void DataGrid::copySelection() const
+{
+    const QString text = selectionText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void DataGrid::addContextMenuAction(QAction *action) { contextActions_ << action; }
+
+QMenu *DataGrid::createContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("GridContextMenu"));
+    copyAction_->setEnabled(view_->selectionModel()->hasSelection());
+    menu->addAction(copyAction_);
+    for (QAction *a : std::as_const(contextActions_))
+        menu->addAction(a);
+    return menu;
 }
 
 void DataGrid::exportTo(const QString &path) const { exportGrid(arrangement_, exportColumns(), footerVisible_, path); }

@@ -8,8 +8,10 @@
 #include <QWidget>
 #include <functional>
 
+class QAction;
 class QHeaderView;
 class QLineEdit;
+class QMenu;
 class QModelIndex;
 class QTreeView;
 
@@ -79,6 +81,22 @@ public:
     QWidget *footer() const;
     QString footerText(const QString &underField) const;  // empty where no total stands
 
+    // The selected rows (a selected group row stands for its rows) as tab-separated text:
+    // a header line of the visible columns' captions in view order, then one line per row
+    // in view order; numbers unformatted with a point, dates as yyyy-MM-dd, so a paste into
+    // a spreadsheet gives numbers and dates.
+    QString selectionText() const;
+    void copySelection() const;  // Ctrl+C and the context menu's "คัดลอก"
+    // A window's own entries in the grid's context menu, after "คัดลอก".
+    void addContextMenuAction(QAction *action);
+    QMenu *createContextMenu(QWidget *parent);  // the caller owns it
+
+    // What the row indicator's footer cell shows: the number of data rows shown.
+    QString rowCountText() const;
+    // The width a column needs after the last load: its declared width at least, never
+    // narrower than its caption, a number column as wide as its widest formatted value.
+    int fittedWidth(int column) const;
+
     // The columns as shown: visual order, hidden and grouped ones left out, current widths.
     QList<ExportColumn> exportColumns() const;
     // Writes the view as shown to an .xls file (throws when it cannot).
@@ -101,6 +119,10 @@ protected:
 private:
     void rearrange(const std::function<void()> &change, bool toFirstRow = false);
     void applyColumnGeometry();
+    void fitColumnWidths();
+    int cellTextWidth(int column) const;
+    int totalsWidth(int column) const;
+    void updateIndicatorWidth();
     void applyHiddenColumns();
     void restoreExpanded();
     void restoreCurrent(int sourceRow);
@@ -124,6 +146,8 @@ private:
     bool findPanelVisible_ = true;
     int sectionCount_ = -1;
     QSet<QString> expandedKeys_;
+    QList<QAction *> contextActions_;
+    QAction *copyAction_ = nullptr;
     std::vector<QString> keys_;  // of the current groups
 };
 

@@ -8,6 +8,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -46,10 +47,28 @@ GridTreeView::GridTreeView(GridModel *model, QWidget *parent) : QTreeView(parent
     setAnimated(false);
     setEditTriggers(NoEditTriggers);
     setSelectionBehavior(SelectRows);
-    setSelectionMode(SingleSelection);
+    // Several rows with Shift and Ctrl, for copying.
+    setSelectionMode(ExtendedSelection);
     setAllColumnsShowFocus(true);
     setHorizontalScrollMode(ScrollPerPixel);
     setItemDelegate(new GridDelegate(this));
+}
+
+int GridTreeView::cellTextMargin() const
+{
+    // QStyledItemDelegate keeps this much free either side of a text; one more for the line.
+    return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+}
+
+void GridTreeView::keyPressEvent(QKeyEvent *event)
+{
+    // The item view's own copy takes only the current cell.
+    if (event->matches(QKeySequence::Copy)) {
+        emit copyRequested();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 int GridTreeView::dataLeft() const
@@ -396,13 +415,18 @@ GridFooter::GridFooter(DataGrid *grid, QTreeView *view) : QWidget(grid), grid_(g
 
 QSize GridFooter::sizeHint() const { return {100, GridRowHeight + 2}; }
 
+int GridFooter::sectionsLeft() const
+{
+    // The viewport is no ancestor of the footer: both are measured from the grid.
+    return view_->viewport()->mapTo(grid_, QPoint(0, 0)).x() - mapTo(grid_, QPoint(0, 0)).x();
+}
+
 void GridFooter::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().button());
     const QWidget *vp = view_->viewport();
-    // The viewport is no ancestor of the footer: both are measured from the grid.
-    const int left = vp->mapTo(grid_, QPoint(0, 0)).x() - mapTo(grid_, QPoint(0, 0)).x();
+    const int left = sectionsLeft();
     const QRect area(left, 0, vp->width(), height());
     p.setClipRect(area);
     const QHeaderView *h = view_->header();
@@ -416,6 +440,11 @@ void GridFooter::paintEvent(QPaintEvent *)
     }
     p.drawLine(area.left(), 0, area.right(), 0);
     p.setPen(palette().color(QPalette::ButtonText));
+    // The row indicator's cell: how many rows are shown.
+    if (!h->isSectionHidden(0)) {
+        const QRect cell(left + h->sectionViewportPosition(0), 1, h->sectionSize(0), height() - 1);
+        p.drawText(cell.adjusted(1, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, grid_->rowCountText());
+    }
     const auto &a = grid_->arrangement();
     for (int t = 0; t < a.totals().size(); ++t) {
         const int logical = a.totalColumn(t) + 1;

@@ -34,8 +34,14 @@ class GridTreeView : public QTreeView {
 public:
     GridTreeView(GridModel *model, QWidget *parent);
     QRect groupArrowRect(const QModelIndex &groupIndex) const;  // viewport coordinates
+    // Room a cell's text takes beside the text itself: the style's margins and the grid line.
+    int cellTextMargin() const;
+
+signals:
+    void copyRequested();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -54,6 +60,8 @@ class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(QWidget *parent);
     void setDragOutEnabled(bool on) { dragOut_ = on; }
+    // The width a section needs to show its caption whole, sort indicator included.
+    int captionWidth(int logicalIndex) const { return sectionSizeFromContents(logicalIndex).width(); }
 
 signals:
     void sectionDraggedOut(int logicalIndex);
@@ -118,6 +126,8 @@ class GridFooter : public QWidget {
     Q_OBJECT
 public:
     GridFooter(DataGrid *grid, QTreeView *view);
+    // Left of the footer's cells under the header's sections, in the footer's coordinates.
+    int sectionsLeft() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

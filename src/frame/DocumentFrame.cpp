@@ -2,8 +2,10 @@
 
 #include "base/Guard.h"
 #include "base/Seam.h"
+#include "data/DbConnection.h"
 #include "frame/DateRange.h"
 #include "frame/GridExport.h"
+#include "frame/QtThai.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -12,10 +14,13 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -27,14 +32,24 @@ namespace {
 
 const QString PaneColour = QStringLiteral("rgb(86, 119, 176)");
 
+// Tab leaves the box, as in every other input, instead of walking its day, month and year.
+class FrameDateEdit : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QDateEdit *dateBox(const QString &name, const QString &label, QWidget *parent)
 {
-    auto *d = new QDateEdit(parent);
+    auto *d = new FrameDateEdit(parent);
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     d->setFixedWidth(121);
     d->setAccessibleName(label);
+    useThaiCalendar(d);
     return d;
 }
 
@@ -110,6 +125,18 @@ TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
     Project->setObjectName(QStringLiteral("Project"));
     projectLayout_ = new QVBoxLayout(Project);
     projectLayout_->setContentsMargins(0, 0, 0, 0);
+    // The label line: a window's labels, then where the rows shown came from.
+    labelLine_ = new QHBoxLayout;
+    sourceLine_ = new QLabel(Project);
+    sourceLine_->setObjectName(QStringLiteral("SourceLine"));
+    sourceLine_->setAccessibleName(QStringLiteral("แหล่งข้อมูล"));
+    sourceLine_->setStyleSheet(QStringLiteral("background: transparent; color: #0b3d91;"));
+    sourceLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    sourceLine_->hide();
+    labelLine_->addWidget(sourceLine_);
+    labelLine_->addStretch(1);
+    projectLayout_->addLayout(labelLine_);
+    projectRows_ = 1;
     cxPageControl1 = new QTabWidget(Project);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
     cxPageControl1->setAccessibleName(QStringLiteral("แท็บเอกสาร"));
@@ -164,7 +191,7 @@ TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
     cxTabSheet1->setAttribute(Qt::WA_StyledBackground, true);
     cxTabSheet2->setAttribute(Qt::WA_StyledBackground, true);
 
-    connect(BtnSearch, &QPushButton::clicked, this, [this] { guarded([&] { search(); }); });
+    connect(BtnSearch, &QPushButton::clicked, this, [this] { runSearchStep([this] { search(); }); });
     connect(cxButton1, &QPushButton::clicked, this, [this] { guarded([&] { reject(); }); });
     connect(cxPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (cxPageControl1->widget(index) == cxTabSheet2)
@@ -279,6 +306,13 @@ void TDocumentFrame::addHeaderInput(const QString &label, QWidget *input)
     titleLayout_->insertWidget(at + 1, input);
 }
 
+void TDocumentFrame::setSearchButton(const QString &text, int width, int height)
+{
+    BtnSearch->setText(text);
+    BtnSearch->setAccessibleName(text);
+    BtnSearch->setFixedSize(width, height);
+}
+
 void TDocumentFrame::addHeaderButton(QAbstractButton *button)
 {
     button->setParent(titleGroup);
@@ -298,6 +332,16 @@ void TDocumentFrame::addHeaderWidget(QWidget *widget, int stretch)
 
 void TDocumentFrame::addProjectRow(const QList<QWidget *> &widgets)
 {
+    // The first row shares its line with the source line.
+    if (labelLine_->count() == 2) {
+        int at = 0;
+        for (QWidget *w : widgets) {
+            w->setParent(Project);
+            labelLine_->insertWidget(at++, w);
+        }
+        labelLine_->insertSpacing(at, 24);
+        return;
+    }
     auto *row = new QHBoxLayout;
     for (QWidget *w : widgets)
         row->addWidget(w);
@@ -374,6 +418,149 @@ void TDocumentFrame::showDetailsTab()
 }
 
 void TDocumentFrame::listGridDoubleClick(int) { showDetailsTab(); }
+
+void TDocumentFrame::setSourceLine(const QString &text)
+{
+    sourceLine_->setText(text);
+    sourceLine_->setVisible(!text.isEmpty());
+}
+
+void TDocumentFrame::setSourceLine(const QString &name, const DbConnection &connection)
+{
+    setSourceLine(QStringLiteral("ข้อมูลจาก %1: Server %2 DB %3").arg(name, connection.server(), connection.database()));
+}
+
+QString TDocumentFrame::sourceLine() const { return sourceLine_->text(); }
+
+void TDocumentFrame::clearResults()
+{
+    listGrid_->clear();
+    for (DataGrid *g : std::as_const(detailGrids_))
+        g->clear();
+    setSourceLine(QString());
+}
+
+void TDocumentFrame::runSearchStep(const std::function<void()> &step)
+{
+    guarded([&] {
+        try {
+            step();
+        } catch (...) {
+            clearResults();
+            throw;
+        }
+    });
+}
+
+QAbstractButton *TDocumentFrame::firstSearchButton() const
+{
+    // The header band's first button as seen: BtnSearch, or a window's own where it has
+    // a header of its own instead of the title group.
+    for (QWidget *w : tabOrder())
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            if (Header->isAncestorOf(b) && b->isVisibleTo(this) && b->isEnabled())
+                return b;
+    return nullptr;
+}
+
+void TDocumentFrame::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QWidget *focus = focusWidget();
+        if (focus && Header->isAncestorOf(focus)) {
+            auto *own = qobject_cast<QAbstractButton *>(focus);
+            if (QAbstractButton *b = own ? own : firstSearchButton())
+                b->click();
+        }
+        // No default button elsewhere either.
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+namespace {
+// The widgets of a layout in the order they stand, inner layouts included.
+void widgetsOf(QLayout *layout, QList<QWidget *> &out)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            out << w;
+        else if (QLayout *inner = item->layout())
+            widgetsOf(inner, out);
+    }
+}
+
+// A widget that takes focus by Tab, or else the ones inside it that do, in their order.
+void focusablesOf(QWidget *w, QList<QWidget *> &out)
+{
+    if (w->focusPolicy() & Qt::TabFocus) {
+        out << w;
+        return;
+    }
+    if (QLayout *l = w->layout()) {
+        QList<QWidget *> inner;
+        widgetsOf(l, inner);
+        for (QWidget *c : std::as_const(inner))
+            focusablesOf(c, out);
+    }
+}
+}
+
+QList<QWidget *> TDocumentFrame::tabOrder() const
+{
+    QList<QWidget *> order, parts;
+    widgetsOf(headerLayout_, parts);
+    for (QWidget *w : std::as_const(parts)) {
+        if (w != titleGroup) {
+            focusablesOf(w, order);
+            continue;
+        }
+        QList<QWidget *> titled;
+        widgetsOf(titleLayout_, titled);
+        for (QWidget *t : std::as_const(titled))
+            focusablesOf(t, order);
+    }
+    parts.clear();
+    widgetsOf(projectLayout_, parts);
+    for (QWidget *w : std::as_const(parts)) {
+        if (w != cxPageControl1) {
+            focusablesOf(w, order);
+            continue;
+        }
+        order << cxPageControl1->tabBar();
+        for (DataGrid *g : QList<DataGrid *>{listGrid_} + detailGrids_)
+            order << g->findEdit() << g->view();
+    }
+    focusablesOf(dxNavBar2, order);
+    focusablesOf(cxButton1->parentWidget(), order);
+    return order;
+}
+
+bool TDocumentFrame::focusNextPrevChild(bool next)
+{
+    // Qt's focus chain follows creation and focus proxies; walk the order as seen instead.
+    const QList<QWidget *> order = tabOrder();
+    int at = -1;
+    for (QWidget *w = focusWidget(); w && w != this && at < 0; w = w->parentWidget())
+        at = int(order.indexOf(w));
+    if (at < 0)
+        return QDialog::focusNextPrevChild(next);
+    const int n = int(order.size());
+    for (int step = 1; step <= n; ++step) {
+        QWidget *w = order[((at + (next ? step : -step)) % n + n) % n];
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
 
 void TDocumentFrame::showEvent(QShowEvent *event)
 {

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QMap>
+#include <functional>
 
 class QAbstractButton;
 class QBoxLayout;
@@ -18,6 +19,7 @@ class QVBoxLayout;
 
 namespace zel {
 
+class DbConnection;
 class DbQuery;
 
 // The document window the working windows derive from: a header band with the title
@@ -41,6 +43,8 @@ public:
     void setDateRangeVisible(bool visible);
     // A labelled input in the title group, after the date range and before BtnSearch.
     void addHeaderInput(const QString &label, QWidget *input);
+    // BtnSearch's text and size; its accessible name follows the text.
+    void setSearchButton(const QString &text, int width, int height);
     // A button in the title group after BtnSearch.
     void addHeaderButton(QAbstractButton *button);
     // Anything else in the header band, after the title group.
@@ -69,6 +73,18 @@ public:
     bool isDetailsTabShowing() const;
     void showDetailsTab();
 
+    // Beside the label line: which database the rows shown came from. Empty hides it.
+    void setSourceLine(const QString &text);
+    void setSourceLine(const QString &name, const DbConnection &connection);
+    QString sourceLine() const;
+    // Empties the list, the details and the source line: after a failed search no rows of
+    // another range stay on screen.
+    void clearResults();
+
+    // Tab follows what the eye sees: the title group left to right, the page control, the
+    // find box, the grid, the tool pane, the bottom band (hidden ones are passed over).
+    QList<QWidget *> tabOrder() const;
+
     // Writes the list grid of the first tab to an .xls file the user chooses. Errors are
     // left to the caller: the tool item's handler shows them in the default error box.
     void exportExcel();
@@ -89,7 +105,16 @@ protected:
     // A tool item other than Export Excel.
     virtual void toolItemClick(ToolItem item) { Q_UNUSED(item) }
 
+    // Runs a search of the window; when it fails the results are cleared and the error
+    // goes to the default error box. BtnSearch runs search() this way; a window's other
+    // search buttons call it themselves.
+    void runSearchStep(const std::function<void()> &step);
+
     void showEvent(QShowEvent *event) override;
+    // Escape closes nothing (only "ออก" and the title bar do); Enter in an input of the
+    // header band runs its first search button, on a button that button.
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
     QWidget *dxLayoutControl1 = nullptr;
     QWidget *Header = nullptr;
@@ -107,9 +132,12 @@ protected:
 
 private:
     void buildToolPane();
+    QAbstractButton *firstSearchButton() const;
     QHBoxLayout *titleLayout_ = nullptr;
     QHBoxLayout *headerLayout_ = nullptr;
     QVBoxLayout *projectLayout_ = nullptr;
+    QHBoxLayout *labelLine_ = nullptr;  // the first row above the page control
+    QLabel *sourceLine_ = nullptr;
     QVBoxLayout *detailsLayout_ = nullptr;
     QHBoxLayout *bottomLayout_ = nullptr;
     QWidget *toolItemsBox_ = nullptr;

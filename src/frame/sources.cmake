@@ -11,4 +11,16 @@ target_sources(zel_widgets PRIVATE
   frame/GridModel.h frame/GridModel.cpp
   frame/DataGridWidgets.h frame/DataGridWidgets.cpp
   frame/DataGrid.h frame/DataGrid.cpp
-  frame/DocumentFrame.h frame/DocumentFrame.cpp)
+  frame/DocumentFrame.h frame/DocumentFrame.cpp
+  frame/QtThai.h frame/QtThai.cpp)
+
+# Thai for Qt's own texts: Debian ships none, so the program carries the few it shows.
+find_program(ZEL_LRELEASE NAMES lrelease lrelease-qt6 HINTS /usr/lib/qt6/bin REQUIRED)
+set(zel_qt_th_ts ${CMAKE_CURRENT_SOURCE_DIR}/frame/translations/qt_th.ts)
+set(zel_qt_th_qm ${CMAKE_CURRENT_BINARY_DIR}/i18n/qt_th.qm)
+add_custom_command(OUTPUT ${zel_qt_th_qm}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/i18n
+  COMMAND ${ZEL_LRELEASE} -silent ${zel_qt_th_ts} -qm ${zel_qt_th_qm}
+  DEPENDS ${zel_qt_th_ts}
+  COMMENT "lrelease qt_th.ts")
+qt_add_resources(zel_widgets qt_thai PREFIX "/i18n" BASE ${CMAKE_CURRENT_BINARY_DIR}/i18n FILES ${zel_qt_th_qm})

@@ -3,7 +3,6 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 #include "base/Errors.h"
-#include "data/SqlText.h"
 #include "login/ConnectDialog.h"
 
 #include <QKeyEvent>
@@ -23,6 +22,7 @@ namespace {
 
 const QString kNoSuchUser = QStringLiteral("ไม่สามารถเข้าสู่ระบบได้ กรณาตรวจสอบ Username หรือ Password");
 const QString kCannotLogin = QStringLiteral("ไม่สามารถ Login ได้ ");
+const QString kCannotOpenPage = QStringLiteral("ไม่สามารถเปิดหน้าดาวน์โหลดได้ กรุณาเปิดที่อยู่นี้ในเบราว์เซอร์เอง: ");
 
 QWidget *bar(QWidget *parent, const QRect &r, const QString &color)
 {
@@ -138,8 +138,10 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     label(this, QStringLiteral("Password"), QPoint(240, 143), TxtPassword);
 
     BtnLogin = button(this, "BtnLogin", QStringLiteral("เข้าสู่ระบบ"), QRect(283, 185, 54, 25));
+    // A styled border hides the style's focus frame: keyboard focus gets a border of its own.
     BtnLogin->setStyleSheet(QStringLiteral("QPushButton { background-color: #2e9e4f; color: white; border: 1px solid #23803e; }"
-                                           "QPushButton:pressed { background-color: #23803e; }"));
+                                           "QPushButton:pressed { background-color: #23803e; }"
+                                           "QPushButton:focus { border: 2px solid #0b3d91; }"));
     BtnClose = button(this, "BtnClose", QStringLiteral("ปิด"), QRect(343, 185, 50, 25));
 
     setTabOrder(TxtUser, TxtPassword);
@@ -147,8 +149,6 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     setTabOrder(BtnClose, BtnLogin);
     TxtUser->installEventFilter(this);
     TxtPassword->installEventFilter(this);
-
-    QryUser.setSQL(sqlText(QStringLiteral(":/login/sql/QryUser.sql")));
 
     connect(BtnLogin, &QPushButton::clicked, this, [this] { guarded([this] { Login(); }); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { guarded([this] { reject(); }); });
@@ -206,33 +206,37 @@ void TLoginForm::Login()
 {
     std::optional<BusyCursor> busy(std::in_place);
     try {
-        DBModule->Read_INIFile();
-        DBModule->Read_DovelINIFile();
-        DBModule->Read_TarnbeckINIFile();
-        QryUser.setConnection(&DBModule->ZelConn);
-        QryUser.setParam(QStringLiteral("usx"), TxtUser->text());
-        QryUser.setParam(QStringLiteral("pdx"), TxtPassword->text());
-        QryUser.open();
-        if (QryUser.result().isEmpty()) {
+        if (!core.login(*DBModule, TxtUser->text(), TxtPassword->text())) {
             busy.reset();
             seam().errorBox(kNoSuchUser);
+            retypePassword();
             return;
         }
-        DBModule->username = QryUser.result().text(0, QStringLiteral("username"));
-        DBModule->fullname = QryUser.result().text(0, QStringLiteral("fullname"));
-        DBModule->Access_log(QStringLiteral("Login"));
         busy.reset();
         accept();
     } catch (const std::exception &e) {
         busy.reset();
         seam().errorBox(kCannotLogin + errorText(e));
+        retypePassword();
     }
+}
+
+void TLoginForm::retypePassword()
+{
+    // The boxes keep their texts; the next key replaces the password.
+    TxtPassword->setFocus(Qt::OtherFocusReason);
+    TxtPassword->selectAll();
 }
 
 void TLoginForm::BtnUpdateClick()
 {
     DBModule->Access_log(QStringLiteral("Update ระบบ"));
-    seam().openUrl(DBModule->settings().downloadUrl);
+    const QUrl url = DBModule->settings().downloadUrl;
+    // Without a browser the program would just vanish: say so and stay at the dialog.
+    if (!seam().openUrl(url)) {
+        seam().errorBox(kCannotOpenPage + url.toString());
+        return;
+    }
     reject();
 }
 
@@ -248,7 +252,9 @@ void TLoginForm::done(int result)
 
 void TLoginForm::editProfile(TDBModule::Profile p)
 {
-    DBModule->readProfile(p);  // a bad profile goes to the default error box; no dialog
+    // A bad profile goes to the default error box; no dialog. A stored password that
+    // does not open leaves the password box empty, to be entered again here.
+    DBModule->readProfile(p, LockedPassword::Blank);
     DbConnection &conn = DBModule->profileConnection(p);
     TConnectDialog dialog(conn, this);
     if (seam().runModal(&dialog) != QDialog::Accepted)

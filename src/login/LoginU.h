@@ -1,6 +1,7 @@
 #pragma once
 #include "data/DBM.h"
 #include "data/DbQuery.h"
+#include "login/UserLogin.h"
 
 #include <QDialog>
 
@@ -19,7 +20,8 @@ public:
     QLabel *lbVersion;
     QLineEdit *TxtUser, *TxtPassword;
     QPushButton *BtnLogin, *BtnClose, *BtnUpdate, *BtnSettting, *BtnDovelDBSetting, *BtnTarnbeckDB;
-    DbQuery QryUser;
+    UserLogin core;
+    DbQuery &QryUser = core.QryUser;
 
     void Login();
     void done(int result) override;
@@ -33,6 +35,7 @@ private:
     void FormCreate();
     void FormShow();
     void BtnUpdateClick();
+    void retypePassword();
     void editProfile(TDBModule::Profile p);
     bool ended_ = false;
 };

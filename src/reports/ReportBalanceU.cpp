@@ -58,14 +58,11 @@ TReportBalanceForm::TReportBalanceForm(QWidget *parent) : TDocumentFrame(parent)
     cxTextEdit2 = codeBox("cxTextEdit2", this);
     addHeaderInput(QStringLiteral("รหัสเริ่มต้น"), cxTextEdit1);
     addHeaderInput(QStringLiteral("รหัสสิ้นสุด"), cxTextEdit2);
-    BtnSearch->setText(QStringLiteral("ค้นหา Velbrook"));
-    BtnSearch->setAccessibleName(BtnSearch->text());
-    BtnSearch->setFixedSize(100, 25);
+    setSearchButton(QStringLiteral("ค้นหา Velbrook"), 100, 25);
     cxButton2 = new QPushButton(QStringLiteral("ค้นหา Tarnbeck"), this);
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
     cxButton2->setAccessibleName(cxButton2->text());
     cxButton2->setFixedSize(100, 25);
-    cxButton2->setAutoDefault(false);
     addHeaderButton(cxButton2);
 
     cxLabel2 = transparentLabel("cxLabel2", QStringLiteral("Server"), this);
@@ -83,7 +80,7 @@ TReportBalanceForm::TReportBalanceForm(QWidget *parent) : TDocumentFrame(parent)
     grid->setFooterVisible(true);  // shown, without totals
     grid->setGroupPanelVisible(true);
 
-    connect(cxButton2, &QPushButton::clicked, this, [this] { guarded([this] { cxButton2Click(); }); });
+    connect(cxButton2, &QPushButton::clicked, this, [this] { runSearchStep([this] { cxButton2Click(); }); });
 }
 
 TReportBalanceForm::~TReportBalanceForm()
@@ -99,14 +96,17 @@ void TReportBalanceForm::FormShow()
     cxLabel3->setText(DBModule->DovelConn.database());
 }
 
-void TReportBalanceForm::search() { runSearch(DBModule->DovelConn); }
+void TReportBalanceForm::search() { runSearch(QStringLiteral("Velbrook"), DBModule->DovelConn); }
 
-void TReportBalanceForm::cxButton2Click() { runSearch(DBModule->TarnbeckConn); }
+void TReportBalanceForm::cxButton2Click() { runSearch(QStringLiteral("Tarnbeck"), DBModule->TarnbeckConn); }
 
-void TReportBalanceForm::runSearch(DbConnection &erp)
+void TReportBalanceForm::runSearch(const QString &name, DbConnection &erp)
 {
-    if (report.search(erp, dateFrom(), dateTo(), cxTextEdit1->text(), cxTextEdit2->text()))
-        listGrid()->setResult(report.QryBalance.result());
+    if (!report.search(erp, dateFrom(), dateTo(), cxTextEdit1->text(), cxTextEdit2->text()))
+        return;
+    listGrid()->setResult(report.QryBalance.result());
+    // The label line keeps naming the main connection; this says where these rows are from.
+    setSourceLine(name, erp);
 }
 
 } // namespace zel

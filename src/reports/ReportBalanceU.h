@@ -30,7 +30,7 @@ protected:
 
 private:
     void cxButton2Click();
-    void runSearch(DbConnection &erp);
+    void runSearch(const QString &name, DbConnection &erp);
 };
 
 extern TReportBalanceForm *ReportBalanceForm;

@@ -1,9 +1,12 @@
 #include "data/DBM.h"
+#include "data/Secrets.h"
 #include "login/ConnectDialog.h"
 #include "login/LoginU.h"
+#include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +34,7 @@ class TestLogin : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<TDBModule> db;
+    QTemporaryDir home;
 
     QString file(const char *name) const { return dir->filePath(QLatin1String(name)); }
     void writeProfiles(const QString &zelPort)
@@ -51,6 +55,9 @@ class TestLogin : public QObject {
 private slots:
     void initTestCase()
     {
+        // The password key under a home of our own: one test swaps it for another user's.
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
         QStandardPaths::setTestModeEnabled(true);
         test::exec(QStringLiteral("DELETE FROM zel.users"));
         const char *insert = "INSERT INTO zel.users (username, fullname, password, role) VALUES (:u, :f, :p, 'user')";
@@ -59,6 +66,9 @@ private slots:
             {"o'neil", "เอก ใจดี ๆ", "p;=\" ไทย x"},
             {"twin", "first twin", "same"},
             {"twin", "second twin", "same"},
+            {"accent", "Accent", "café"},
+            {"emoji", "Emoji", "pw🐱"},
+            {"thai", "Thai", "รหัสผ่าน"},
             {"", "nobody", ""},  // an empty user name with an empty password is a row like any other
         };
         for (const QStringList &u : users)
@@ -91,6 +101,16 @@ private slots:
         QTest::newRow("quotes and Thai") << "o'neil" << "p;=\" ไทย x" << "เอก ใจดี ๆ";
         QTest::newRow("SQL text as user name") << "' OR '1'='1" << "' OR '1'='1" << "";
         QTest::newRow("two matching rows: the first") << "twin" << "same" << "first twin";
+        // The password compares byte for byte; the user name by the table's collation.
+        QTest::newRow("password in other case") << "demo" << "DEMO-PASS" << "";
+        QTest::newRow("password with a trailing blank") << "demo" << "demo-pass " << "";
+        QTest::newRow("user name in other case") << "DEMO" << "demo-pass" << "ผู้ใช้ทดลอง";
+        QTest::newRow("accent dropped") << "accent" << "cafe" << "";
+        QTest::newRow("accent as typed") << "accent" << "café" << "Accent";
+        QTest::newRow("other emoji") << "emoji" << "pw🐶" << "";
+        QTest::newRow("same emoji") << "emoji" << "pw🐱" << "Emoji";
+        QTest::newRow("Thai tone mark left out") << "thai" << "รหัสผาน" << "";
+        QTest::newRow("Thai as stored") << "thai" << "รหัสผ่าน" << "Thai";
     }
     void login()
     {
@@ -117,7 +137,7 @@ private slots:
         } else {
             QCOMPARE(ui.errors, QStringList());
             QCOMPARE(form.result(), int(QDialog::Accepted));
-            QCOMPARE(db->username, user);
+            QCOMPARE(db->username.compare(user, Qt::CaseInsensitive), 0);  // as stored
             QCOMPARE(db->fullname, fullname);
             QCOMPARE(logRows(QStringLiteral("Login"), user), 1);
             QCOMPARE(allLogRows(), 1);
@@ -254,6 +274,32 @@ private slots:
         QVERIFY(run({"stop", serverDir.path()}));
     }
 
+    void stalledServerEndsTheLoginInTime()
+    {
+        QFile settings(file("Settings.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write("[ZEL]\nERP_PROVIDER=MySQL\nQUERY_TIMEOUT_S=3\nCONNECT_TIMEOUT_S=2\n");
+        settings.close();
+        db = std::make_unique<TDBModule>(dir->path());
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        test::writePlainProfile(file("Zel.ini"), "127.0.0.1", "zel", s.user, s.password, QString::number(proxy.port()));
+        test::RecordingSeam ui;
+        TLoginForm form;
+        form.TxtUser->setText(QStringLiteral("demo"));
+        form.TxtPassword->setText(QStringLiteral("demo-pass"));
+        proxy.setStalled(true);  // the server takes the connection and never answers
+        QElapsedTimer clock;
+        clock.start();
+        form.Login();
+        QVERIFY2(clock.elapsed() < 10000, "hang guard");
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(ui.errors.size(), 1);
+        QVERIFY2(ui.errors[0].startsWith(kCannotLogin) && ui.errors[0].contains(QStringLiteral("ไม่ตอบภายใน 2 วินาที"))
+                     && ui.errors[0].contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())), qPrintable(ui.errors[0]));
+        QCOMPARE(ui.busyDepth, 0);
+    }
+
     void failedAccessLogDoesNotStopTheLogin()
     {
         test::exec(QStringLiteral("RENAME TABLE zel.access_log TO zel.access_log_away"));
@@ -381,6 +427,47 @@ private slots:
         form.Login();
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QCOMPARE(test::query(QStringLiteral("SELECT COUNT(*) AS n FROM zel.access_log")).value(0, QStringLiteral("n")).toInt(), 1);
+    }
+
+    void storedPasswordThatDoesNotOpenIsNeverSent()
+    {
+        // A protected password made under another key, and a server account whose
+        // password is that very text: sending it as it stands would log in.
+        const QString stored = protectSecret(QStringLiteral("the real one"));
+        const QString key = secretKeyPath();
+        QVERIFY(QFile::remove(key));
+        const QString other = protectSecret(QStringLiteral("made with a new key"));  // a new key
+        QVERIFY(!unprotectSecret(stored));
+        QVERIFY(unprotectSecret(other));
+        test::execText(QStringLiteral("CREATE OR REPLACE USER 'zel_locked'@'127.0.0.1' IDENTIFIED BY '%1'").arg(stored));
+        test::execText(QStringLiteral("GRANT SELECT, INSERT ON zel.* TO 'zel_locked'@'127.0.0.1'"));
+        const auto s = test::testServer();
+        test::writePlainProfile(file("Zel.ini"), s.host, QStringLiteral("zel"), QStringLiteral("zel_locked"), stored,
+                                QString::number(s.port));
+
+        test::RecordingSeam ui;
+        TLoginForm form;
+        form.TxtUser->setText(QStringLiteral("demo"));
+        form.TxtPassword->setText(QStringLiteral("demo-pass"));
+        form.Login();
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(ui.errors.size(), 1);
+        QVERIFY2(ui.errors[0].startsWith(kCannotLogin) && ui.errors[0].contains(QStringLiteral("Zel.ini")), qPrintable(ui.errors[0]));
+        QVERIFY(!ui.errors[0].contains(stored));
+        QVERIFY(db->ZelConn.password() != stored);
+        QCOMPARE(allLogRows(), 0);
+
+        // Its settings button opens the dialog with an empty password box, not the protected text.
+        ui.clear();
+        QString shown = QStringLiteral("not asked");
+        ui.onModal = [&](QDialog *d) {
+            shown = qobject_cast<TConnectDialog *>(d)->edPassword->text();
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(form.BtnSettting, Qt::LeftButton);
+        QCOMPARE(ui.errors, QStringList());
+        QCOMPARE(shown, QString());
+        test::execText(QStringLiteral("DROP USER 'zel_locked'@'127.0.0.1'"));
     }
 
     void badProfileKeepsTheDialogClosed()

@@ -1,5 +1,6 @@
 // LINE Notify and Slack sends against a recording HTTP endpoint on loopback, with
 // the token and webhook rows in the private test server.
+#include "data/AppSettings.h"
 #include "data/ChatNotifier.h"
 #include "data/DbConnection.h"
 #include "data/DbQuery.h"
@@ -9,11 +10,17 @@
 #include "support/TestDb.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslSocket>
 #include <QStringDecoder>
 #include <QTcpServer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUuid>
 #include <QTest>
 
 #include <memory>
@@ -72,6 +79,43 @@ void setSlackRows(const QList<QPair<QString, QString>> &rows)
         test::exec(QStringLiteral("insert into kr_report.slack_token (bot_name, bot_url) values (:n, :u)"),
                    {{QStringLiteral("n"), r.first}, {QStringLiteral("u"), r.second}});
 }
+
+// Answers each request 200 and then a body without end: as fast as it is read, or a
+// little at a time so that the body never grows large but never ends either.
+class EndlessServer : public QObject {
+public:
+    explicit EndlessServer(bool drip) : drip_(drip)
+    {
+        if (!server_.listen(QHostAddress::LocalHost, 0))
+            qFatal("cannot bind a loopback port");
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *c = server_.nextPendingConnection()) {
+                connect(c, &QTcpSocket::readyRead, c, [this, c] {
+                    c->readAll();
+                    if (c->property("answered").toBool())
+                        return;
+                    c->setProperty("answered", true);
+                    c->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+                    if (!drip_)
+                        connect(c, &QTcpSocket::bytesWritten, c, [this, c] {
+                            if (c->bytesToWrite() < 64 * 1024)
+                                written_ += c->write(QByteArray(64 * 1024, 'x'));
+                        });
+                    auto *t = new QTimer(c);
+                    connect(t, &QTimer::timeout, c, [this, c] { written_ += c->write(QByteArray(drip_ ? 200 : 64 * 1024, 'x')); });
+                    t->start(drip_ ? 100 : 0);
+                });
+            }
+        });
+    }
+    QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path)); }
+    qint64 written() const { return written_; }
+
+private:
+    QTcpServer server_;
+    bool drip_;
+    qint64 written_ = 0;
+};
 
 } // namespace
 
@@ -289,8 +333,11 @@ private slots:
             QTest::addRow("line %d", status) << lineName << status << false;
         for (int status : {400, 401, 403, 404, 500, 503})
             QTest::addRow("line %d", status) << lineName << status << true;
-        for (int status : {200, 400, 401, 403, 404, 500, 503})
+        for (int status : {200, 204})
             QTest::addRow("slack %d", status) << slackName << status << false;
+        // A revoked webhook answers 403 or 404: no notice was delivered.
+        for (int status : {400, 403, 404, 410, 500, 503})
+            QTest::addRow("slack %d", status) << slackName << status << true;
     }
     void httpStatus()
     {
@@ -303,11 +350,173 @@ private slots:
         QCOMPARE(sink_->requests().size(), 1);
         QCOMPARE(bool(error), raised);
         if (error) {
-            QVERIFY2(error->startsWith(QStringLiteral("LINE Notify: ")), qPrintable(*error));
+            QVERIFY2(error->startsWith(service == lineName ? QStringLiteral("LINE Notify: ") : QStringLiteral("Slack: ")),
+                     qPrintable(*error));
             QVERIFY2(error->contains(QString::number(status)), qPrintable(*error));
             checkNoSecrets(*error);
         }
         QCOMPARE(seam_->errors, QStringList());  // raised to the caller, not shown here
+        checkBusyBalanced(true);
+    }
+
+
+
+    // The form and the push's settings come from Settings.ini; their defaults live in one place.
+    void settingsChooseTheForm_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("messaging");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("push");
+        QTest::addColumn<bool>("refused");
+        const QString pushDefault = QStringLiteral("https://api.line.me/v2/bot/message/push");
+        QTest::newRow("no file: Notify") << QByteArray() << false << "" << pushDefault << false;
+        QTest::newRow("messaging") << QByteArray("LINE_API=messaging\nLINE_TO=  Cgroup42 \n") << true << "Cgroup42" << pushDefault << false;
+        QTest::newRow("any letter case") << QByteArray("line_api=Messaging\nLINE_PUSH_ENDPOINT=http://127.0.0.1:9/push\n")
+                                         << true << "" << "http://127.0.0.1:9/push" << false;
+        QTest::newRow("notify said") << QByteArray("LINE_API=notify\n") << false << "" << pushDefault << false;
+        QTest::newRow("unknown form") << QByteArray("LINE_API=push\n") << false << "" << pushDefault << true;
+    }
+    void settingsChooseTheForm()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, messaging);
+        QFETCH(QString, to);
+        QFETCH(QString, push);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        if (!ini.isEmpty()) {
+            QFile f(dir.filePath(QStringLiteral("Settings.ini")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[ZEL]\n" + ini);
+        }
+        const AppSettings s = AppSettings::load(dir.path());
+        QCOMPARE(s.chat.lineForm == ChatSettings::LineForm::Messaging, messaging);
+        QCOMPARE(s.chat.lineTo, to);
+        QCOMPARE(s.chat.linePushEndpoint.toString(), push);
+        QCOMPARE(s.chat.lineEndpoint, ChatSettings{}.lineEndpoint);
+        QCOMPARE(s.chat.slackResponseTimeoutMs, ChatSettings{}.slackResponseTimeoutMs);
+        // An unknown form is reported and the default form kept.
+        QCOMPARE(s.problems.size(), refused ? 1 : 0);
+        if (refused)
+            QVERIFY2(s.problems[0].contains(QStringLiteral("LINE_API=push")), qPrintable(s.problems[0]));
+    }
+
+    // LINE's Messaging API form: a push of one text message to the recipient of the settings.
+    void messagingPushForm()
+    {
+        ChatSettings s = sinkSettings();
+        s.lineForm = ChatSettings::LineForm::Messaging;
+        s.linePushEndpoint = sink_->url(QStringLiteral("/v2/bot/message/push"));
+        s.lineTo = QStringLiteral("Cgroup0123456789abcdef");
+        auto n = notifier(s);
+        const QString msg = QStringLiteral("ZEL ได้เพิ่ม 'PO6612-0001' เข้าในระบบแล้ว กรุณาระบุ SO \"");
+        QVERIFY(!send(*n, lineName, msg));
+        QVERIFY(!send(*n, lineName, msg));  // the same notice again is a new notice
+        QCOMPARE(sink_->requests().size(), 2);
+        QList<QByteArray> keys;
+        for (const HttpSink::Request &r : sink_->requests()) {
+            QCOMPARE(r.method, QByteArray("POST"));
+            QCOMPARE(r.target, QByteArray("/v2/bot/message/push"));
+            QCOMPARE(r.header("Authorization"), "Bearer " + lineToken.toUtf8());
+            QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+            QCOMPARE(r.headerCount("X-Line-Retry-Key"), 1);
+            const QByteArray key = r.header("X-Line-Retry-Key");
+            QVERIFY2(!QUuid::fromString(QString::fromLatin1(key)).isNull() && key.size() == 36, key.constData());
+            keys << key;
+            QJsonParseError e;
+            const QJsonObject o = QJsonDocument::fromJson(r.body, &e).object();
+            QVERIFY2(e.error == QJsonParseError::NoError, r.body.constData());
+            QCOMPARE(o.keys(), (QStringList{QStringLiteral("messages"), QStringLiteral("to")}));
+            QCOMPARE(o.value(QStringLiteral("to")).toString(), s.lineTo);
+            const QJsonArray messages = o.value(QStringLiteral("messages")).toArray();
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages.first().toObject().value(QStringLiteral("type")).toString(), QStringLiteral("text"));
+            QCOMPARE(messages.first().toObject().value(QStringLiteral("text")).toString(), msg);
+        }
+        QVERIFY(keys.at(0) != keys.at(1));
+        QCOMPARE(seam_->errors, QStringList());
+    }
+
+    void messagingPushRefused_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("400 bad recipient") << 400 << "Cbad" << "HTTP 400" << 1;
+        QTest::newRow("401 bad token") << 401 << "Cgroup" << "HTTP 401" << 1;
+        QTest::newRow("409 retried key") << 409 << "Cgroup" << "HTTP 409" << 1;
+        QTest::newRow("429 over quota") << 429 << "Cgroup" << "HTTP 429" << 1;
+        QTest::newRow("no recipient set") << 200 << "" << "LINE_TO" << 0;
+    }
+    void messagingPushRefused()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, to);
+        QFETCH(QString, reason);
+        QFETCH(int, requests);
+        sink_->setAnswer(status, "{\"message\":\"refused\"}");
+        ChatSettings s = sinkSettings();
+        s.lineForm = ChatSettings::LineForm::Messaging;
+        s.linePushEndpoint = sink_->url(QStringLiteral("/v2/bot/message/push"));
+        s.lineTo = to;
+        auto n = notifier(s);
+        const auto error = send(*n, lineName, QStringLiteral("x"));
+        QVERIFY(error);
+        QVERIFY2(error->startsWith(QStringLiteral("LINE Messaging API: ")) && error->contains(reason), qPrintable(*error));
+        checkNoSecrets(*error);
+        QCOMPARE(sink_->requests().size(), requests);
+    }
+
+    // Without a token row the push form shows the same message and sends nothing.
+    void messagingPushWithoutToken()
+    {
+        setLineTokens({});
+        ChatSettings s = sinkSettings();
+        s.lineForm = ChatSettings::LineForm::Messaging;
+        s.linePushEndpoint = sink_->url(QStringLiteral("/v2/bot/message/push"));
+        s.lineTo = QStringLiteral("Cgroup");
+        auto n = notifier(s);
+        QVERIFY(!send(*n, lineName, QStringLiteral("x")));
+        QCOMPARE(seam_->errors, QStringList{QStringLiteral("ไม่พบ Line Token")});
+        QCOMPARE(sink_->connectionCount(), 0);
+        QCOMPARE(n->lineSend(QStringLiteral("x")), ChatNotifier::Sent::NoRow);
+        setSlackRows({});
+        QCOMPARE(n->slackSend(QStringLiteral("x")), ChatNotifier::Sent::NoRow);
+        QCOMPARE(seam_->errors.size(), 1);  // the quiet forms show nothing
+    }
+
+    // An answer without end is read as it comes: cut off past a small bound, or ended
+    // by the time-out when it only trickles (bench_chat_endless measures the wait).
+    void endlessAnswer_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<bool>("drip");
+        QTest::addColumn<QString>("reason");
+        for (const QString &s : {lineName, slackName}) {
+            QTest::addRow("%s: flood", qPrintable(s)) << s << false << "cut off";
+            QTest::addRow("%s: trickle", qPrintable(s)) << s << true << "timed out waiting for the response";
+        }
+    }
+    void endlessAnswer()
+    {
+        QFETCH(QString, service);
+        QFETCH(bool, drip);
+        QFETCH(QString, reason);
+        EndlessServer server(drip);
+        const int timeoutMs = 1500;
+        ChatSettings s = sinkSettings();
+        s.lineEndpoint = server.url(QStringLiteral("/api/notify"));
+        s.lineTimeoutMs = s.slackConnectTimeoutMs = s.slackResponseTimeoutMs = timeoutMs;
+        setSlackRows({{QStringLiteral("VelbrookBot"), server.url(hookPath).toString()}});
+        auto n = notifier(s);
+        const auto error = send(*n, service, QStringLiteral("x"));
+        QVERIFY(error);
+        QVERIFY2(error->contains(reason), qPrintable(*error));
+        checkNoSecrets(*error);
+        if (!drip)
+            QVERIFY2(server.written() > s.maxAnswerBytes, qPrintable(QString::number(server.written())));
         checkBusyBalanced(true);
     }
 

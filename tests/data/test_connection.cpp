@@ -1,6 +1,7 @@
 #include "data/DbConnection.h"
 #include "base/Errors.h"
 #include "support/TestDb.h"
+#include "ConnTestTable.h"
 
 #include <QTest>
 
@@ -10,19 +11,11 @@ class TestConnection : public QObject {
     Q_OBJECT
 
     static void killSession(DbConnection &c) { test::killSession(c); }
-    static int rows(const QString &where = QStringLiteral("1=1"))
-    {
-        return test::query(QStringLiteral("SELECT COUNT(*) AS n FROM conn_test.t WHERE ") + where).value(0, QStringLiteral("n")).toInt();
-    }
+    static int rows(const QString &where = QStringLiteral("1=1")) { return test::connTestRows(where); }
 
 private slots:
-    void initTestCase()
-    {
-        test::exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS conn_test CHARACTER SET utf8mb4"));
-        test::exec(QStringLiteral("CREATE TABLE IF NOT EXISTS conn_test.t (id INT AUTO_INCREMENT PRIMARY KEY, "
-                                  "txt VARCHAR(200) NOT NULL) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
-    }
-    void init() { test::exec(QStringLiteral("DELETE FROM conn_test.t")); }
+    void initTestCase() { test::createConnTestTable(); }
+    void init() { test::emptyConnTestTable(); }
 
     void thaiTextAndQuotesRoundTrip()
     {

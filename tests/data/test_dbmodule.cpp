@@ -2,7 +2,9 @@
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
+#include <QFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,6 +84,36 @@ private slots:
         QCOMPARE(logRows().rowCount(), 0);
     }
 
+    void badSettingsAreReportedOnceTheModuleIsInPlace()
+    {
+        // The start-up timer may fire while the message box runs its event loop.
+        struct Seam : test::RecordingSeam {
+            QList<bool> moduleSet;
+            void errorBox(const QString &text) override
+            {
+                moduleSet << (DBModule != nullptr);
+                QTimer::singleShot(0, [] { DBModule->app_version = QStringLiteral("touched"); });
+                QTest::qWait(20);
+                RecordingSeam::errorBox(text);
+            }
+        } ui;
+        QTemporaryDir d;
+        QFile f(d.filePath(QStringLiteral("Settings.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[ZEL]\nCONNECT_TIMEOUT_S=abc\nERP_PROVIDER=MySQL\nKR_SERVER=ex.host\nQUERY_TIMEOUT_S=42\n");
+        f.close();
+        TDBModule m(d.path());
+        QCOMPARE(ui.moduleSet, QList<bool>{true});
+        QCOMPARE(ui.errors.size(), 1);
+        QVERIFY2(ui.errors[0].contains(f.fileName()) && ui.errors[0].contains(QStringLiteral("CONNECT_TIMEOUT_S"))
+                     && ui.errors[0].contains(QStringLiteral("abc")), qPrintable(ui.errors[0]));
+        QCOMPARE(m.app_version, QStringLiteral("touched"));
+        QCOMPARE(m.DovelConn.provider(), Provider::MySQL);  // the other keys keep their values
+        QCOMPARE(m.KRConnection.server(), QStringLiteral("ex.host"));
+        for (DbConnection *c : {&m.ZelConn, &m.DovelConn, &m.TarnbeckConn, &m.KRConnection})
+            QCOMPARE(c->queryTimeout(), 42);
+    }
+
     void defaultsBeforeAnyProfile()
     {
         QTemporaryDir empty;
@@ -101,6 +133,8 @@ private slots:
             QVERIFY(c->password().isEmpty());
             QVERIFY(!c->isOpen());
         }
+        for (DbConnection *c : {&m.ZelConn, &m.DovelConn, &m.TarnbeckConn, &m.KRConnection})
+            QCOMPARE(c->queryTimeout(), 600);
         QVERIFY(m.username.isEmpty() && m.fullname.isEmpty() && m.app_version.isEmpty() && m.ARCode.isEmpty());
     }
 };

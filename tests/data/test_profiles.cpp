@@ -5,11 +5,19 @@
 #include "data/Profiles.h"
 #include "data/Secrets.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zel;
 
@@ -29,13 +37,17 @@ QByteArray readBytes(const QString &path)
 
 class TestProfiles : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
+    QTemporaryDir dir, home;
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
 
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);  // the key goes to a test folder
+        // The key goes to a test folder under a home of our own: these tests break it on purpose.
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(secretKeyPath().startsWith(home.path()));
         QVERIFY(dir.isValid());
     }
 
@@ -54,6 +66,10 @@ private slots:
         QTest::newRow("value with = ; and Thai") << QByteArray("[SECURITY]\nPASSWORD=a=b;c \"ไทย\"\n") << "PASSWORD"
                                                 << "a=b;c \"ไทย\"";
         QTest::newRow("no line break at end") << QByteArray("[SECURITY]\nDB_PORT=3306") << "DB_PORT" << "3306";
+        QTest::newRow("CR only") << QByteArray("[SECURITY]\rDB_SERVER=a\rDB_NAME=zel\r") << "DB_NAME" << "zel";
+        QTest::newRow("CR only, first key") << QByteArray("[SECURITY]\rDB_SERVER=a\rDB_NAME=zel") << "DB_SERVER" << "a";
+        QTest::newRow("CR only, other section after") << QByteArray("[SECURITY]\rDB_PORT=1\r[X]\rDB_NAME=no\r") << "DB_NAME" << "";
+        QTest::newRow("mixed line ends") << QByteArray("[SECURITY]\r\nDB_SERVER=a\rDB_NAME=b\nDB_PORT=9\r\n") << "DB_PORT" << "9";
     }
     void iniReadsLikeWindows()
     {
@@ -77,6 +93,14 @@ private slots:
         QTest::newRow("missing section appended, CRLF kept")
             << QByteArray("[Other]\r\nk=v") << QByteArray("[Other]\r\nk=v\r\n[SECURITY]\r\nDB_SERVER=new\r\n");
         QTest::newRow("empty file") << QByteArray() << QByteArray("[SECURITY]\nDB_SERVER=new\n");
+        QTest::newRow("CR only: replaced in place")
+            << QByteArray("[SECURITY]\rDB_SERVER=old\rDB_NAME=zel\r") << QByteArray("[SECURITY]\rDB_SERVER=new\rDB_NAME=zel\r");
+        QTest::newRow("CR only: missing key appended with CR")
+            << QByteArray("[SECURITY]\rDB_NAME=zel\r[Later]\rk=v\r") << QByteArray("[SECURITY]\rDB_NAME=zel\rDB_SERVER=new\r[Later]\rk=v\r");
+        QTest::newRow("CR only: no break at the end")
+            << QByteArray("[SECURITY]\rDB_NAME=zel") << QByteArray("[SECURITY]\rDB_NAME=zel\rDB_SERVER=new\r");
+        QTest::newRow("CR only: missing section")
+            << QByteArray("[Other]\rk=v\r") << QByteArray("[Other]\rk=v\r[SECURITY]\rDB_SERVER=new\r");
     }
     void iniWriteChangesOnlyItsLines()
     {
@@ -102,19 +126,47 @@ private slots:
         QCOMPARE(int(st.st_mode & 0777), 0600);
     }
 
-    void valuesThatDoNotOpenArePlain_data()
+    void onlyUnprotectedValuesArePlain_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::newRow("plain") << "secret";
-        QTest::newRow("prefix only") << "zelbox1:";
-        QTest::newRow("bad base64") << "zelbox1:%%%";
-        QTest::newRow("short box") << "zelbox1:AAAA";
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("plain") << "secret" << true;
+        QTest::newRow("prefix inside") << "my zelbox1:pw" << true;
+        QTest::newRow("prefix only") << "zelbox1:" << false;
+        QTest::newRow("bad base64") << "zelbox1:%%%" << false;
+        QTest::newRow("short box") << "zelbox1:AAAA" << false;
     }
-    void valuesThatDoNotOpenArePlain()
+    void onlyUnprotectedValuesArePlain()
     {
         QFETCH(QString, stored);
+        QFETCH(bool, plain);
         QVERIFY(!unprotectSecret(stored));
-        QCOMPARE(readSecret(stored), stored);
+        if (plain) {
+            QCOMPARE(readSecret(stored), stored);
+            return;
+        }
+        // A protected value that does not open is never taken for the password itself.
+        QVERIFY_THROWS_EXCEPTION(Error, readSecret(stored));
+        const QString p = path("locked.ini");
+        writeBytes(p, "[SECURITY]\nDB_SERVER=s\nPASSWORD=" + stored.toUtf8() + "\nDB_PORT=0\n");
+        const ProfileValues v = readProfile(p);
+        QVERIFY(v.passwordLocked);
+        QCOMPARE(v.password, QString());
+        DbConnection c(QStringLiteral("t-locked"), Provider::MySQL);
+        c.setPassword(QStringLiteral("before"));
+        try {
+            applyProfile(c, p);
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY2(e.text().contains(QStringLiteral("locked.ini")), qPrintable(e.text()));
+            QVERIFY(!e.text().contains(stored));
+        }
+        QCOMPARE(c.password(), QString());
+        QCOMPARE(c.server(), QStringLiteral("s"));
+        // For editing, the profile applies with an empty password, to be entered again.
+        c.setPassword(QStringLiteral("before"));
+        applyProfile(c, p, LockedPassword::Blank);
+        QCOMPARE(c.password(), QString());
     }
     void tamperedValueDoesNotOpen()
     {
@@ -210,6 +262,169 @@ private slots:
         QCOMPARE(lines.value(5), QByteArray("DB_PORT=0"));
     }
 
+    void crProfileRoundTripsWithoutDuplicates()
+    {
+        const QString p = path("cr.ini");
+        writeBytes(p, "[SECURITY]\rDB_SERVER=s\rDB_NAME=d\rUSERNAME=u\rPASSWORD=pw\rDB_PORT=0\r");
+        const ProfileValues before = readProfile(p);
+        QCOMPARE(before.server, QStringLiteral("s"));
+        QCOMPARE(before.port, QStringLiteral("0"));
+        writeProfile(p, {QStringLiteral("s2"), QStringLiteral("d2"), QStringLiteral("u2"), QStringLiteral("pw2"), QStringLiteral("1")});
+        const QByteArray after = readBytes(p);
+        QVERIFY2(!after.contains('\n'), after.constData());
+        QCOMPARE(after.count("DB_SERVER="), 1);
+        QCOMPARE(after.count("PASSWORD="), 1);
+        QCOMPARE(readProfile(p).password, QStringLiteral("pw2"));
+    }
+
+    void onlyRegularFilesOfSaneSizeAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("inMessage");
+        QTest::newRow("FIFO") << "fifo" << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero" << "not a regular file";
+        QTest::newRow("directory") << "dir" << "not a regular file";
+        QTest::newRow("larger than 1 MiB") << "big" << "too large";
+    }
+    void onlyRegularFilesOfSaneSizeAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, inMessage);
+        QTemporaryDir d;
+        const QString p = d.filePath(QStringLiteral("Zel.ini"));
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+        else if (kind == u"zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), p));
+        else if (kind == u"dir")
+            QVERIFY(QDir().mkdir(p));
+        else
+            writeBytes(p, "[SECURITY]\nDB_PORT=0\n; " + QByteArray(1024 * 1024, 'x') + "\n");
+        try {
+            IniFile::load(p);
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY2(e.text().contains(p) && e.text().contains(inMessage), qPrintable(e.text()));
+        }
+        // Saving reads the file first: nothing is written over it.
+        QVERIFY_THROWS_EXCEPTION(Error, writeProfile(p, {QStringLiteral("s"), {}, {}, QStringLiteral("x"), QStringLiteral("0")}));
+        QCOMPARE(QFileInfo(p).isSymLink(), kind == u"zero");
+        if (kind == u"big")
+            QVERIFY(QFileInfo(p).size() > 1024 * 1024);
+    }
+
+    void linkToARegularFileReadsAndSaves()
+    {
+        const QString target = path("real.ini");
+        writeBytes(target, "[SECURITY]\nDB_SERVER=via-link\n");
+        const QString link = path("link.ini");
+        QFile::remove(link);
+        QVERIFY(QFile::link(target, link));
+        QCOMPARE(IniFile::load(link).value(QStringLiteral("SECURITY"), QStringLiteral("DB_SERVER")), QStringLiteral("via-link"));
+        // Saving keeps the link and writes what it points at.
+        writeProfile(link, {QStringLiteral("saved"), {}, {}, QStringLiteral("x"), QStringLiteral("0")});
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readProfile(target).server, QStringLiteral("saved"));
+    }
+
+    void fullDiskGivesTheSystemsReason()
+    {
+        // A tiny file system of our own; needs the right to mount (root in a container).
+        QTemporaryDir mnt;
+        const QByteArray where = QFile::encodeName(mnt.path());
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                        QStringLiteral("size=16k"), QStringLiteral("tmpfs"), mnt.path()}) != 0)
+            QSKIP("cannot mount a small tmpfs here");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mnt.path()}); });
+        const QString p = mnt.filePath(QStringLiteral("Zel.ini"));
+        const QByteArray before("[SECURITY]\nDB_PORT=0\n");
+        writeBytes(p, before);
+        // Fill what is left.
+        {
+            const int fd = ::open(QFile::encodeName(mnt.filePath(QStringLiteral("filler"))).constData(), O_WRONLY | O_CREAT, 0600);
+            QVERIFY(fd >= 0);
+            const QByteArray chunk(512, 'f');
+            while (::write(fd, chunk.constData(), size_t(chunk.size())) > 0) {}
+            ::close(fd);
+        }
+        const ProfileValues v{QStringLiteral("srv"), QStringLiteral("db"), QStringLiteral("u"), QStringLiteral("pw"),
+                              QStringLiteral("0 ") + QString(8000, u'9')};
+        try {
+            writeProfile(p, v);
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY2(e.text().contains(p) && e.text().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(e.text()));
+        }
+        QCOMPARE(readBytes(p), before);
+    }
+
+    void keyFileThatCannotBeOpenedIsReported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("directory") << "dir";
+        // Mode 000 stops a normal user only; these tests run as root, which it does not stop.
+    }
+    void keyFileThatCannotBeOpenedIsReported()
+    {
+        QFETCH(QString, kind);
+        const QString key = secretKeyPath();
+        const QString aside = key + QStringLiteral(".aside");
+        QFile::remove(aside);
+        QFile::rename(key, aside);
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(key);
+            QDir(key).removeRecursively();
+            QFile::rename(aside, key);
+        });
+        QVERIFY(QDir().mkpath(QFileInfo(key).absolutePath()));
+        if (kind == u"dangling")
+            QVERIFY(QFile::link(key + QStringLiteral(".gone"), key));
+        else
+            QVERIFY(QDir().mkdir(key));
+        try {
+            protectSecret(QStringLiteral("pw"));
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY2(e.text().contains(key), qPrintable(e.text()));
+        }
+        const QString p = path("nokey.ini");
+        const QByteArray before("[SECURITY]\nDB_SERVER=old\nDB_PORT=0\n");
+        writeBytes(p, before);
+        QVERIFY_THROWS_EXCEPTION(Error, writeProfile(p, {QStringLiteral("s"), {}, {}, QStringLiteral("pw"), QStringLiteral("0")}));
+        QCOMPARE(readBytes(p), before);
+    }
+
+    void keyFileOthersCanReachIsRefused_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("group can read") << 0640;
+        QTest::newRow("others can read") << 0604;
+        QTest::newRow("group can write") << 0620;
+        QTest::newRow("others can write") << 0602;
+    }
+    void keyFileOthersCanReachIsRefused()
+    {
+        QFETCH(int, mode);
+        const QString stored = protectSecret(QStringLiteral("pw"));  // makes the key if need be
+        const QByteArray key = QFile::encodeName(secretKeyPath());
+        QCOMPARE(::chmod(key.constData(), mode_t(mode)), 0);
+        const auto restore = qScopeGuard([&] { ::chmod(key.constData(), 0600); });
+        for (int step = 0; step < 2; ++step) {
+            try {
+                if (step == 0)
+                    protectSecret(QStringLiteral("pw"));
+                else
+                    unprotectSecret(stored);
+                QFAIL("no error");
+            } catch (const Error &e) {
+                QVERIFY2(e.text().contains(secretKeyPath()), qPrintable(e.text()));
+            }
+        }
+        ::chmod(key.constData(), 0600);
+        QCOMPARE(unprotectSecret(stored), std::optional<QString>(QStringLiteral("pw")));
+    }
+
     void appSettingsDefaultsAndOverrides()
     {
         QTemporaryDir empty;
@@ -218,7 +433,7 @@ private slots:
         QCOMPARE(d.krUsername, QStringLiteral("apps"));
         QCOMPARE(d.erpProvider, Provider::SQLServer);
         QCOMPARE(d.downloadUrl.path(), QStringLiteral("/downloads/"));
-        QCOMPARE(d.lineEndpoint.path(), QStringLiteral("/api/notify"));
+        QCOMPARE(d.chat.lineEndpoint.path(), QStringLiteral("/api/notify"));
         QVERIFY(d.krPassword.isEmpty());
 
         const QString stored = protectSecret(QStringLiteral("kr secret"));
@@ -231,24 +446,80 @@ private slots:
         QCOMPARE(s.krPassword, QStringLiteral("kr secret"));
         QCOMPARE(s.erpProvider, Provider::MySQL);
         QCOMPARE(s.downloadUrl, QUrl(QStringLiteral("http://dl.example/downloads/")));
-        QCOMPARE(s.lineTimeoutMs, 250);
+        QCOMPARE(s.chat.lineTimeoutMs, 250);
     }
 
-    void appSettingsRefusesNonsense_data()
+    void appSettingsBadKeyTakesItsDefaultOthersKeepTheirs_data()
     {
-        QTest::addColumn<QByteArray>("line");
-        QTest::newRow("port not a number") << QByteArray("KR_PORT=abc");
-        QTest::newRow("port out of range") << QByteArray("KR_PORT=70000");
-        QTest::newRow("unknown provider") << QByteArray("ERP_PROVIDER=Oracle");
-        QTest::newRow("address without scheme") << QByteArray("DOWNLOAD_URL=downloads");
-        QTest::newRow("zero time-out") << QByteArray("LINE_TIMEOUT_MS=0");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("time-out not a number") << QByteArray("CONNECT_TIMEOUT_S") << QByteArray("abc");
+        QTest::newRow("time-out zero") << QByteArray("CONNECT_TIMEOUT_S") << QByteArray("0");
+        QTest::newRow("port out of range") << QByteArray("KR_PORT") << QByteArray("70000");
+        QTest::newRow("unknown provider") << QByteArray("ERP_PROVIDER") << QByteArray("Oracle");
+        QTest::newRow("address without scheme") << QByteArray("DOWNLOAD_URL") << QByteArray("downloads");
+        QTest::newRow("endpoint not an address") << QByteArray("LINE_ENDPOINT") << QByteArray("http://[::1");
+        QTest::newRow("zero chat time-out") << QByteArray("LINE_TIMEOUT_MS") << QByteArray("0");
+        QTest::newRow("query time-out not a number") << QByteArray("QUERY_TIMEOUT_S") << QByteArray("10m");
+        QTest::newRow("Thai in a number") << QByteArray("SLACK_RESPONSE_TIMEOUT_MS") << QStringLiteral("๑๐").toUtf8();
+        QTest::newRow("unknown LINE form") << QByteArray("LINE_API") << QByteArray("push");
     }
-    void appSettingsRefusesNonsense()
+    void appSettingsBadKeyTakesItsDefaultOthersKeepTheirs()
     {
-        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        // The good keys, less the one under test; the bad line comes first.
+        const QList<QPair<QByteArray, QByteArray>> good = {
+            {"ERP_PROVIDER", "MySQL"}, {"LINE_ENDPOINT", "http://127.0.0.1:9/sink"}, {"CONNECT_TIMEOUT_S", "7"},
+            {"KR_SERVER", "ex.host"}, {"DOWNLOAD_URL", "http://dl.example/downloads/"}};
+        QByteArray text = "[ZEL]\n" + key + '=' + value + '\n';
+        for (const auto &[k, v] : good)
+            if (k != key)
+                text += k + '=' + v + '\n';
         QTemporaryDir d;
-        writeBytes(d.filePath(QStringLiteral("Settings.ini")), "[ZEL]\n" + line + "\n");
-        QVERIFY_THROWS_EXCEPTION(Error, AppSettings::load(d.path()));
+        const QString file = d.filePath(QStringLiteral("Settings.ini"));
+        writeBytes(file, text);
+        const AppSettings s = AppSettings::load(d.path());
+        const AppSettings defaults;
+        QCOMPARE(s.problems.size(), 1);
+        const QString msg = s.problems[0];
+        QVERIFY2(msg.contains(file) && msg.contains(QString::fromUtf8(key)) && msg.contains(QString::fromUtf8(value)), qPrintable(msg));
+        const auto kept = [&](const char *k) { return key != k; };
+        QCOMPARE(s.erpProvider, kept("ERP_PROVIDER") ? Provider::MySQL : defaults.erpProvider);
+        QCOMPARE(s.chat.lineEndpoint, kept("LINE_ENDPOINT") ? QUrl(QStringLiteral("http://127.0.0.1:9/sink")) : defaults.chat.lineEndpoint);
+        QCOMPARE(s.connectTimeoutSeconds, kept("CONNECT_TIMEOUT_S") ? 7 : defaults.connectTimeoutSeconds);
+        QCOMPARE(s.downloadUrl, kept("DOWNLOAD_URL") ? QUrl(QStringLiteral("http://dl.example/downloads/")) : defaults.downloadUrl);
+        QCOMPARE(s.krServer, QStringLiteral("ex.host"));
+        QCOMPARE(s.krPort, defaults.krPort);
+        QCOMPARE(s.chat.lineTimeoutMs, defaults.chat.lineTimeoutMs);
+        QCOMPARE(s.chat.slackResponseTimeoutMs, defaults.chat.slackResponseTimeoutMs);
+        QCOMPARE(s.queryTimeoutSeconds, 600);
+    }
+
+    void appSettingsListsEveryBadKey()
+    {
+        QTemporaryDir d;
+        writeBytes(d.filePath(QStringLiteral("Settings.ini")),
+                   "[ZEL]\nKR_PORT=x\nERP_PROVIDER=MySQL\nLINE_TIMEOUT_MS=-5\nKR_PASSWORD=zelbox1:AAAA\n");
+        const AppSettings s = AppSettings::load(d.path());
+        QCOMPARE(s.problems.size(), 3);
+        const QString all = s.problems.join(u'\n');
+        for (const char *key : {"KR_PORT=x", "LINE_TIMEOUT_MS=-5", "KR_PASSWORD"})
+            QVERIFY2(all.contains(QLatin1String(key)), qPrintable(all));
+        QVERIFY(!all.contains(QStringLiteral("zelbox1:AAAA")));  // a password is never shown
+        QCOMPARE(s.krPassword, QString());
+        QCOMPARE(s.erpProvider, Provider::MySQL);
+    }
+
+    void appSettingsUnreadableFileGivesDefaults()
+    {
+        QTemporaryDir d;
+        const QString file = d.filePath(QStringLiteral("Settings.ini"));
+        QVERIFY(QDir().mkdir(file));
+        const AppSettings s = AppSettings::load(d.path());
+        QCOMPARE(s.problems.size(), 1);
+        QVERIFY2(s.problems[0].contains(file), qPrintable(s.problems[0]));
+        QCOMPARE(s.erpProvider, AppSettings().erpProvider);
     }
 };
 

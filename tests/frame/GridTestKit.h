@@ -3,6 +3,7 @@
 #include "frame/DataGrid.h"
 #include "frame/GridModel.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -94,6 +95,31 @@ inline void doubleClick(QWidget *w, QPoint at)
     QTest::mouseClick(w, Qt::LeftButton, {}, at);
     QTest::mouseDClick(w, Qt::LeftButton, {}, at);
     QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+}
+
+// The widget a user would name for the focus: a spin box for its inner line edit.
+inline QString focusName(QWidget *w)
+{
+    if (!w)
+        return QStringLiteral("<none>");
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+        return spin->objectName();
+    return w->objectName();
+}
+
+// Presses Tab (Shift+Tab when back) steps times from the focus: the names of the focused
+// widgets, the first one included, in the order they were reached.
+inline QStringList tabWalk(int steps, bool back = false)
+{
+    QStringList seen{focusName(QApplication::focusWidget())};
+    for (int i = 0; i < steps; ++i) {
+        if (back)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << focusName(QApplication::focusWidget());
+    }
+    return seen;
 }
 
 } // namespace zel::test

@@ -34,7 +34,8 @@ public:
     bool confirmBox(const QString &text) override;
     void setBusy(bool busy) override;
     int runModal(QDialog *dialog) override;
-    void openUrl(const QUrl &url) override { openedUrls << url; }
+    bool openUrlAnswer = true;  // what openUrl reports
+    bool openUrl(const QUrl &url) override { openedUrls << url; return openUrlAnswer; }
     void quitApplication() override { ++quits; }
 };
 

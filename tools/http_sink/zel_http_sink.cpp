@@ -1,4 +1,5 @@
-// zel_http_sink: a loopback stand-in for LINE Notify and the Slack webhook.
+// zel_http_sink: a loopback stand-in for LINE Notify, LINE's Messaging API push and the
+// Slack webhook.
 //   zel_http_sink [--port N] [--log FILE]
 // Answers every request 200 {"status":200,"message":"ok"} and appends one JSON
 // line per request (method, path, headers, body) to FILE, or to stdout.
@@ -19,6 +20,19 @@ using zel::test::HttpSink;
 
 namespace {
 
+// Which stand-in a request was meant for, by its path, so a reader of the log sees it at once.
+QString service(const HttpSink::Request &r)
+{
+    const QByteArray path = r.path();
+    if (path.endsWith("/api/notify"))
+        return QStringLiteral("line-notify");
+    if (path.endsWith("/message/push"))
+        return QStringLiteral("line-push");
+    if (path.contains("/slack/") || path.contains("/services/"))
+        return QStringLiteral("slack");
+    return QStringLiteral("other");
+}
+
 QByteArray logLine(const HttpSink::Request &r)
 {
     QJsonObject headers;
@@ -31,6 +45,7 @@ QByteArray logLine(const HttpSink::Request &r)
         {QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
         {QStringLiteral("method"), QString::fromLatin1(r.method)},
         {QStringLiteral("path"), QString::fromLatin1(r.target)},
+        {QStringLiteral("service"), service(r)},
         {QStringLiteral("headers"), headers},
     };
     // Bodies are UTF-8 text for both services; anything else is kept exactly.

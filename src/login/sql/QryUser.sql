@@ -1,1 +1,1 @@
-select * from users where username=:usx and password =:pdx
+select * from users where username=:usx and CAST(password AS BINARY) = CAST(:pdx AS BINARY)

@@ -1,0 +1,2 @@
+add_executable(bench_chat_endless bench_chat_endless.cpp)
+target_link_libraries(bench_chat_endless PRIVATE zel_core)

@@ -1,0 +1,2 @@
+add_executable(bench_po_upload bench_po_upload.cpp)
+target_link_libraries(bench_po_upload PRIVATE zel_core zel_testsupport)

@@ -1,0 +1,1 @@
+select * from slack_token where bot_name = :bot

@@ -1,0 +1,168 @@
+#include "purchase_orders/DetailWidgets.h"
+
+#include "frame/CellFormat.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace zel {
+
+QFont windowFont()
+{
+    const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive);
+    QFont f(tahoma ? QStringLiteral("Tahoma") : QApplication::font().family());
+    f.setPointSize(8);
+    return f;
+}
+
+QDateEdit *dateBox(const char *name, const QString &label, QWidget *parent)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(QLatin1String(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setFixedWidth(121);
+    d->setAccessibleName(label);
+    return d;
+}
+
+QPushButton *pushButton(const char *name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAccessibleName(text);
+    b->setAutoDefault(false);
+    b->setMinimumSize(75, 25);
+    return b;
+}
+
+GridColumns detailLineColumns()
+{
+    return {
+        {QStringLiteral("itemcode"), QStringLiteral("รหัสสินค้า"), 85},
+        {QStringLiteral("itemname"), QStringLiteral("ชื่อสินค้า"), 315},
+        {QStringLiteral("qty"), QStringLiteral("จำนวน"), 50},
+        {QStringLiteral("price"), QStringLiteral("ราคา")},
+        {QStringLiteral("discountamount"), QStringLiteral("ส่วนลด")},
+        {QStringLiteral("amount"), QStringLiteral("มูลค่ารวม"), 0, GridFormat::Amount},
+    };
+}
+
+DetailDialog::DetailDialog(const QString &title, int width, int height, QWidget *parent) : QDialog(parent)
+{
+    setFont(windowFont());
+    setWindowTitle(title);
+    setFixedSize(width, height);
+
+    auto *outer = new QVBoxLayout(this);
+    dxLayoutGroup1 = new QGroupBox(QStringLiteral("รายละเอียด"), this);
+    dxLayoutGroup1->setObjectName(QStringLiteral("dxLayoutGroup1"));
+    boxes_ = new QGridLayout(dxLayoutGroup1);
+    outer->addWidget(dxLayoutGroup1);
+
+    auto *remarkLabel = new QLabel(QStringLiteral("หมายเหตุ"), this);
+    cxDBMemo1 = new QPlainTextEdit(this);
+    cxDBMemo1->setObjectName(QStringLiteral("cxDBMemo1"));
+    cxDBMemo1->setReadOnly(true);
+    cxDBMemo1->setAccessibleName(remarkLabel->text());
+    cxDBMemo1->setFixedHeight(60);
+    remarkLabel->setBuddy(cxDBMemo1);
+    outer->addWidget(remarkLabel);
+    outer->addWidget(cxDBMemo1);
+
+    cxPageControl1 = new QTabWidget(this);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    cxPageControl1->setStyleSheet(QStringLiteral("QTabWidget#cxPageControl1 { background-color: rgb(86, 119, 176); }"));
+    cxTabSheet1 = new QWidget;
+    cxTabSheet1->setObjectName(QStringLiteral("cxTabSheet1"));
+    auto *tab = new QVBoxLayout(cxTabSheet1);
+    tab->setContentsMargins(3, 3, 3, 3);
+    cxGrid1 = new DataGrid(cxTabSheet1);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setAccessibleName(QStringLiteral("รายละเอียด"));
+    cxGrid1->view()->setAccessibleName(cxGrid1->accessibleName());
+    cxGrid1->setColumns(detailLineColumns());
+    cxGrid1->setRowIndicatorVisible(false);
+    cxGrid1->setFooterVisible(true);
+    cxGrid1->setGroupPanelVisible(false);
+    tab->addWidget(cxGrid1);
+    cxPageControl1->addTab(cxTabSheet1, QStringLiteral("รายละเอียด"));
+    outer->addWidget(cxPageControl1, 1);
+
+    bottom_ = new QHBoxLayout;
+    bottom_->addStretch(1);
+    bottom_->addStretch(1);
+    outer->addLayout(bottom_);
+}
+
+QLineEdit *DetailDialog::addBox(const char *name, const QString &caption, int column, int row)
+{
+    auto *label = new QLabel(caption, dxLayoutGroup1);
+    auto *box = new QLineEdit(dxLayoutGroup1);
+    box->setObjectName(QLatin1String(name));
+    box->setReadOnly(true);
+    box->setAccessibleName(caption);
+    label->setBuddy(box);
+    boxes_->addWidget(label, row, column * 2);
+    boxes_->addWidget(box, row, column * 2 + 1);
+    return box;
+}
+
+QPushButton *DetailDialog::addGroupButton(const char *name, const QString &text, int column)
+{
+    auto *b = new QPushButton(text, dxLayoutGroup1);
+    b->setObjectName(QLatin1String(name));
+    b->setAccessibleName(text);
+    b->setAutoDefault(false);
+    boxes_->addWidget(b, 0, column * 2);
+    return b;
+}
+
+QPushButton *DetailDialog::addBottomButton(const char *name, const QString &text)
+{
+    QPushButton *b = pushButton(name, text, this);
+    bottom_->insertWidget(bottom_->count() - 1, b);
+    return b;
+}
+
+void DetailDialog::showValue(QLineEdit *box, const ResultTable &header, const QString &field, Shown as)
+{
+    if (header.isEmpty()) {
+        box->clear();
+        return;
+    }
+    const QVariant v = header.value(0, field);
+    switch (as) {
+    case Shown::Text: box->setText(v.toString()); break;
+    case Shown::Date: box->setText(formatCell(v, GridFormat::Date)); break;
+    case Shown::Amount: box->setText(v.isNull() ? QString() : formatAmount(v.toDouble())); break;
+    }
+    box->setCursorPosition(0);
+}
+
+void DetailDialog::showRemark(const ResultTable &header)
+{
+    cxDBMemo1->setPlainText(header.isEmpty() ? QString() : header.text(0, QStringLiteral("mydescription")));
+}
+
+void DetailDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace zel

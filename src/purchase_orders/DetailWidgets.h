@@ -1,0 +1,56 @@
+#pragma once
+// What the finder and the two detail views share: the font, date boxes;
+// for the detail views read-only boxes in labelled columns, the remark
+// memo, the lines tab, Escape ignored.
+#include "frame/DataGrid.h"
+
+#include <QDialog>
+
+class QDateEdit;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+class QPushButton;
+
+namespace zel {
+
+class DetailDialog : public QDialog {
+    Q_OBJECT
+public:
+    DetailDialog(const QString &title, int width, int height, QWidget *parent);
+
+protected:
+    QLineEdit *addBox(const char *name, const QString &caption, int column, int row);
+    QPushButton *addGroupButton(const char *name, const QString &text, int column);
+    QPushButton *addBottomButton(const char *name, const QString &text);
+    // Fills a box from the first header row: text, a date, or an amount "#,##0.00".
+    enum class Shown { Text, Date, Amount };
+    static void showValue(QLineEdit *box, const ResultTable &header, const QString &field, Shown as);
+    void showRemark(const ResultTable &header);
+    void keyPressEvent(QKeyEvent *event) override;
+
+public:
+    QGroupBox *dxLayoutGroup1 = nullptr;  // "รายละเอียด"
+    QPlainTextEdit *cxDBMemo1 = nullptr;  // "หมายเหตุ"
+    QTabWidget *cxPageControl1 = nullptr;
+    QWidget *cxTabSheet1 = nullptr;
+    DataGrid *cxGrid1 = nullptr;          // the lines
+
+private:
+    QGridLayout *boxes_ = nullptr;
+    QHBoxLayout *bottom_ = nullptr;
+};
+
+GridColumns detailLineColumns();
+
+// Tahoma 8 pt where the system has it, the application's font at 8 pt otherwise.
+QFont windowFont();
+// A date box, date only, with its label as accessible name.
+QDateEdit *dateBox(const char *name, const QString &label, QWidget *parent);
+// A button that Enter does not press unasked, named and with its caption as accessible name.
+QPushButton *pushButton(const char *name, const QString &text, QWidget *parent);
+
+} // namespace zel

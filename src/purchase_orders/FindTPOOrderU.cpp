@@ -1,0 +1,226 @@
+#include "purchase_orders/FindTPOOrderU.h"
+
+#include "base/Guard.h"
+#include "base/Seam.h"
+#include "data/DBM.h"
+#include "purchase_orders/DetailWidgets.h"
+#include "purchase_orders/PONotices.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace zel {
+
+TFinTPOOrderForm *FinTPOOrderForm = nullptr;
+
+GridColumns TFinTPOOrderForm::columns()
+{
+    return {
+        {QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 78},
+        {QStringLiteral("Docdate"), QStringLiteral("วันที่เอกสาร"), 83, GridFormat::Date},
+        {QStringLiteral("OrderToArCode"), QStringLiteral("รหัสเจ้าหนี้"), 63},
+        {QStringLiteral("MyDescription"), QStringLiteral("คำอธิบาย"), 247},
+        {QStringLiteral("TotalAmount"), QStringLiteral("ยอดรวม"), 98, GridFormat::Amount},
+    };
+}
+
+GridColumns TFinTPOOrderForm::lineColumns()
+{
+    return {
+        {QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 95},
+        {QStringLiteral("Docdate"), QStringLiteral("วันที่เอกสาร"), 0, GridFormat::Date},
+        {QStringLiteral("ItemCode"), QStringLiteral("รหัสสินค้า"), 85},
+        {QStringLiteral("ItemName"), QStringLiteral("ชื่อสินค้า"), 150},
+        {QStringLiteral("Qty"), QStringLiteral("จำนวน"), 50},
+        {QStringLiteral("Price"), QStringLiteral("ราคา")},
+        {QStringLiteral("DiscountAmount"), QStringLiteral("ส่วนลด")},
+        {QStringLiteral("Amount"), QStringLiteral("มูลค่ารวม"), 0, GridFormat::Amount},
+        {QStringLiteral("APCode"), QStringLiteral("รหัสเจ้าหนี้")},
+    };
+}
+
+TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
+{
+    FinTPOOrderForm = this;
+    setObjectName(QStringLiteral("FinTPOOrderForm"));
+    setWindowTitle(QStringLiteral("ค้นหา"));
+    setFont(windowFont());
+    setFixedSize(627, 484);
+
+    auto *outer = new QVBoxLayout(this);
+    cxGroupBox1 = new QGroupBox(QStringLiteral("ค้นหา"), this);
+    cxGroupBox1->setObjectName(QStringLiteral("cxGroupBox1"));
+    auto *row = new QHBoxLayout(cxGroupBox1);
+    auto addDate = [&](QDateEdit *&box, const char *name, const QString &text) {
+        auto *label = new QLabel(text, cxGroupBox1);
+        box = dateBox(name, text, cxGroupBox1);
+        label->setBuddy(box);
+        row->addWidget(label);
+        row->addWidget(box);
+    };
+    addDate(Dtp1, "Dtp1", QStringLiteral("วันที่เริ่มต้น"));
+    addDate(Dtp2, "Dtp2", QStringLiteral("วันที่สิ้นสุด"));
+    BtnFind = pushButton("BtnFind", QStringLiteral("ค้นหา"), cxGroupBox1);
+    row->addWidget(BtnFind);
+    row->addStretch(1);
+    outer->addWidget(cxGroupBox1);
+
+    cxPageControl1 = new QTabWidget(this);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    cxPageControl1->setStyleSheet(QStringLiteral("QTabWidget#cxPageControl1 { background-color: rgb(86, 119, 176); }"));
+    cxTabSheet1 = new QWidget;
+    cxTabSheet1->setObjectName(QStringLiteral("cxTabSheet1"));
+    cxTabSheet2 = new QWidget;
+    cxTabSheet2->setObjectName(QStringLiteral("cxTabSheet2"));
+    auto *l1 = new QVBoxLayout(cxTabSheet1);
+    l1->setContentsMargins(3, 3, 3, 3);
+    cxGrid1 = new DataGrid(cxTabSheet1);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setAccessibleName(QStringLiteral("รายการเอกสาร"));
+    cxGrid1->view()->setAccessibleName(cxGrid1->accessibleName());
+    cxGrid1->setColumns(columns());
+    cxGrid1->setRowIndicatorVisible(true);
+    cxGrid1->setFooterVisible(false);
+    cxGrid1->setGroupPanelVisible(false);
+    l1->addWidget(cxGrid1);
+    auto *l2 = new QVBoxLayout(cxTabSheet2);
+    l2->setContentsMargins(3, 3, 3, 3);
+    cxGrid2 = new DataGrid(cxTabSheet2);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    cxGrid2->setAccessibleName(QStringLiteral("รายละเอียด"));
+    cxGrid2->view()->setAccessibleName(cxGrid2->accessibleName());
+    cxGrid2->setColumns(lineColumns());
+    cxGrid2->setRowIndicatorVisible(false);
+    cxGrid2->setFooterVisible(false);
+    cxGrid2->setGroupPanelVisible(false);
+    l2->addWidget(cxGrid2);
+    cxPageControl1->addTab(cxTabSheet1, QStringLiteral("รายการเอกสาร"));
+    cxPageControl1->addTab(cxTabSheet2, QStringLiteral("รายละเอียด"));
+    outer->addWidget(cxPageControl1, 1);
+
+    auto *bottom = new QHBoxLayout;
+    BtnSelected = pushButton("BtnSelected", QStringLiteral("เลือก"), this);
+    BtnCancel = pushButton("BtnCancel", QStringLiteral("ยกเลิก"), this);
+    bottom->addStretch(1);
+    bottom->addWidget(BtnSelected);
+    bottom->addWidget(BtnCancel);
+    bottom->addStretch(1);
+    outer->addLayout(bottom);
+    setTabOrder(Dtp1, Dtp2);
+    setTabOrder(Dtp2, BtnFind);
+    setTabOrder(BtnFind, cxPageControl1);
+    setTabOrder(cxPageControl1, BtnSelected);
+    setTabOrder(BtnSelected, BtnCancel);
+
+    connect(BtnFind, &QPushButton::clicked, this, [this] { guarded([this] { BtnFindClick(); }); });
+    connect(BtnSelected, &QPushButton::clicked, this, [this] { guarded([this] { BtnSelectedClick(); }); });
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { guarded([this] { reject(); }); });
+    connect(cxGrid1, &DataGrid::cellDoubleClicked, this, [this](int) { guarded([this] { BtnSelectedClick(); }); });
+    connect(cxPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1)
+            guarded([this] { cxTabSheet2Show(); });
+    });
+}
+
+TFinTPOOrderForm::~TFinTPOOrderForm()
+{
+    if (FinTPOOrderForm == this)
+        FinTPOOrderForm = nullptr;
+}
+
+void TFinTPOOrderForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    guarded([this] { FormShow(); });
+}
+
+void TFinTPOOrderForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape never throws the window's state away; "ยกเลิก" and the title bar close it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFinTPOOrderForm::FormShow()
+{
+    Dtp1->setDate(QDate::currentDate());
+    Dtp2->setDate(QDate::currentDate());
+}
+
+void TFinTPOOrderForm::BtnFindClick()
+{
+    int found = 0;
+    try {
+        found = finder.search(DBModule->DovelConn, Dtp1->date(), Dtp2->date());
+        cxGrid1->setResult(finder.QryInvoice.result());
+    } catch (const std::exception &e) {
+        cxGrid1->clear();
+        cxGrid2->clear();
+        seam().errorBox(errorText(e));
+        return;
+    }
+    if (found > 0)
+        seam().infoBox(QStringLiteral("พบ ") + QString::number(found) + QStringLiteral(" แถว"));
+    else
+        seam().infoBox(QStringLiteral("ไม่พบข้อมูล"));
+}
+
+void TFinTPOOrderForm::cxTabSheet2Show()
+{
+    const QString docno = cxGrid1->currentSourceRow() < 0 ? QString()
+                                                           : cxGrid1->currentValue(QStringLiteral("DocNO")).toString();
+    try {
+        finder.loadLines(DBModule->DovelConn, docno);
+        cxGrid2->setResult(finder.QryInvoiceSub.result());
+    } catch (const std::exception &e) {
+        cxGrid2->clear();
+        seam().errorBox(errorText(e));
+    }
+}
+
+void TFinTPOOrderForm::BtnSelectedClick()
+{
+    // Nothing to upload: nothing is asked, stored or sent, and the finder stays open.
+    if (cxGrid1->currentSourceRow() < 0)
+        return;
+    if (!seam().confirmBox(QStringLiteral("ยืนยันการเลือก")))
+        return;
+    Insert_data();
+    done(Yes);
+}
+
+void TFinTPOOrderForm::Insert_data()
+{
+    const int row = cxGrid1->currentSourceRow();
+    if (row < 0)
+        return;
+    const QString docno = finder.QryInvoice.result().text(row, QStringLiteral("DocNO"));
+    try {
+        finder.upload(DBModule->DovelConn, DBModule->KRConnection, row, DBModule->username, uploadOptions);
+    } catch (const std::exception &e) {
+        seam().errorBox(errorText(e));
+        return;  // nothing stored: no notice
+    }
+    const po_notice::Report r = po_notice::sendAfterUpload(DBModule->chat(), docno);
+    if (r.allSent())
+        seam().infoBox(r.text);
+    else
+        seam().errorBox(r.text);
+    repaint();
+}
+
+} // namespace zel

@@ -1,0 +1,54 @@
+#pragma once
+#include "frame/DataGrid.h"
+#include "purchase_orders/FindTPOOrder.h"
+
+#include <QDialog>
+
+class QDateEdit;
+class QGroupBox;
+class QPushButton;
+class QTabWidget;
+
+namespace zel {
+
+// The finder: Kerrow's purchase orders in the ERP by date range; one confirmed
+// selection uploads the current order, tells Kerrow, and closes with Yes.
+class TFinTPOOrderForm : public QDialog {
+    Q_OBJECT
+public:
+    // The result after a confirmed selection, whatever the upload's outcome.
+    static constexpr int Yes = QDialog::Accepted;
+
+    explicit TFinTPOOrderForm(QWidget *parent = nullptr);
+    ~TFinTPOOrderForm() override;
+
+    FindTPOOrder finder;
+    UploadOptions uploadOptions;  // how the lines are written (tests, benchmark)
+
+    QGroupBox *cxGroupBox1;
+    QDateEdit *Dtp1, *Dtp2;
+    QPushButton *BtnFind, *BtnSelected, *BtnCancel;
+    QTabWidget *cxPageControl1;
+    QWidget *cxTabSheet1, *cxTabSheet2;
+    DataGrid *cxGrid1, *cxGrid2;
+
+    static GridColumns columns();
+    static GridColumns lineColumns();
+
+    void Insert_data();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormShow();
+    void BtnFindClick();
+    void cxTabSheet2Show();
+    void BtnSelectedClick();
+    bool shown_ = false;
+};
+
+extern TFinTPOOrderForm *FinTPOOrderForm;
+
+} // namespace zel

@@ -1,0 +1,62 @@
+#include "purchase_orders/PODetailU.h"
+
+#include "base/Guard.h"
+#include "base/Seam.h"
+#include "data/DBM.h"
+#include "purchase_orders/SODetailU.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+namespace zel {
+
+TPODetailForm *PODetailForm = nullptr;
+
+TPODetailForm::TPODetailForm(QWidget *parent) : DetailDialog(QStringLiteral("Velbrook Purchase Order"), 754, 600, parent)
+{
+    PODetailForm = this;
+    setObjectName(QStringLiteral("PODetailForm"));
+    TxtDocDate = addBox("TxtDocDate", QStringLiteral("วันที่เอกสาร"), 0, 0);
+    TxtTotalAmount = addBox("TxtTotalAmount", QStringLiteral("มูลค่า"), 0, 1);
+    TxtDocNo = addBox("TxtDocNo", QStringLiteral("เลขที่ PO"), 1, 0);
+    TxtArCode = addBox("TxtArCode", QStringLiteral("รหัสลูกหนี้"), 1, 1);
+    TxtKRSO = addBox("TxtKRSO", QStringLiteral("เลขที่ Kerrow SO"), 2, 0);
+    BtnView = addGroupButton("BtnView", QStringLiteral("เรียกดู"), 3);
+    BtnClose = addBottomButton("BtnClose", QStringLiteral("ปิด"));
+    // The lines' amounts, totalled under their own column.
+    cxGrid1->setTotals({{QStringLiteral("amount"), QStringLiteral("amount")}});
+    connect(BtnView, &QPushButton::clicked, this, [this] { guarded([this] { BtnViewClick(); }); });
+    connect(BtnClose, &QPushButton::clicked, this, [this] { accept(); });
+}
+
+TPODetailForm::~TPODetailForm()
+{
+    if (PODetailForm == this)
+        PODetailForm = nullptr;
+}
+
+void TPODetailForm::showData()
+{
+    const ResultTable &h = detail.QryInvoice.result();
+    showValue(TxtDocDate, h, QStringLiteral("docdate"), Shown::Date);
+    showValue(TxtTotalAmount, h, QStringLiteral("totalamount"), Shown::Amount);
+    showValue(TxtDocNo, h, QStringLiteral("docno"), Shown::Text);
+    showValue(TxtArCode, h, QStringLiteral("ordertoarcode"), Shown::Text);
+    showValue(TxtKRSO, h, QStringLiteral("kr_saleorder"), Shown::Text);
+    showRemark(h);
+    cxGrid1->setResult(detail.QryInvoiceSub.result());
+}
+
+void TPODetailForm::BtnViewClick()
+{
+    const QString so = TxtKRSO->text();
+    if (so.isEmpty())
+        return;
+    std::unique_ptr<TSODetailForm> view(new TSODetailForm(this));
+    view->detail.load(DBModule->KRConnection, so);
+    view->showData(TxtDocNo->text());
+    seam().runModal(view.get());
+}
+
+} // namespace zel

@@ -1,0 +1,27 @@
+#pragma once
+#include "purchase_orders/DetailWidgets.h"
+#include "purchase_orders/POList.h"
+
+namespace zel {
+
+// One uploaded purchase order with its lines and Kerrow's answering sale-order number.
+class TPODetailForm : public DetailDialog {
+    Q_OBJECT
+public:
+    explicit TPODetailForm(QWidget *parent = nullptr);
+    ~TPODetailForm() override;
+
+    DocumentDetail detail{DocumentDetail::Kind::PurchaseOrder};
+    QLineEdit *TxtDocDate, *TxtTotalAmount, *TxtDocNo, *TxtArCode, *TxtKRSO;
+    QPushButton *BtnView, *BtnClose;
+
+    // Shows what the opener loaded into the two queries.
+    void showData();
+
+private:
+    void BtnViewClick();
+};
+
+extern TPODetailForm *PODetailForm;
+
+} // namespace zel

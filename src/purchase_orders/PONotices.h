@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+
+namespace zel {
+
+class ChatNotifier;
+
+// The texts that tell Kerrow of a purchase order, and the two sends after an upload.
+namespace po_notice {
+
+QString quoted(const QString &docno);  // 'docno', an apostrophe inside doubled
+
+// Right after an upload.
+QString uploadLineText(const QString &docno);
+QString uploadSlackText(const QString &docno);
+// Sent again from the list's context menu.
+QString resendLineText(const QString &docno);
+QString resendSlackText(const QString &docno);
+
+struct Report {
+    bool lineSent = false;
+    bool slackSent = false;
+    QString text;  // one line per channel: sent, or why not
+    bool allSent() const { return lineSent && slackSent; }
+};
+
+// LINE, then Slack whatever LINE's outcome; neither shows anything itself.
+Report sendAfterUpload(ChatNotifier &chat, const QString &docno);
+
+} // namespace po_notice
+} // namespace zel

@@ -1,0 +1,188 @@
+#include "purchase_orders/POU.h"
+
+#include "base/Guard.h"
+#include "base/Seam.h"
+#include "data/DBM.h"
+#include "purchase_orders/FindTPOOrderU.h"
+#include "purchase_orders/PODetailU.h"
+#include "purchase_orders/PONotices.h"
+
+#include <QAction>
+#include <QTreeView>
+#include <memory>
+
+namespace zel {
+
+TPOForm *POForm = nullptr;
+
+GridColumns TPOForm::columns()
+{
+    return {
+        {.field = QStringLiteral("kr_saleorder"), .caption = QStringLiteral("Kerrow (SO)"), .kind = GridKind::Text,
+         .style = GridStyle::Emphasis},
+        {QStringLiteral("sorefno"), QStringLiteral("PO Ref"), 81},
+        {QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 78},
+        {QStringLiteral("docdate"), QStringLiteral("วันที่เอกสาร"), 69, GridFormat::Date},
+        {QStringLiteral("ordertoarcode"), QStringLiteral("รหัสลูกหนี้"), 63},
+        {QStringLiteral("mydescription"), QStringLiteral("คำอธิบาย"), 224},
+        {QStringLiteral("totalamount"), QStringLiteral("ยอดรวม"), 98, GridFormat::Amount},
+    };
+}
+
+GridColumns TPOForm::lineColumns()
+{
+    return {
+        {QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 95},
+        {QStringLiteral("docdate"), QStringLiteral("วันที่เอกสาร"), 0, GridFormat::Date},
+        {QStringLiteral("itemcode"), QStringLiteral("รหัสสินค้า"), 85},
+        {QStringLiteral("itemname"), QStringLiteral("ชื่อสินค้า"), 150},
+        {QStringLiteral("qty"), QStringLiteral("จำนวน"), 50},
+        {QStringLiteral("price"), QStringLiteral("ราคา")},
+        {QStringLiteral("discountamount"), QStringLiteral("ส่วนลด")},
+        {QStringLiteral("amount"), QStringLiteral("มูลค่ารวม"), 0, GridFormat::Amount},
+    };
+}
+
+TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
+{
+    POForm = this;
+    setObjectName(QStringLiteral("POForm"));
+    setWindowTitle(QString());
+    setClientSize(974, 644);
+    setTitleCaption(QStringLiteral("ระบบยืนยัน PO"));
+    placeToolItem(ToolItem::Print, QStringLiteral("เพิ่ม"));
+    placeToolItem(ToolItem::Delete);
+    placeToolItem(ToolItem::Browse);
+
+    DataGrid *grid = listGrid();
+    grid->setColumns(columns());
+    grid->setTotals({{QStringLiteral("netamount"), QStringLiteral("totalamount")}});
+    grid->setRowIndicatorVisible(true);
+    grid->setFooterVisible(true);
+    grid->setGroupPanelVisible(false);
+
+    cxGrid2 = addDetailGrid(QStringLiteral("cxGrid2"));
+    cxGrid2->setColumns(lineColumns());
+    cxGrid2->setRowIndicatorVisible(false);
+    cxGrid2->setFooterVisible(false);
+    cxGrid2->setGroupPanelVisible(false);
+
+    SendLine1 = new QAction(QStringLiteral("ส่ง Line"), this);
+    SendLine1->setObjectName(QStringLiteral("SendLine1"));
+    SendSlack1 = new QAction(QStringLiteral("ส่ง Slack"), this);
+    SendSlack1->setObjectName(QStringLiteral("SendSlack1"));
+    // Beside the grid's own "คัดลอก".
+    grid->addContextMenuAction(SendLine1);
+    grid->addContextMenuAction(SendSlack1);
+    connect(SendLine1, &QAction::triggered, this, [this] { guarded([this] { SendLine1Click(); }); });
+    connect(SendSlack1, &QAction::triggered, this, [this] { guarded([this] { SendSlack1Click(); }); });
+}
+
+TPOForm::~TPOForm()
+{
+    if (POForm == this)
+        POForm = nullptr;
+}
+
+void TPOForm::FormShow() { Load_data(); }
+
+void TPOForm::search() { Load_data(); }
+
+void TPOForm::Load_data()
+{
+    try {
+        list.Load_data(DBModule->KRConnection, dateFrom(), dateTo());
+        listGrid()->setResult(list.QryInvoice.result());
+    } catch (const std::exception &e) {
+        // Rows of an earlier range must not stand under the dates now typed.
+        listGrid()->clear();
+        cxGrid2->clear();
+        seam().errorBox(errorText(e));
+    }
+}
+
+QString TPOForm::currentDocNo() const
+{
+    const QVariant v = listGrid()->currentValue(QStringLiteral("docno"));
+    return v.toString();
+}
+
+void TPOForm::loadDetails()
+{
+    try {
+        list.loadLines(DBModule->KRConnection, listGrid()->currentSourceRow() < 0 ? QString() : currentDocNo());
+        cxGrid2->setResult(list.QryInvoiceSub.result());
+    } catch (const std::exception &e) {
+        cxGrid2->clear();
+        seam().errorBox(errorText(e));
+    }
+}
+
+void TPOForm::listGridDoubleClick(int) { viewClick(); }
+
+void TPOForm::toolItemClick(ToolItem item)
+{
+    switch (item) {
+    case ToolItem::Print: addClick(); break;
+    case ToolItem::Delete: deleteClick(); break;
+    case ToolItem::Browse: viewClick(); break;
+    default: break;
+    }
+}
+
+void TPOForm::addClick()
+{
+    // No busy pointer over the finder while the user works in it; its own steps show one.
+    std::unique_ptr<TFinTPOOrderForm> finder(new TFinTPOOrderForm(this));
+    if (seam().runModal(finder.get()) == TFinTPOOrderForm::Yes)
+        Load_data();
+}
+
+void TPOForm::deleteClick()
+{
+    const int row = listGrid()->currentSourceRow();
+    if (row < 0)
+        return;
+    if (!seam().confirmBox(QStringLiteral("ยืนยันการลบ")))
+        return;
+    const ResultTable &shown = listGrid()->result();
+    const QVariant id = shown.value(row, QStringLiteral("id"));
+    const QString docno = shown.text(row, QStringLiteral("docno"));
+    try {
+        // Header and lines together, with or without lines: the user asked and confirmed.
+        list.deleteOrder(DBModule->KRConnection, id, docno);
+    } catch (const std::exception &e) {
+        seam().errorBox(errorText(e));
+        return;
+    }
+    // The row leaves the list at once; the list is not read again.
+    ResultTable rest = shown;
+    rest.rows.removeAt(row);
+    listGrid()->setResult(rest);
+}
+
+void TPOForm::viewClick()
+{
+    if (listGrid()->currentSourceRow() < 0)
+        return;
+    std::unique_ptr<TPODetailForm> detail(new TPODetailForm(this));
+    detail->detail.load(DBModule->KRConnection, currentDocNo());
+    detail->showData();
+    seam().runModal(detail.get());
+}
+
+void TPOForm::SendLine1Click()
+{
+    if (listGrid()->currentSourceRow() < 0)
+        return;
+    DBModule->LineSendNotify(po_notice::resendLineText(currentDocNo()));
+}
+
+void TPOForm::SendSlack1Click()
+{
+    if (listGrid()->currentSourceRow() < 0)
+        return;
+    DBModule->SlackSendNotify(po_notice::resendSlackText(currentDocNo()));
+}
+
+} // namespace zel

@@ -1,0 +1,25 @@
+#pragma once
+#include "purchase_orders/DetailWidgets.h"
+#include "purchase_orders/POList.h"
+
+namespace zel {
+
+// Kerrow's sale order as Kerrow stored it, whatever its status.
+class TSODetailForm : public DetailDialog {
+    Q_OBJECT
+public:
+    explicit TSODetailForm(QWidget *parent = nullptr);
+    ~TSODetailForm() override;
+
+    DocumentDetail detail{DocumentDetail::Kind::SaleOrder};
+    QLineEdit *TxtDocNo, *TxtDocDate, *TxtTotalAmount, *TxtPONo, *TxtArCode;
+    QPushButton *BtnPrint, *BtnClose;
+
+    // Shows what the opener loaded; poNumber: the purchase order it was opened from,
+    // for the box "เลขที่ PO" (the sale-order tables hold no such number).
+    void showData(const QString &poNumber);
+};
+
+extern TSODetailForm *SODetailForm;
+
+} // namespace zel

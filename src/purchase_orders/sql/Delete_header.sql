@@ -1,0 +1,1 @@
+delete from zel_purchaseorder where id = :id

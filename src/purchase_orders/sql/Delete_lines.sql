@@ -1,0 +1,1 @@
+delete from zel_purchaseordersub where docno = :docno

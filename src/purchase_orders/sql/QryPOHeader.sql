@@ -1,0 +1,3 @@
+select * from zel_purchaseorder
+where docno = :Docno
+order by docdate desc

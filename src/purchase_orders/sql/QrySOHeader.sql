@@ -1,0 +1,3 @@
+select * from kr_saleorder
+where docno = :Docno
+order by docdate desc

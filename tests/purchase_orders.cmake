@@ -1,0 +1,2 @@
+zel_test(test_po_upload DB SOURCES purchase_orders/test_po_upload.cpp purchase_orders/PoKit.h purchase_orders/PoKit.cpp)
+zel_test(test_po_windows DB WIDGETS SOURCES purchase_orders/test_po_windows.cpp purchase_orders/PoKit.h purchase_orders/PoKit.cpp)

@@ -1,0 +1,300 @@
+// The finder's ERP reads and the upload into the exchange tables, on the private server:
+// both ways of writing lines (multi-row and one statement per line) case by case.
+#include "base/Errors.h"
+#include "data/DbConnection.h"
+#include "purchase_orders/FindTPOOrder.h"
+#include "purchase_orders/PoKit.h"
+#include "support/RecordingSeam.h"
+#include "support/TestDb.h"
+
+#include <QTest>
+#include <memory>
+
+using namespace zel;
+using namespace zel::test;
+
+Q_DECLARE_METATYPE(zel::LineWrite)
+
+namespace {
+
+const QDate kDay(2026, 3, 10);
+const QString kLongCode = QStringLiteral("ITEM-CODE-25-CHARACTERS1");
+
+// Kerrow's orders of 2026-03-10 with fixed row numbers, and orders that must never show.
+void fillErp()
+{
+    po::clearAll();
+    po::header("PO-A", {{"roworder", 11}});
+    po::line("PO-A", "A1", 2, 100, {{"roworder", 101}});
+    po::line("PO-A", "A2", 3, 50.5, {{"roworder", 102}, {"DiscountAmount", 1.5}, {"Amount", 150}});
+    po::line("PO-A", "A3", 9, 9, {{"roworder", 103}, {"IsCancel", 1}});
+    po::header("PO-E", {{"roworder", 12}, {"DocDate", "2026-03-10 00:00:00"}});
+    po::line("PO-E", "E1", 1, 1, {{"roworder", 121}, {"IsCancel", 1}});
+    po::header("PO-N", {{"roworder", 13}, {"DocDate", "2026-03-10 23:59:59"}, {"OrderToArCode", QVariant()},
+                        {"MyDescription", QVariant()}, {"PoStatus", QVariant()}, {"TotalAmount", QVariant()},
+                        {"DiscountAmount", QVariant()}, {"NetAmount", QVariant()}, {"SOREFNO", QVariant()}});
+    po::line("PO-N", "N1", 1, 1, {{"roworder", 131}, {"MyDescription", QVariant()}, {"ItemName", QVariant()},
+                                  {"Qty", QVariant()}, {"Price", QVariant()}, {"DiscountAmount", QVariant()},
+                                  {"Amount", QVariant()}, {"SOREFNO", QVariant()}});
+    po::header("PO-L", {{"roworder", 14}});
+    po::line("PO-L", kLongCode, 1, 7, {{"roworder", 141}});
+    po::header("PO-X", {{"roworder", 15}, {"APCode", "10-SC-0002"}});
+    po::line("PO-X", "X1", 1, 1, {{"roworder", 151}, {"APCode", "10-SC-0002"}});
+    po::header("PO-C", {{"roworder", 16}, {"IsCancel", 1}});
+    po::line("PO-C", "C1", 1, 1, {{"roworder", 161}});
+    // Outside the day by a fraction of a second on either side.
+    po::header("PO-P", {{"roworder", 17}, {"DocDate", "2026-03-09 23:59:59.999"}});
+    po::header("PO-Q", {{"roworder", 18}, {"DocDate", "2026-03-11 00:00:00.000"}});
+}
+
+// The second upload of PO-A: Kerrow has answered, the ERP order changed, a line was
+// cancelled (it stays), a line was added, the header's row number moved.
+void changeErpAfterFirstUpload()
+{
+    exec("UPDATE kr_report.zel_purchaseorder SET status = 2, kr_saleorder = 'SO6603-0007' WHERE docno = 'PO-A'");
+    exec("UPDATE zel63.BCPurchaseOrder SET roworder = 911, MyDescription = 'แก้ไขแล้ว', TotalAmount = 2000,"
+         " DocDate = '2026-03-10 16:00:00' WHERE DocNo = 'PO-A'");
+    exec("UPDATE zel63.BCPurchaseOrderSub SET Qty = 5, Amount = 500, ItemName = 'คอนกรีต 280 ksc' WHERE roworder = 101");
+    exec("UPDATE zel63.BCPurchaseOrderSub SET IsCancel = 1 WHERE roworder = 102");
+    po::line("PO-A", "A4", 1, 42, {{"roworder", 104}});
+}
+
+const QString kDesc = QStringLiteral("สั่งคอนกรีตผสมเสร็จ ส่งหน้างาน");
+QString lineA1 = QStringLiteral("PO-A|2026-03-10|รายการคอนกรีต|A1|คอนกรีต 240 ksc A1|2|100|0|200|LREF|10-KR-0001|101");
+QString lineA2 = QStringLiteral("PO-A|2026-03-10|รายการคอนกรีต|A2|คอนกรีต 240 ksc A2|3|50.5|1.5|150|LREF|10-KR-0001|102");
+
+} // namespace
+
+class TestPoUpload : public QObject {
+    Q_OBJECT
+    std::unique_ptr<DbConnection> erp_, kr_;
+    std::unique_ptr<RecordingSeam> seam_;
+
+    // Finds docno in a search of the day and uploads it.
+    void upload(const QString &docno, const QString &user, const UploadOptions &options)
+    {
+        FindTPOOrder f;
+        f.search(*erp_, kDay, kDay);
+        const ResultTable &t = f.QryInvoice.result();
+        int row = -1;
+        for (int i = 0; i < t.rowCount(); ++i)
+            if (t.text(i, "DocNO") == docno)
+                row = i;
+        QVERIFY2(row >= 0, qPrintable(docno));
+        f.upload(*erp_, *kr_, row, user, options);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        erp_ = std::make_unique<DbConnection>("po-erp", Provider::MySQL);
+        kr_ = std::make_unique<DbConnection>("po-kr", Provider::MySQL);
+        pointAtTestServer(*erp_, po::kErp);
+        pointAtTestServer(*kr_, "kr_report");
+    }
+    void init()
+    {
+        seam_ = std::make_unique<RecordingSeam>();
+        fillErp();
+    }
+    void cleanup() { seam_.reset(); }
+
+    // Only Kerrow's live orders of the range, both end days whole; only live lines.
+    void search_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QStringList>("docnos");  // newest first
+        const QStringList day{"PO-N", "PO-L", "PO-A", "PO-E"};
+        QTest::newRow("one day") << kDay << kDay << day;
+        QTest::newRow("three days") << kDay.addDays(-1) << kDay.addDays(1) << (QStringList{"PO-Q"} + day + QStringList{"PO-P"});
+        QTest::newRow("start after end") << kDay.addDays(1) << kDay << QStringList();
+        QTest::newRow("a fraction past the last second") << kDay.addDays(-1) << kDay.addDays(-1) << QStringList();
+        QTest::newRow("the first instant") << kDay.addDays(1) << kDay.addDays(1) << QStringList{"PO-Q"};
+    }
+    void search()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QStringList, docnos);
+        FindTPOOrder f;
+        QCOMPARE(f.search(*erp_, from, to), docnos.size());
+        QStringList got;
+        for (int i = 0; i < f.QryInvoice.result().rowCount(); ++i)
+            got << f.QryInvoice.result().text(i, "DocNO");
+        QCOMPARE(got, docnos);
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<QString>("docno");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("cancelled line left out") << "PO-A" << QStringList{"A1", "A2"};
+        QTest::newRow("only a cancelled line") << "PO-E" << QStringList();
+        QTest::newRow("other supplier") << "PO-X" << QStringList();
+        QTest::newRow("none asked") << "" << QStringList();
+    }
+    void lines()
+    {
+        QFETCH(QString, docno);
+        QFETCH(QStringList, items);
+        FindTPOOrder f;
+        f.loadLines(*erp_, docno);
+        QStringList got;
+        for (const PurchaseOrderLine &l : f.lines())
+            got << l.itemcode;
+        QCOMPARE(got, items);
+    }
+
+    void uploadCases_data()
+    {
+        QTest::addColumn<LineWrite>("mode");
+        QTest::addColumn<QString>("docno");
+        QTest::addColumn<bool>("repeat");  // upload, change the ERP (see above), upload again as "second"
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QStringList>("lines");
+        const QString headA = QStringLiteral("11|PO-A|2026-03-10|AR-LOMAR-01|%1|1|1000.5|10.25|1059.27|REF-1|0|NULL|tester|1").arg(kDesc);
+        const QString headRepeat = QStringLiteral("11|PO-A|2026-03-10|AR-LOMAR-01|แก้ไขแล้ว|1|2000|10.25|1059.27|REF-1|2|SO6603-0007|second|1");
+        const QString lineA1b = QStringLiteral("PO-A|2026-03-10|รายการคอนกรีต|A1|คอนกรีต 280 ksc|5|100|0|500|LREF|10-KR-0001|101");
+        const QString lineA4 = QStringLiteral("PO-A|2026-03-10|รายการคอนกรีต|A4|คอนกรีต 240 ksc A4|1|42|0|42|LREF|10-KR-0001|104");
+        for (const auto &[mode, name] : {std::pair{LineWrite::MultiRow, "multi-row"}, std::pair{LineWrite::PerLine, "per line"}}) {
+            QTest::addRow("first upload, %s", name) << mode << "PO-A" << false << QStringList{headA} << QStringList{lineA1, lineA2};
+            QTest::addRow("repeat after the ERP changed, %s", name)
+                << mode << "PO-A" << true << QStringList{headRepeat} << QStringList{lineA1b, lineA2, lineA4};
+            QTest::addRow("order without lines, %s", name)
+                << mode << "PO-E" << false
+                << QStringList{QStringLiteral("12|PO-E|2026-03-10|AR-LOMAR-01|%1|1|1000.5|10.25|1059.27|REF-1|0|NULL|tester|1").arg(kDesc)}
+                << QStringList();
+            QTest::addRow("nulls as empty text or 0, %s", name)
+                << mode << "PO-N" << false << QStringList{"13|PO-N|2026-03-10|||0|0|0|0||0|NULL|tester|1"}
+                << QStringList{"PO-N|2026-03-10||N1||0|0|0|0||10-KR-0001|131"};
+            QTest::addRow("too long for the line column, cut under IGNORE, %s", name)
+                << mode << "PO-L" << false
+                << QStringList{QStringLiteral("14|PO-L|2026-03-10|AR-LOMAR-01|%1|1|1000.5|10.25|1059.27|REF-1|0|NULL|tester|1").arg(kDesc)}
+                << QStringList{QStringLiteral("PO-L|2026-03-10|รายการคอนกรีต|%1|คอนกรีต 240 ksc %2|1|7|0|7|LREF|10-KR-0001|141")
+                                   .arg(kLongCode.left(15), kLongCode)};
+        }
+    }
+    void uploadCases()
+    {
+        QFETCH(LineWrite, mode);
+        QFETCH(QString, docno);
+        QFETCH(bool, repeat);
+        QFETCH(QStringList, headers);
+        QFETCH(QStringList, lines);
+        UploadOptions o;
+        o.lines = mode;
+        upload(docno, "tester", o);
+        if (repeat) {
+            changeErpAfterFirstUpload();
+            upload(docno, "second", o);
+        }
+        QCOMPARE(po::headerRows(), headers);
+        QCOMPARE(po::lineRows(), lines);
+        QVERIFY(!kr_->inTransaction());
+    }
+
+    // A failure between the header and the lines stores nothing of that upload: neither
+    // on a first upload nor over what an earlier one stored.
+    void failureStoresNothing_data()
+    {
+        QTest::addColumn<LineWrite>("mode");
+        QTest::addColumn<bool>("earlier");
+        QTest::addColumn<QString>("failure");
+        for (const auto &[mode, name] : {std::pair{LineWrite::MultiRow, "multi-row"}, std::pair{LineWrite::PerLine, "per line"}})
+            for (bool earlier : {false, true})
+                for (const char *failure : {"error", "session killed"})
+                    QTest::addRow("%s, %s, %s", earlier ? "over an earlier upload" : "first upload", failure, name)
+                        << mode << earlier << QString::fromLatin1(failure);
+    }
+    void failureStoresNothing()
+    {
+        QFETCH(LineWrite, mode);
+        QFETCH(bool, earlier);
+        QFETCH(QString, failure);
+        UploadOptions o;
+        o.lines = mode;
+        if (earlier) {
+            upload("PO-A", "tester", o);
+            changeErpAfterFirstUpload();
+        }
+        const QStringList headersBefore = po::headerRows(), linesBefore = po::lineRows();
+        o.afterHeader = [&] {
+            if (failure == u"error")
+                throw Error("injected");
+            killSession(*kr_);
+        };
+        bool raised = false;
+        try {
+            upload("PO-A", "second", o);
+        } catch (const Error &) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QCOMPARE(po::headerRows(), headersBefore);
+        QCOMPARE(po::lineRows(), linesBefore);
+        QVERIFY(!kr_->inTransaction());
+        // The connection works on for the next upload.
+        upload("PO-A", "third", {});
+        QCOMPARE(po::headerRows().size(), 1);
+        QVERIFY(po::headerRows().first().contains("|third|"));
+    }
+
+    // Multi-row statements, whole or cut to a small packet, leave exactly the rows that
+    // one statement per line leaves: on the first upload and on a repeat after changes.
+    void bothWaysLeaveSameRows_data()
+    {
+        QTest::addColumn<qint64>("packet");
+        QTest::addColumn<int>("minStatements");
+        QTest::addColumn<int>("maxStatements");
+        QTest::newRow("the server's packet limit: one statement") << qint64(0) << 1 << 1;
+        QTest::newRow("a 4 KB packet: cut into chunks") << qint64(4096) << 10 << 59;
+    }
+    void bothWaysLeaveSameRows()
+    {
+        QFETCH(qint64, packet);
+        QFETCH(int, minStatements);
+        QFETCH(int, maxStatements);
+        const auto change = [] {
+            exec("UPDATE zel63.BCPurchaseOrderSub SET Qty = Qty + 0.5, ItemCode = CONCAT(ItemCode, '-LONGER-THAN-15')"
+                 " WHERE DocNo = 'PO-BIG' AND roworder % 3 = 0");
+            exec("UPDATE zel63.BCPurchaseOrderSub SET IsCancel = 1 WHERE DocNo = 'PO-BIG' AND roworder % 7 = 0");
+            for (int i = 60; i < 70; ++i)
+                po::line("PO-BIG", QStringLiteral("N%1").arg(i), 1, 1, {{"roworder", 2000 + i}});
+        };
+        const auto run = [&](LineWrite mode) {
+            fillErp();
+            po::header("PO-BIG", {{"roworder", 20}});
+            for (int i = 0; i < 60; ++i)
+                po::line("PO-BIG", QStringLiteral("B%1").arg(i, 3, 10, QChar(u'0')), i + 1, 10.125 * i,
+                         {{"roworder", 2000 + i}, {"ItemName", QStringLiteral("คอนกรีตผสมเสร็จ ‘สูตร %1’ ยาวพอสมควร").arg(i)}});
+            UploadOptions o;
+            o.lines = mode;
+            o.packetLimit = packet;
+            FindTPOOrder f;
+            f.search(*erp_, kDay, kDay);
+            int row = 0;
+            while (f.QryInvoice.result().text(row, "DocNO") != u"PO-BIG")
+                ++row;
+            f.loadLines(*erp_, "PO-BIG");
+            const int first = uploadPurchaseOrder(*kr_, f.header(row), f.lines(), "tester", o);
+            const QStringList afterFirst = po::lineRows();
+            change();
+            f.loadLines(*erp_, "PO-BIG");
+            uploadPurchaseOrder(*kr_, f.header(row), f.lines(), "tester", o);
+            return std::tuple{first, afterFirst, po::lineRows(), po::headerRows()};
+        };
+        const auto [perStatements, perFirst, perRepeat, perHeaders] = run(LineWrite::PerLine);
+        const auto [multiStatements, multiFirst, multiRepeat, multiHeaders] = run(LineWrite::MultiRow);
+        QCOMPARE(perStatements, 60);
+        QVERIFY2(multiStatements >= minStatements && multiStatements <= maxStatements, qPrintable(QString::number(multiStatements)));
+        QCOMPARE(perFirst.size(), 60);
+        QCOMPARE(perRepeat.size(), 70);
+        QCOMPARE(multiFirst, perFirst);
+        QCOMPARE(multiRepeat, perRepeat);
+        QCOMPARE(multiHeaders, perHeaders);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPoUpload)
+#include "test_po_upload.moc"

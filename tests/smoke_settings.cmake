@@ -1,0 +1,2 @@
+add_test(NAME smoke_bad_settings COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/smoke/smoke_bad_settings.sh $<TARGET_FILE:zel>)
+set_tests_properties(smoke_bad_settings PROPERTIES TIMEOUT 60)
