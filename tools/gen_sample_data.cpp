@@ -3,12 +3,19 @@
 //
 //   gen_sample_data [--items N] [--documents N] [--lines N] [--seed S] [--today YYYY-MM-DD]
 //                   [--only erp|exchange] [--line-token TEXT] [--slack-url URL]
-//                   [--db-prefix P] [--stats]
+//                   [--db-prefix P] [--stats] [--days N] [--main-erp-only]
+//                   [--deposits N] [--deposit-uses N] [--gr-lines N] [--ir-lines N]
 //
 // --documents is per document kind; --lines is the number of movement lines of the main ERP,
 // shared by BCAPINVOICESUB, BCIRSUB, BCARINVOICESUB, BCCreditNoteSub, BCStkIssueSub and
 // BCSTKAdjustSub. Either one follows from the other when only one is given (about four lines
 // per document). The second ERP gets the same items and half the documents and lines.
+// --days is the span of the document dates back from --today (547, eighteen months, unless
+// given). The report benchmarks scale their own tables: --deposits and --deposit-uses set
+// BCARDeposit and the number of BCARDepositUse rows spread over them; --gr-lines sets about how
+// many lines of BCAPINVOICESUB belong to goods receipts (four to a document; a quarter as many
+// again go to other supplier documents) and --ir-lines the BCIRSUB lines against them, split
+// into as many parts as it takes.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -530,6 +537,10 @@ struct Options {
     std::string slackUrl = "http://127.0.0.1:8089/slack/webhook";
     std::string prefix;
     bool stats = false;
+    int days = 547;
+    bool secondErp = true;
+    int deposits = -1;
+    long long depositUses = -1, grLines = -1, irLines = -1;
 };
 
 // Spreads `total` lines over `docs` documents, unevenly but summing exactly.
@@ -551,12 +562,12 @@ std::vector<int> spreadLines(Rng &r, long long total, int docs)
     return out;
 }
 
-// Sorted document days within the last eighteen months.
-std::vector<int64_t> documentDays(Rng &r, int docs, int64_t today)
+// Sorted document days within the last `span` days (eighteen months unless told).
+std::vector<int64_t> documentDays(Rng &r, int docs, int64_t today, int span = 547)
 {
     std::vector<int64_t> days(static_cast<size_t>(docs));
     for (auto &d : days)
-        d = r.range(today - 547, today);
+        d = r.range(today - span, today);
     std::sort(days.begin(), days.end());
     return days;
 }
@@ -641,7 +652,7 @@ public:
     void buildPurchaseOrders()
     {
         Rng r = stream(o_.seed, 10, uint64_t(e_));
-        const std::vector<int64_t> days = documentDays(r, docs_, o_.today);
+        const std::vector<int64_t> days = documentDays(r, docs_, o_.today, o_.days);
         const std::vector<int> counts = spreadLines(r, (long long)docs_ * 4, docs_);
         Numbers numbers;
         int64_t lineRow = 0;
@@ -716,8 +727,11 @@ public:
         // Invoice receipts follow the goods receipts; what their share leaves over goes to sales.
         const long long ap = lines_ * 24 / 100, ir = lines_ * 14 / 100, cn = lines_ * 6 / 100,
                         is = lines_ * 16 / 100, aj = lines_ * 12 / 100;
-        const long long irWritten = writePurchases(ap, ir);
-        const long long ar = lines_ - ap - cn - is - aj - irWritten;
+        const bool grScaled = o_.grLines >= 0 && e_ == 0;
+        // Four in five supplier documents are goods receipts: --gr-lines counts their lines.
+        const long long irWritten = grScaled ? writePurchases(o_.grLines * 5 / 4, o_.irLines >= 0 ? o_.irLines : o_.grLines * 7 / 10, true)
+                                             : writePurchases(ap, ir, false);
+        const long long ar = std::max(0LL, lines_ - ap - cn - is - aj - (grScaled ? ir : irWritten));
         writeSales(ar);
         writeCreditNotes(cn);
         writeIssues(is);
@@ -883,11 +897,15 @@ private:
 
     // Goods receipts (GLFormat 'GR', numbered "05/00001") and direct purchase invoices, with
     // invoice receipts against the receipts: full, partial, split, late, missing.
-    long long writePurchases(long long apLines, long long irBudget)
+    // Scaled: the lines of their own number of documents, and invoice lines split to meet the budget.
+    long long writePurchases(long long apLines, long long irBudget, bool scaledUp)
     {
         Rng r = stream(o_.seed, 30, uint64_t(e_));
-        const std::vector<int64_t> days = documentDays(r, docs_, o_.today);
-        const std::vector<int> counts = spreadLines(r, apLines, docs_);
+        const int docs = scaledUp ? int(std::max(1LL, apLines / 4)) : docs_;
+        const std::vector<int64_t> days = documentDays(r, docs, o_.today, o_.days);
+        const std::vector<int> counts = spreadLines(r, apLines, docs);
+        // About 0.58 invoice lines per receipt line come of the rolls below; more are split in.
+        const double parts = scaledUp ? std::max(1.0, double(irBudget) / std::max(1.0, apLines * 0.58)) : 1.0;
         Insert h(out_, t("BCAPINVOICE"),
                  "roworder,DocNo,DocDate,ApCode,GLFormat,TaxNo,TaxType,TaxRate,PORefNo,MyDescription,SumOfItemAmount,"
                  "DiscountAmount,BeforeTaxAmount,TaxAmount,TotalAmount,NetDebtAmount,BillBalance,IsCancel,"
@@ -902,7 +920,7 @@ private:
         int grSeq = 0;
         int64_t lineRow = 0, irRow = 0;
         long long irLeft = irBudget;
-        for (int d = 0; d < docs_; ++d) {
+        for (int d = 0; d < docs; ++d) {
             const bool gr = r.percent(80);
             const Stamp date = documentStamp(r, days[size_t(d)]);
             std::string docno;
@@ -914,7 +932,7 @@ private:
                 docno = numbers.next("PI", date.day);
             }
             const std::string ap = r.permille(15) ? std::string(kUnknownSupplier) : r.pick(suppliers_).code;
-            const bool cancelled = r.percent(3) || d == docs_ / 2;
+            const bool cancelled = r.percent(3) || d == docs / 2;
             const std::string poRef = pos_.empty() || r.percent(50) ? std::string() : r.pick(pos_).docno;
             // One invoice receipt document per goods receipt, some days later.
             const Stamp irDate{capDay(date.day + r.range(0, 45), o_.today), 0};
@@ -969,7 +987,17 @@ private:
                 if (irLeft <= 0 || p.kind == 0)
                     continue;
                 const bool c = r.percent(3) || irRow == 0;
-                if (p.kind == 1) {
+                if (parts > 1.0) {
+                    // As many parts as the budget asks, some days apart; a partial one stops short.
+                    const int n = std::max(1, int(parts) + (r.range(0, 99) < int((parts - int(parts)) * 100) ? 1 : 0));
+                    const Money whole = p.kind == 2 ? std::max<Money>(baht(1), p.qty / kUnit / 2 * kUnit) : p.qty;
+                    Money given = 0;
+                    for (int k = 0; k < n && irLeft > 0; ++k) {
+                        const Money q = k == n - 1 ? whole - given : roundToSatang(whole / n);
+                        given += q;
+                        irRowOut(*p.item, q, p.price, {capDay(irDate.day + 10 * k, o_.today), 0}, c && k == 0);
+                    }
+                } else if (p.kind == 1) {
                     irRowOut(*p.item, p.qty, p.price, irDate, c);
                 } else if (p.kind == 2) {
                     irRowOut(*p.item, std::max<Money>(baht(1), p.qty / kUnit / 2 * kUnit), p.price, irDate, c);
@@ -990,7 +1018,7 @@ private:
     void writeSales(long long lines)
     {
         Rng r = stream(o_.seed, 40, uint64_t(e_));
-        const std::vector<int64_t> days = documentDays(r, docs_, o_.today);
+        const std::vector<int64_t> days = documentDays(r, docs_, o_.today, o_.days);
         const std::vector<int> counts = spreadLines(r, std::max(0LL, lines), docs_);
         Insert h(out_, t("BCARINVOICE"),
                  "ROWORDER,DocNo,DocDate,ArCode,TaxNo,SaleCode,CreditDay,DueDate,TaxType,TaxRate,MyDescription,"
@@ -1043,7 +1071,7 @@ private:
     void writeCreditNotes(long long lines)
     {
         Rng r = stream(o_.seed, 50, uint64_t(e_));
-        const std::vector<int64_t> days = documentDays(r, docs_, o_.today);
+        const std::vector<int64_t> days = documentDays(r, docs_, o_.today, o_.days);
         const std::vector<int> counts = spreadLines(r, lines, docs_);
         Insert s(out_, t("BCCreditNoteSub"),
                  "roworder,DocNo,DocDate,ArCode,InvoiceNo,ItemCode,ItemName,WHCode,ShelfCode,DiscQty,Price,"
@@ -1070,7 +1098,7 @@ private:
     void writeIssues(long long lines)
     {
         Rng r = stream(o_.seed, 60, uint64_t(e_));
-        const std::vector<int64_t> days = documentDays(r, docs_, o_.today);
+        const std::vector<int64_t> days = documentDays(r, docs_, o_.today, o_.days);
         const std::vector<int> counts = spreadLines(r, lines, docs_);
         Insert s(out_, t("BCStkIssueSub"),
                  "roworder,DocNo,DocDate,ItemCode,ItemName,WHCode,ShelfCode,Qty,Price,Amount,UnitCode,MyDescription,"
@@ -1098,7 +1126,7 @@ private:
     void writeAdjustments(long long lines)
     {
         Rng r = stream(o_.seed, 70, uint64_t(e_));
-        const std::vector<int64_t> days = documentDays(r, docs_, o_.today);
+        const std::vector<int64_t> days = documentDays(r, docs_, o_.today, o_.days);
         const std::vector<int> counts = spreadLines(r, lines, docs_);
         Insert s(out_, t("BCSTKAdjustSub"),
                  "roworder,DocNo,DocDate,MyType,ItemCode,ItemName,WHCode,ShelfCode,Qty,Price,Amount,UnitCode,"
@@ -1126,7 +1154,11 @@ private:
     void writeDeposits()
     {
         Rng r = stream(o_.seed, 80, uint64_t(e_));
-        const std::vector<int64_t> days = documentDays(r, docs_, o_.today);
+        const int count = o_.deposits >= 0 && e_ == 0 ? o_.deposits : docs_;
+        const std::vector<int64_t> days = documentDays(r, count, o_.today, o_.days);
+        // Scaled: exactly the given number of uses, spread unevenly over the deposits.
+        const bool scaledUp = o_.depositUses >= 0 && e_ == 0;
+        const std::vector<int> useCounts = scaledUp ? spreadLines(r, o_.depositUses, count) : std::vector<int>();
         Insert h(out_, t("BCARDeposit"),
                  "roworder,DocNo,DocDate,ArCode,ARName,SaleCode,MyDescription,TaxRate,BeforeTaxAmount,TaxAmount,"
                  "TotalAmount,NetAmount,BillBalance,IsCancel,CreatorCode,CreateDateTime");
@@ -1134,19 +1166,23 @@ private:
                  "roworder,DocNo,DocDate,ArCode,DepositNo,MyDescription,Amount,NetAmount,LineNumber,IsCancel");
         Numbers numbers;
         int64_t useRow = 0;
-        for (int d = 0; d < docs_; ++d) {
+        for (int d = 0; d < count; ++d) {
             const Stamp date = documentStamp(r, days[size_t(d)]);
             const std::string docno = numbers.next("DR", date.day);
             const Party &c = (!lomar_.empty() && r.percent(25)) ? *r.pick(lomar_) : r.pick(customers_);
             const bool noAmount = r.permille(10);
             const Money amount = baht(r.range(50, 5000) * 100);
             Money used = 0;
-            const int uses = date.day >= o_.today ? 0 : r.percent(25) ? 0 : int(r.range(1, 3));
+            const int uses = scaledUp ? useCounts[size_t(d)] : date.day >= o_.today ? 0 : r.percent(25) ? 0 : int(r.range(1, 3));
             const bool useUp = r.percent(30);
             Money left = amount;
             for (int k = 0; k < uses; ++k) {
                 const int64_t day = capDay(date.day + r.range(1, 240), o_.today);
-                Money part = (k == uses - 1 && useUp) ? left : roundToSatang(left * r.range(10, 60) / 100);
+                Money part = left;
+                if (k != uses - 1 || !useUp) {
+                    const int64_t share = scaledUp ? r.range(100 / (uses + 1) / 2 + 1, 100 / (uses + 1) + 1) : r.range(10, 60);
+                    part = roundToSatang(left * share / 100);
+                }
                 if (part <= 0)
                     break;
                 left -= part;
@@ -1292,7 +1328,8 @@ void writeExchange(const Options &o, const Erp &main, Out &out)
     std::fprintf(why ? stderr : stdout,
                  "usage: gen_sample_data [--items N] [--documents N] [--lines N] [--seed S] [--today YYYY-MM-DD]\n"
                  "                       [--only erp|exchange] [--line-token TEXT] [--slack-url URL]\n"
-                 "                       [--db-prefix P] [--stats]\n");
+                 "                       [--db-prefix P] [--stats] [--days N] [--main-erp-only]\n"
+                 "                       [--deposits N] [--deposit-uses N] [--gr-lines N] [--ir-lines N]\n");
     std::exit(why ? 2 : 0);
 }
 
@@ -1317,6 +1354,10 @@ Options parse(int argc, char **argv)
             o.stats = true;
             continue;
         }
+        if (a == "--main-erp-only") {
+            o.secondErp = false;
+            continue;
+        }
         if (i + 1 >= argc)
             usage(("missing value for " + a).c_str());
         const char *v = argv[++i];
@@ -1326,6 +1367,16 @@ Options parse(int argc, char **argv)
             o.documents = int(number(v, 1, 10000000));
         else if (a == "--lines")
             o.lines = number(v, 0, 1000000000);
+        else if (a == "--days")
+            o.days = int(number(v, 1, 100000));
+        else if (a == "--deposits")
+            o.deposits = int(number(v, 0, 100000000));
+        else if (a == "--deposit-uses")
+            o.depositUses = number(v, 0, 1000000000);
+        else if (a == "--gr-lines")
+            o.grLines = number(v, 1, 1000000000);
+        else if (a == "--ir-lines")
+            o.irLines = number(v, 0, 1000000000);
         else if (a == "--seed")
             o.seed = uint64_t(number(v, 0, INT64_MAX));
         else if (a == "--today") {
@@ -1381,7 +1432,7 @@ int main(int argc, char **argv)
     const std::vector<Party> customers = makeCustomers(o.items, o.seed);
     const std::vector<Party> suppliers = makeSuppliers(o.items, o.seed);
     for (int e = 0; e < 2; ++e) {
-        if (!o.erp && e > 0)
+        if ((!o.erp || !o.secondErp) && e > 0)
             break;
         Erp erp(o, e, items, customers, suppliers, out);
         erp.buildPurchaseOrders();

@@ -1,7 +1,7 @@
 #include "frame/GridExport.h"
 
 #include "frame/CellFormat.h"
-#include "xls/XlsWriter.h"
+#include "frame/XlsExportSink.h"
 
 #include <QFileInfo>
 
@@ -9,131 +9,132 @@ namespace zel {
 
 namespace {
 
-XlsColumn sheetColumn(const GridArrangement &grid, const ExportColumn &e)
+ExportField describe(const GridArrangement &grid, const ExportColumn &e)
 {
     const GridColumn &c = grid.columns().at(e.column);
-    XlsColumn x;
-    x.caption = c.caption;
-    x.widthPixels = e.widthPixels;
+    ExportField f;
+    f.column = e.column;
+    f.field = c.field;
+    f.caption = c.caption;
+    f.widthPixels = e.widthPixels;
+    f.format = c.format;
+    const int at = grid.table().columnIndex(c.field);
+    const int type = at < 0 ? QMetaType::UnknownType : grid.table().columns.at(at).type.id();
     switch (grid.kind(e.column)) {
     case GridKind::Number:
-        x.kind = XlsKind::Number;
-        if (c.format == GridFormat::Integer)
-            x.numberFormat = QStringLiteral("0");
-        else if (c.format == GridFormat::AsStored) {
-            const int f = grid.table().columnIndex(c.field);
-            const int type = f < 0 ? QMetaType::Double : grid.table().columns.at(f).type.id();
-            x.numberFormat = type == QMetaType::Double || type == QMetaType::Float ? QStringLiteral("General")
-                                                                                   : QStringLiteral("0");
-        } else
-            x.numberFormat = QStringLiteral("#,##0.00");
+        f.kind = GridKind::Number;
+        f.wholeNumber = c.format == GridFormat::Integer
+                        || (c.format == GridFormat::AsStored && at >= 0 && type != QMetaType::Double
+                            && type != QMetaType::Float);
         break;
-    case GridKind::Date: {
-        const int f = grid.table().columnIndex(c.field);
-        const bool withTime = c.format == GridFormat::DateTime
-                              || (c.format == GridFormat::AsStored && f >= 0
-                                  && grid.table().columns.at(f).type.id() == QMetaType::QDateTime);
-        x.kind = withTime ? XlsKind::DateTime : XlsKind::Date;
-        break;
-    }
-    case GridKind::Text:
-    case GridKind::Auto:
-        x.kind = XlsKind::Text;
-        break;
-    }
-    return x;
-}
-
-QVariant cell(const GridArrangement &grid, int sourceRow, int column)
-{
-    const GridColumn &c = grid.columns().at(column);
-    const QVariant v = grid.value(sourceRow, column);
-    switch (grid.kind(column)) {
-    case GridKind::Number:
     case GridKind::Date:
-        if (!isEmptyValue(v))
-            return v;
-        if (c.emptyText.isEmpty())
-            return {};
-        // A fixed text such as "0" stays a number where it reads as one.
-        if (bool ok = false; grid.kind(column) == GridKind::Number) {
-            const double d = QLocale::c().toDouble(c.emptyText, &ok);
-            if (ok)
-                return d;
-        }
-        return c.emptyText;
+        f.kind = GridKind::Date;
+        f.withTime = c.format == GridFormat::DateTime
+                     || (c.format == GridFormat::AsStored && type == QMetaType::QDateTime);
+        break;
     case GridKind::Text:
     case GridKind::Auto:
+        f.kind = GridKind::Text;
         break;
     }
-    return grid.text(sourceRow, column);
+    return f;
 }
 
 class Walker {
 public:
-    Walker(const GridArrangement &g, const QList<ExportColumn> &c, XlsWriter &w) : grid(g), columns(c), writer(w) {}
+    Walker(const GridArrangement &g, const QList<ExportField> &f, ExportSink &s) : grid(g), fields(f), sink(s) {}
 
     void rows(int first, int last)
     {
-        QList<QVariant> cells(columns.size());
-        for (int i = first; i < last; ++i) {
-            const int r = grid.rows().at(i);
-            for (int k = 0; k < columns.size(); ++k)
-                cells[k] = cell(grid, r, columns[k].column);
-            writer.addRow(cells);
-        }
+        for (int i = first; i < last; ++i)
+            sink.row(ExportRow(grid, fields, grid.rows().at(i)));
     }
 
     void groups(const QList<int> &ids)
     {
         for (int g : ids) {
-            QList<QVariant> head(qMax<qsizetype>(1, columns.size()));
-            head[0] = grid.groupCaption(g);
-            writer.addRow(head);
             const auto &group = grid.groups().at(g);
+            sink.groupRow(group.level, grid.groupCaption(g), ExportRow(grid, fields, group.sampleRow));
             if (group.children.isEmpty())
                 rows(group.first, group.last);
             else
                 groups(group.children);
+            sink.groupEnd(group.level);
         }
     }
 
     const GridArrangement &grid;
-    const QList<ExportColumn> &columns;
-    XlsWriter &writer;
+    const QList<ExportField> &fields;
+    ExportSink &sink;
 };
 
 } // namespace
 
-void exportGrid(const GridArrangement &grid, const QList<ExportColumn> &columns, bool withFooter, const QString &path)
+QVariant ExportRow::value(int k) const
 {
-    QList<XlsColumn> sheet;
-    for (const ExportColumn &e : columns)
-        sheet.append(sheetColumn(grid, e));
+    const ExportField &f = fields_.at(k);
+    const GridColumn &c = grid_.columns().at(f.column);
+    const QVariant v = grid_.value(row_, f.column);
+    if (f.kind == GridKind::Text)
+        return grid_.text(row_, f.column);
+    if (!isEmptyValue(v))
+        return v;
+    if (c.emptyText.isEmpty())
+        return {};
+    // A fixed text such as "0" stays a number where it reads as one.
+    if (bool ok = false; f.kind == GridKind::Number) {
+        const double d = QLocale::c().toDouble(c.emptyText, &ok);
+        if (ok)
+            return d;
+    }
+    return c.emptyText;
+}
 
-    XlsWriter writer(path);
-    writer.beginSheet(QStringLiteral("Sheet1"), sheet);
-    Walker walk(grid, columns, writer);
+QString ExportRow::text(int k) const { return grid_.text(row_, fields_.at(k).column); }
+
+QVariant ExportRow::field(const QString &name) const
+{
+    const int at = grid_.table().columnIndex(name);
+    return at < 0 ? QVariant() : grid_.table().rows.at(row_).at(at);
+}
+
+QList<ExportField> exportFields(const GridArrangement &grid, const QList<ExportColumn> &columns)
+{
+    QList<ExportField> fields;
+    for (const ExportColumn &e : columns)
+        fields.append(describe(grid, e));
+    return fields;
+}
+
+void walkGrid(const GridArrangement &grid, const QList<ExportColumn> &columns, bool withFooter, ExportSink &sink)
+{
+    const QList<ExportField> fields = exportFields(grid, columns);
+    sink.columns(fields);
+    Walker walk(grid, fields, sink);
     if (grid.isGrouped())
         walk.groups(grid.topGroups());
     else
         walk.rows(0, int(grid.rows().size()));
 
     if (withFooter) {
-        QList<QVariant> footer(columns.size());
+        QList<QVariant> totals(fields.size());
         bool any = false;
-        for (int t = 0; t < grid.totals().size(); ++t) {
-            for (int k = 0; k < columns.size(); ++k) {
-                if (columns[k].column != grid.totalColumn(t))
-                    continue;
-                footer[k] = sheet[k].kind == XlsKind::Number ? QVariant(grid.total(t)) : QVariant(grid.totalText(t));
-                any = true;
-            }
-        }
+        for (int t = 0; t < grid.totals().size(); ++t)
+            for (int k = 0; k < fields.size(); ++k)
+                if (fields[k].column == grid.totalColumn(t)) {
+                    totals[k] = grid.total(t);
+                    any = true;
+                }
         if (any)
-            writer.addFooter(footer);
+            sink.footer(totals);
     }
-    writer.finish();
+    sink.finish();
+}
+
+void exportGrid(const GridArrangement &grid, const QList<ExportColumn> &columns, bool withFooter, const QString &path)
+{
+    XlsExportSink sink(path);
+    walkGrid(grid, columns, withFooter, sink);
 }
 
 QString xlsFileName(const QString &chosen)

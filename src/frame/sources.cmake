@@ -4,7 +4,9 @@ target_sources(zel_core PRIVATE
   frame/GridColumn.h
   frame/CellFormat.h frame/CellFormat.cpp
   frame/GridArrangement.h frame/GridArrangement.cpp
-  frame/GridExport.h frame/GridExport.cpp)
+  frame/ExportSink.h
+  frame/GridExport.h frame/GridExport.cpp
+  frame/XlsExportSink.h frame/XlsExportSink.cpp)
 target_sources(zel_widgets PRIVATE
   frame/GridModel.h frame/GridModel.cpp
   frame/DataGridWidgets.h frame/DataGridWidgets.cpp

@@ -58,6 +58,46 @@ void move(const QString &db, const Move &m)
     insert(db, table, r);
 }
 
+void deposit(const QString &db, const QString &docNo, const QString &when, const QString &arCode, const QString &arName,
+             const QVariant &beforeTax, const QVariant &billBalance, int cancel)
+{
+    insert(db, "BCARDeposit", {{"DocNo", docNo}, {"DocDate", when}, {"ArCode", arCode}, {"ARName", arName},
+                               {"BeforeTaxAmount", beforeTax}, {"BillBalance", billBalance}, {"IsCancel", cancel}});
+}
+
+void depositUse(const QString &db, const QString &depositNo, const QString &when, const QVariant &netAmount)
+{
+    insert(db, "BCARDepositUse", {{"DocNo", QStringLiteral("IV-") + depositNo}, {"DocDate", when},
+                                  {"DepositNo", depositNo}, {"Amount", netAmount}, {"NetAmount", netAmount}});
+}
+
+void apDocument(const QString &db, const QString &docNo, const QString &glFormat)
+{
+    insert(db, "BCAPINVOICE", {{"DocNo", docNo}, {"GLFormat", glFormat}});
+}
+
+void grLine(const QString &db, const GrLine &l)
+{
+    const QVariant net = l.net.isValid() ? l.net : QVariant(l.amount);
+    insert(db, "BCAPINVOICESUB", {{"DocNo", QLatin1String(l.docNo)}, {"DocDate", QLatin1String(l.when)},
+                                  {"ApCode", QLatin1String(l.apCode)}, {"ItemCode", QLatin1String(l.itemCode)},
+                                  {"ItemName", QStringLiteral("สินค้า ") + QLatin1String(l.itemCode)}, {"Qty", 1},
+                                  {"Price", l.amount}, {"Amount", l.amount}, {"NetAmount", net},
+                                  {"IsCancel", l.cancel}});
+}
+
+void irLine(const QString &db, const QString &irDocNo, const QString &grRefNo, const QString &itemCode,
+            const QString &when, double netAmount, int cancel)
+{
+    insert(db, "BCIRSUB", {{"DocNo", irDocNo}, {"GRRefNo", grRefNo}, {"ItemCode", itemCode}, {"DocDate", when},
+                           {"Qty", 1}, {"Amount", netAmount}, {"NetAmount", netAmount}, {"IsCancel", cancel}});
+}
+
+void supplier(const QString &db, const QString &code, const QString &name)
+{
+    insert(db, "BCAP", {{"Code", code}, {"Name1", name}});
+}
+
 } // namespace zel::test::erp
 
 namespace zel::test {

@@ -42,6 +42,29 @@ struct Move {
 void move(const QString &db, const Move &m);
 extern const QStringList kMovementTables;
 
+// Deposits and their uses (BCARDeposit, BCARDepositUse); dates as "yyyy-mm-dd hh:mm:ss".
+void deposit(const QString &db, const QString &docNo, const QString &when, const QString &arCode, const QString &arName,
+             const QVariant &beforeTax, const QVariant &billBalance = {}, int cancel = 0);
+void depositUse(const QString &db, const QString &depositNo, const QString &when, const QVariant &netAmount);
+
+// Supplier documents: a header of BCAPINVOICE (GLFormat "GR" for a goods receipt), its lines
+// in BCAPINVOICESUB (amount and net amount the same unless given), invoice-receipt lines in
+// BCIRSUB against a receipt, suppliers in BCAP.
+void apDocument(const QString &db, const QString &docNo, const QString &glFormat = QStringLiteral("GR"));
+struct GrLine {
+    const char *docNo;
+    const char *when;
+    const char *apCode;
+    const char *itemCode;
+    double amount;
+    int cancel = 0;
+    QVariant net = {};  // the amount when left out
+};
+void grLine(const QString &db, const GrLine &l);
+void irLine(const QString &db, const QString &irDocNo, const QString &grRefNo, const QString &itemCode,
+            const QString &when, double netAmount, int cancel = 0);
+void supplier(const QString &db, const QString &code, const QString &name);
+
 } // namespace zel::test::erp
 
 namespace zel::test {

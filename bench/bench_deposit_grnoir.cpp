@@ -1,0 +1,195 @@
+// Search to filled grid for the deposit report or the goods-received report, interleaved with
+// the mariadb client running the same statement text; or the deposit printout's times.
+//   bench_deposit_grnoir HOST PORT USER PASSWORD DATABASE FROM TO deposit|grnoir|print [PAIRS] [SQLFILE]
+// deposit and grnoir: PAIRS pairs A B (A: the window's search until its grid has painted,
+// B: `mariadb` on SQLFILE, the statement with its parameters written in), after one warm-up
+// of each; min / median / max of the per-pair ratio A / B.
+// print: the printout of the range, to its first preview page and to a finished PDF.
+// Each mode ends with the peak resident memory of this process.
+#include "base/Seam.h"
+#include "data/DBM.h"
+#include "frame/DataGrid.h"
+#include "reports/Deposit.h"
+#include "reports/DepositPrint.h"
+#include "reports/GrNoIr.h"
+#include "reports/DepositU.h"
+#include "reports/GrNoIrU.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+
+using namespace zel;
+
+namespace {
+long peakRssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Shows the preview until its pages are there, then leaves it.
+class BenchSeam : public SilentSeam {
+public:
+    double previewMs = 0;
+    int pages = 0;
+    QElapsedTimer *clock = nullptr;
+    void errorBox(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+    int runModal(QDialog *d) override
+    {
+        if (auto *p = qobject_cast<QPrintPreviewDialog *>(d)) {
+            p->show();
+            QApplication::processEvents();
+            previewMs = double(clock->nsecsElapsed()) / 1e6;
+            if (auto *w = p->findChild<QPrintPreviewWidget *>())
+                pages = w->pageCount();
+            p->hide();
+        }
+        return 0;
+    }
+};
+
+template <typename Form>
+double searchOnce(const QString &from, const QString &to, int &rows)
+{
+    Form form;
+    form.show();
+    form.template findChild<QDateEdit *>(QStringLiteral("Dtp1"))->setDate(QDate::fromString(from, Qt::ISODate));
+    form.template findChild<QDateEdit *>(QStringLiteral("Dtp2"))->setDate(QDate::fromString(to, Qt::ISODate));
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    form.template findChild<QPushButton *>(QStringLiteral("BtnSearch"))->click();
+    QApplication::processEvents();  // the grid paints its first rows
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    rows = form.listGrid()->rowCount();
+    return ms;
+}
+
+double clientOnce(const QStringList &args, const QString &sqlFile)
+{
+    QProcess p;
+    p.setStandardInputFile(sqlFile);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("mariadb"), args);
+    p.waitForFinished(-1);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "mariadb: %s\n", p.readAllStandardError().constData());
+    return ms;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 9) {
+        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE FROM TO deposit|grnoir|print [PAIRS] [SQLFILE]\n", argv[0]);
+        return 2;
+    }
+    BenchSeam seam;
+    setSeam(&seam);
+    QTemporaryDir dir;
+    TDBModule db(dir.path());
+    db.DovelConn.setProvider(Provider::MySQL);
+    db.DovelConn.setServer(a[1]);
+    db.DovelConn.setPort(a[2].toInt());
+    db.DovelConn.setUsername(a[3]);
+    db.DovelConn.setPassword(a[4]);
+    db.DovelConn.setDatabase(a[5]);
+    const QString from = a[6], to = a[7], mode = a[8];
+    const int pairs = a.size() > 9 ? qMax(5, a[9].toInt()) : 5;
+
+    if (mode == QLatin1String("print")) {
+        QElapsedTimer clock;
+        seam.clock = &clock;
+        TDepositForm form;
+        form.show();
+        form.findChild<QDateEdit *>(QStringLiteral("Dtp1"))->setDate(QDate::fromString(from, Qt::ISODate));
+        form.findChild<QDateEdit *>(QStringLiteral("Dtp2"))->setDate(QDate::fromString(to, Qt::ISODate));
+        QApplication::processEvents();
+        clock.start();
+        form.toolItem(TDocumentFrame::ToolItem::Print)->click();
+        const int rows = form.report.QryBCARDepositReport.result().rowCount();
+        QElapsedTimer pdf;
+        pdf.start();
+        form.printout()->savePdf(dir.filePath(QStringLiteral("deposit.pdf")));
+        const double pdfMs = double(pdf.nsecsElapsed()) / 1e6;
+        // ZEL_KEEP_PDF=path keeps a copy to look at.
+        if (const QString keep = qEnvironmentVariable("ZEL_KEEP_PDF"); !keep.isEmpty())
+            QFile::copy(dir.filePath(QStringLiteral("deposit.pdf")), keep);
+        QSet<QString> deposits;
+        for (const auto &r : form.report.QryBCARDepositReport.result().rows)
+            deposits.insert(r.at(3).toString());
+        std::printf("printout: %lld deposits, %d month lines, %d pages\n", qlonglong(deposits.size()), rows, seam.pages);
+        std::printf("print to first preview page: %.0f ms (statement, layout and every page drawn)\n", seam.previewMs);
+        std::printf("print to finished PDF (from the built printout): %.0f ms, %lld bytes\n", pdfMs,
+                    qlonglong(QFile(dir.filePath(QStringLiteral("deposit.pdf"))).size()));
+        std::printf("zel peak resident memory: %ld MB\n", peakRssKb() / 1024);
+        return 0;
+    }
+
+    const QString sqlFile = a.size() > 10 ? a[10] : QString();
+    const QStringList client{QStringLiteral("--no-defaults"), QStringLiteral("-h") + a[1], QStringLiteral("-P") + a[2],
+                             QStringLiteral("-u") + a[3], QStringLiteral("-p") + a[4], QStringLiteral("--batch"), a[5]};
+    const bool deposit = mode == QLatin1String("deposit");
+    int rows = 0;
+    auto zelOnce = [&] { return deposit ? searchOnce<TDepositForm>(from, to, rows) : searchOnce<TGrNoIrForm>(from, to, rows); };
+    zelOnce();  // warm-up of the server's caches and of the program
+    clientOnce(client, sqlFile);
+    QList<double> zel, ref, ratio;
+    for (int i = 0; i < pairs; ++i) {
+        const double z = zelOnce();
+        const double c = clientOnce(client, sqlFile);
+        zel << z;
+        ref << c;
+        ratio << z / c;
+        std::printf("pair %d: zel %.0f ms, mariadb %.0f ms, ratio %.2f\n", i + 1, z, c, z / c);
+    }
+    // Where the time goes: the statement with its fetch alone, through the report's core part.
+    QList<double> core;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (deposit) {
+            Deposit d;
+            d.search(db.DovelConn, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
+        } else {
+            GrNoIr g;
+            g.search(db.DovelConn, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
+        }
+        core << double(t.nsecsElapsed()) / 1e6;
+    }
+    std::printf("%s search to filled grid: median %.0f ms over %d runs, %d rows\n", qPrintable(mode), median(zel), pairs, rows);
+    std::printf("of which the statement and its fetch alone: median %.0f ms over 3 runs\n", median(core));
+    std::printf("mariadb client, same statement: median %.0f ms\n", median(ref));
+    std::printf("ratio zel / client per pair: min %.2f, median %.2f, max %.2f (goal: median at most 1.2)\n",
+                *std::min_element(ratio.begin(), ratio.end()), median(ratio), *std::max_element(ratio.begin(), ratio.end()));
+    std::printf("zel peak resident memory: %ld MB\n", peakRssKb() / 1024);
+    return 0;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The deposit and goods-received reports on the ERP stand-in, one year of documents:
+# 100,000 deposits with 1,000,000 uses, 1,000,000 goods-received lines with 1,000,000
+# invoice lines (scale them down with the arguments). Each search against the mariadb client
+# on the same statement text, interleaved; the plans; the printout of 10,000 deposits.
+#   bench_deposit_grnoir.sh BUILD_DIR [deposits] [uses] [gr-lines] [ir-lines] [print-deposits]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:?build folder}" && pwd)"
+deposits="${2:-100000}"; uses="${3:-1000000}"; grlines="${4:-1000000}"; irlines="${5:-1000000}"; printed="${6:-10000}"
+dir="$(mktemp -d /tmp/zel-bench.XXXXXX)"
+trap 'bash "$root/scripts/mariadb-private.sh" stop "$dir"; rm -rf "$dir"' EXIT
+bash "$root/scripts/mariadb-private.sh" start "$dir"
+for f in "$root"/tests/fixtures/*.sql; do bash "$root/scripts/mariadb-private.sh" sql "$dir" < "$f"; done
+today="2026-12-20"; from="2025-12-21"; to="$today"
+start=$(date +%s)
+ZEL_GEN="$build/tools/gen_sample_data" bash "$root/scripts/load-sample-data.sh" "$dir" --only erp --main-erp-only \
+  --today "$today" --days 364 --documents 10 --items 2000 \
+  --deposits "$deposits" --deposit-uses "$uses" --gr-lines "$grlines" --ir-lines "$irlines"
+echo "generated and loaded in $(( $(date +%s) - start )) s:"
+sql() { bash "$root/scripts/mariadb-private.sh" sql "$dir" zel63 "$@"; }
+sql -N -e "SELECT 'deposits', COUNT(*) FROM BCARDeposit UNION ALL SELECT 'uses', COUNT(*) FROM BCARDepositUse
+  UNION ALL SELECT 'goods-received lines', COUNT(*) FROM BCAPINVOICESUB S JOIN BCAPINVOICE H ON H.DocNo = S.DocNo AND H.GLFormat = 'GR'
+  UNION ALL SELECT 'all supplier lines', COUNT(*) FROM BCAPINVOICESUB UNION ALL SELECT 'invoice lines', COUNT(*) FROM BCIRSUB"
+sql -e "ANALYZE TABLE BCARDeposit, BCARDepositUse, BCAPINVOICE, BCAPINVOICESUB, BCIRSUB, BCAP, BCItem" >/dev/null
+# The groupings of a year hold far more than the default 16 MB of keys; in memory they stay off
+# the shared /tmp (and a SQL Server does its grouping in memory too). Both sides run with this.
+sql -e "SET GLOBAL tmp_table_size = 1073741824, max_heap_table_size = 1073741824"
+
+port="$(cat "$dir/port")"; user="$(cat "$dir/user")"; pass="$(cat "$dir/password")"
+# The statement text with its parameters written in, for the command-line client.
+literal() { sed -e "s/:d1/'$1 00:00:00'/Ig" -e "s/:d2/'$2 23:59:59'/Ig" "$3"; }
+for q in QryBCARDeposit QryBCAPInvoice; do
+  literal "$from" "$to" "$root/src/reports/sql/erp/$q.sql" > "$dir/$q.sql"
+  echo; echo "== plan of $q"
+  { echo "EXPLAIN"; cat "$dir/$q.sql"; } | sql -t
+done
+for q in QryBCARDepositUse QryBCAPInvoiceSub QryBCIR; do
+  echo; echo "== plan of $q"
+  { echo "EXPLAIN"; sed -e "s/:DocNo/'X'/g" "$root/src/reports/sql/erp/$q.sql"; } | sql -t
+done
+printto="$(sql -N -e "SELECT DATE(DocDate) FROM BCARDeposit WHERE IsCancel = 0 AND DocDate >= '$from' ORDER BY DocDate LIMIT 1 OFFSET $(( printed - 1 ))")"
+literal "$from" "$printto" "$root/src/reports/sql/erp/QryBCARDepositReport.sql" > "$dir/QryBCARDepositReport.sql"
+echo; echo "== plan of QryBCARDepositReport"
+{ echo "EXPLAIN"; cat "$dir/QryBCARDepositReport.sql"; } | sql -t
+
+echo; echo "== deposit balance, $from to $to"
+"$build/bench/bench_deposit_grnoir" 127.0.0.1 "$port" "$user" "$pass" zel63 "$from" "$to" deposit 9 "$dir/QryBCARDeposit.sql"
+echo; echo "== goods received not invoiced, $from to $to"
+"$build/bench/bench_deposit_grnoir" 127.0.0.1 "$port" "$user" "$pass" zel63 "$from" "$to" grnoir 9 "$dir/QryBCAPInvoice.sql"
+echo; echo "== printout, $from to $printto"
+"$build/bench/bench_deposit_grnoir" 127.0.0.1 "$port" "$user" "$pass" zel63 "$from" "$printto" print

@@ -1,0 +1,99 @@
+#include "reports/DepositU.h"
+
+#include "data/DBM.h"
+#include "reports/DepositPrint.h"
+
+namespace zel {
+
+TDepositForm *DepositForm = nullptr;
+
+GridColumns TDepositForm::columns()
+{
+    return {
+        {QStringLiteral("ArCode"), QStringLiteral("รหัสลูกหนี้"), 95, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("ARName"), QStringLiteral("ลูกหนี้"), 168},
+        {QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 0, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("beforevat"), QStringLiteral("ยอดเงิน"), 84, GridFormat::Amount},
+        {QStringLiteral("sumusage"), QStringLiteral("เงืนคืน"), 83, GridFormat::Amount, QStringLiteral("0")},
+        {QStringLiteral("balance"), QStringLiteral("คงเหลือ"), 107, GridFormat::Amount},
+    };
+}
+
+GridColumns TDepositForm::useColumns()
+{
+    return {
+        // A use at midnight shows its date alone, as the default date display does.
+        {QStringLiteral("docdate"), QStringLiteral("วันที่"), 155, GridFormat::DateTime},
+        {QStringLiteral("NetAmount"), QStringLiteral("ยอดเงิน"), 246, GridFormat::Currency},
+    };
+}
+
+TDepositForm::TDepositForm(QWidget *parent) : TDocumentFrame(parent)
+{
+    DepositForm = this;
+    setObjectName(QStringLiteral("DepositForm"));
+    setWindowTitle(QStringLiteral("DepositForm"));
+    setClientSize(994, 802);
+    setTitleCaption(QStringLiteral("รายงานยอดคงเหลือใบรับมัดจำ"));
+    // "พิมพ์" stands first in the group, as the items are defined.
+    placeToolItem(ToolItem::Print);
+    placeToolItem(ToolItem::ExportExcel);
+
+    DataGrid *grid = listGrid();
+    grid->setColumns(columns());
+    grid->setTotals({{QStringLiteral("beforevat"), QStringLiteral("beforevat")},
+                     {QStringLiteral("sumusage"), QStringLiteral("sumusage")},
+                     {QStringLiteral("balance"), QStringLiteral("balance")}});
+    grid->setRowIndicatorVisible(true);
+    grid->setFooterVisible(true);
+    grid->setGroupPanelVisible(true);
+
+    cxGrid2 = addDetailGrid(QStringLiteral("cxGrid2"));
+    cxGrid2->setColumns(useColumns());
+    cxGrid2->setRowIndicatorVisible(true);
+    cxGrid2->setFooterVisible(true);  // shown, without totals
+    cxGrid2->setGroupPanelVisible(false);
+}
+
+TDepositForm::~TDepositForm()
+{
+    if (DepositForm == this)
+        DepositForm = nullptr;
+}
+
+void TDepositForm::search()
+{
+    listGrid()->clear();
+    cxGrid2->clear();
+    report.search(DBModule->DovelConn, dateFrom(), dateTo());
+    listGrid()->setResult(report.QryBCARDeposit.result());
+    loadUses(listGrid()->currentValue(QStringLiteral("DocNO")).toString());
+}
+
+void TDepositForm::listGridClick(int sourceRow)
+{
+    loadUses(listGrid()->result().text(sourceRow, QStringLiteral("DocNO")));
+}
+
+void TDepositForm::loadUses(const QString &docNo)
+{
+    cxGrid2->clear();
+    report.loadUses(DBModule->DovelConn, docNo);
+    cxGrid2->setResult(report.QryBCARDepositUse.result());
+}
+
+void TDepositForm::toolItemClick(ToolItem item)
+{
+    if (item == ToolItem::Print)
+        Print();
+}
+
+void TDepositForm::Print()
+{
+    report.loadReport(DBModule->DovelConn, dateFrom(), dateTo());
+    // Any printout built before is discarded.
+    print_ = std::make_unique<DepositPrint>(report.QryBCARDepositReport.result());
+    print_->preview(this);
+}
+
+} // namespace zel

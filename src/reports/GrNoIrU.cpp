@@ -1,0 +1,125 @@
+#include "reports/GrNoIrU.h"
+
+#include "base/Errors.h"
+#include "base/Seam.h"
+#include "data/DBM.h"
+
+#include <QBoxLayout>
+
+namespace zel {
+
+TGrNoIrForm *GrNoIrForm = nullptr;
+
+namespace {
+// A detail column headed by its field name; quantities and money as "#,##0.00".
+GridColumn detail(const char *field, int width = 0, bool amount = false)
+{
+    const QString f = QLatin1String(field);
+    return {f, f, width, amount ? GridFormat::Amount : GridFormat::AsStored, {}, amount ? GridKind::Number : GridKind::Auto};
+}
+
+DataGrid *stacked(DataGrid *grid, const GridColumns &columns)
+{
+    grid->setColumns(columns);
+    grid->setRowIndicatorVisible(true);
+    grid->setFooterVisible(true);  // shown, without totals
+    grid->setGroupPanelVisible(false);
+    grid->setFixedHeight(278);
+    return grid;
+}
+} // namespace
+
+GridColumns TGrNoIrForm::columns()
+{
+    return {
+        {QStringLiteral("Apcode"), QStringLiteral("รหัสเจ้าหนี้"), 89, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("NAME1"), QStringLiteral("เจ้าหนี้"), 161},
+        {QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 110, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("DocDate"), QStringLiteral("วันที่เอกสาร"), 93, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("ItemCode"), QStringLiteral("รหัสสินค้า"), 88, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("Name1_1"), QStringLiteral("รายการสินค้า"), 206},
+        {QStringLiteral("GRSUM"), QStringLiteral("ยอดรับสินค้า"), 84, GridFormat::Amount},
+        {QStringLiteral("IRSUM"), QStringLiteral("ยอดตั้งหนี้"), 83, GridFormat::Amount, QStringLiteral("0")},
+        {QStringLiteral("BALANCE"), QStringLiteral("คงเหลือ"), 107, GridFormat::Amount},
+    };
+}
+
+GridColumns TGrNoIrForm::subColumns()
+{
+    return {detail("ItemCode", 84),      detail("ItemName", 287),     detail("Qty", 40, true),
+            detail("Price", 0, true),    detail("DiscountAmount", 0, true), detail("Amount", 0, true),
+            detail("NetAmount", 0, true), detail("HomeAmount", 0, true), detail("BalanceAmount", 0, true),
+            detail("UnitCode"),          detail("PORefNo", 72),       detail("IRRefNo", 47)};
+}
+
+GridColumns TGrNoIrForm::irColumns()
+{
+    return {detail("DocNo", 69),          detail("ItemCode", 84),        {QStringLiteral("DocDate"), QStringLiteral("DocDate"), 56, GridFormat::DateTime},
+            detail("Qty", 0, true),       detail("Price", 0, true),      detail("DiscountWord"),
+            detail("DiscountAmount", 0, true), detail("Amount", 0, true), detail("NetAmount", 0, true),
+            detail("HomeAmount", 0, true), detail("BalanceAmount", 0, true), detail("UnitCode")};
+}
+
+TGrNoIrForm::TGrNoIrForm(QWidget *parent) : TDocumentFrame(parent)
+{
+    GrNoIrForm = this;
+    setObjectName(QStringLiteral("GrNoIrForm"));
+    setWindowTitle(QStringLiteral("GrNoIrForm"));
+    setClientSize(1232, 736);
+    setTitleCaption(QStringLiteral("รับสินค้าแล้วแต่ยังตั้งหนี้ไม่ครบ"));
+    placeToolItem(ToolItem::ExportExcel);
+
+    cxGrid3 = listGrid();
+    cxGrid3->setObjectName(QStringLiteral("cxGrid3"));
+    cxGrid3->setColumns(columns());
+    cxGrid3->setTotals({{QStringLiteral("GRSUM"), QStringLiteral("GRSUM")},
+                        {QStringLiteral("IRSUM"), QStringLiteral("IRSUM")},
+                        {QStringLiteral("BALANCE"), QStringLiteral("BALANCE")}});
+    cxGrid3->setRowIndicatorVisible(true);
+    cxGrid3->setFooterVisible(true);
+    cxGrid3->setGroupPanelVisible(true);
+
+    cxGrid1 = stacked(addDetailGrid(QStringLiteral("cxGrid1")), subColumns());
+    cxGrid2 = stacked(addDetailGrid(QStringLiteral("cxGrid2")), irColumns());
+    // Both from the top, the room below them left empty.
+    if (auto *box = qobject_cast<QBoxLayout *>(detailsPage()->layout()))
+        box->addStretch(1);
+}
+
+TGrNoIrForm::~TGrNoIrForm()
+{
+    if (GrNoIrForm == this)
+        GrNoIrForm = nullptr;
+}
+
+void TGrNoIrForm::search()
+{
+    cxGrid3->clear();
+    try {
+        report.search(DBModule->DovelConn, dateFrom(), dateTo());
+    } catch (const std::exception &e) {
+        seam().errorBox(errorText(e));
+        return;
+    }
+    cxGrid3->setResult(report.list);
+}
+
+void TGrNoIrForm::loadDetails()
+{
+    const QString docNo = cxGrid3->currentValue(QStringLiteral("DocNO")).toString();
+    cxGrid1->clear();
+    cxGrid2->clear();
+    try {
+        report.loadDetails(DBModule->DovelConn, docNo);
+    } catch (const std::exception &e) {
+        seam().errorBox(errorText(e));
+        // What ran before the failure is still shown.
+        if (report.QryBCIR.isActive())
+            cxGrid2->setResult(report.QryBCIR.result());
+        return;
+    }
+    cxGrid2->setResult(report.QryBCIR.result());
+    cxGrid1->setResult(report.QryBCAPInvoiceSub.result());
+}
+
+} // namespace zel

@@ -1,0 +1,31 @@
+#pragma once
+#include "frame/DocumentFrame.h"
+#include "reports/GrNoIr.h"
+
+namespace zel {
+
+// Goods received in a date range whose value is not yet fully matched by supplier invoices;
+// the details tab shows the selected document's receipt lines and the invoice lines against it.
+class TGrNoIrForm : public TDocumentFrame {
+    Q_OBJECT
+public:
+    explicit TGrNoIrForm(QWidget *parent = nullptr);
+    ~TGrNoIrForm() override;
+
+    GrNoIr report;
+    DataGrid *cxGrid3;  // the list
+    DataGrid *cxGrid1;  // receipt lines of the document
+    DataGrid *cxGrid2;  // invoice lines against it
+
+    static GridColumns columns();
+    static GridColumns subColumns();
+    static GridColumns irColumns();
+
+protected:
+    void search() override;
+    void loadDetails() override;
+};
+
+extern TGrNoIrForm *GrNoIrForm;
+
+} // namespace zel

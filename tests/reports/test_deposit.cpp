@@ -1,0 +1,367 @@
+// The deposit balance report on the ERP stand-in: the list, the uses, the printout.
+#include "data/DBM.h"
+#include "reports/DepositPrint.h"
+#include "reports/DepositU.h"
+#include "support/ErpKit.h"
+#include "support/RecordingSeam.h"
+#include "support/TestDb.h"
+
+#include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include "base/Errors.h"
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace zel;
+using namespace zel::test::erp;
+
+namespace {
+const QString kDb = QStringLiteral("zel63");
+const QDate kFrom(2026, 3, 1), kTo(2026, 3, 31);
+const QStringList kFields{"ArCode", "ARName", "DocNO", "beforevat", "sumusage", "balance"};
+
+// One fixture for every case below (March 2026 is the range).
+void fillErp()
+{
+    clearAll(kDb);
+    const QString a = QStringLiteral("A1"), an = QStringLiteral("ลูกค้า ก"), b = QStringLiteral("B1"),
+                  bn = QStringLiteral("ลูกค้า ข");
+    // No use in the range: a use before it is not subtracted.
+    deposit(kDb, "DR1", "2026-03-02 00:00:00", a, an, 1000, 900);
+    depositUse(kDb, "DR1", "2026-02-20 00:00:00", 100);
+    // Used up exactly within the range.
+    deposit(kDb, "DR2", "2026-03-03 09:00:00", a, an, 500, 0);
+    depositUse(kDb, "DR2", "2026-03-10 00:00:00", 500);
+    // Partly used in the range, the rest only after the end.
+    deposit(kDb, "DR3", "2026-03-31 23:59:59", a, an, 1234567.5, 1234067.5);
+    depositUse(kDb, "DR3", "2026-03-20 00:00:00", 300);
+    depositUse(kDb, "DR3", "2026-04-05 00:00:00", 200);
+    // Cancelled: never listed nor printed, whatever its balance.
+    deposit(kDb, "DR4", "2026-03-05 00:00:00", b, bn, 400, 400, 1);
+    depositUse(kDb, "DR4", "2026-03-06 00:00:00", 10);
+    // More used than deposited: listed with a minus; two uses of one month print as one line.
+    deposit(kDb, "DR5", "2026-03-07 00:00:00", b, bn, 100, -50);
+    depositUse(kDb, "DR5", "2026-03-08 00:00:00", 100);
+    depositUse(kDb, "DR5", "2026-03-09 00:00:00", 50);
+    // Outside the range, and one without an amount.
+    deposit(kDb, "DR6", "2026-02-27 00:00:00", a, an, 700, 700);
+    deposit(kDb, "DR7", "2026-03-08 00:00:00", a, an, QVariant(), QVariant());
+    // A fraction past the end's last second is outside.
+    deposit(kDb, "DR8", "2026-03-31 23:59:59.500", a, an, 5, 5);
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A mark the font draws shifted (a tone mark lowered over "ค", say) is a glyph of its own that
+// the font maps to the Thai private-use characters; the PDF's text carries those. Back to the
+// marks they stand for, so the text compares as written.
+QString fromThaiPrivateUse(QString s)
+{
+    for (QChar &c : s) {
+        const char16_t u = c.unicode();
+        if (u >= 0xF705 && u <= 0xF709)
+            c = QChar(char16_t(0x0E48 + (u - 0xF705)));
+        else if (u >= 0xF70A && u <= 0xF70E)
+            c = QChar(char16_t(0x0E48 + (u - 0xF70A)));
+        else if (u >= 0xF713 && u <= 0xF717)
+            c = QChar(char16_t(0x0E48 + (u - 0xF713)));
+        else if (u >= 0xF718 && u <= 0xF71A)
+            c = QChar(char16_t(0x0E38 + (u - 0xF718)));
+        else if (u == 0xF710 || u == 0xF711 || u == 0xF712)
+            c = QChar(char16_t(u == 0xF710 ? 0x0E31 : u == 0xF711 ? 0x0E34 : 0x0E35));
+        else if (u == 0xF700)
+            c = QChar(char16_t(0x0E10));
+        else if (u == 0xF70F)
+            c = QChar(char16_t(0x0E0D));
+    }
+    return s;
+}
+
+// Where each expected text first stands after the one before it; -1 when missing.
+int missingInOrder(const QString &text, const QStringList &expected)
+{
+    qsizetype at = 0;
+    for (int i = 0; i < expected.size(); ++i) {
+        at = text.indexOf(expected[i], at);
+        if (at < 0)
+            return i;
+        at += expected[i].size();
+    }
+    return -1;
+}
+} // namespace
+
+class TestDeposit : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TDBModule> db;
+    std::unique_ptr<test::RecordingSeam> seam;
+
+    std::unique_ptr<TDepositForm> open()
+    {
+        auto w = std::make_unique<TDepositForm>();
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            return {};
+        return w;
+    }
+    static void searchRange(TDepositForm &w, QDate from = kFrom, QDate to = kTo)
+    {
+        w.findChild<QDateEdit *>("Dtp1")->setDate(from);
+        w.findChild<QDateEdit *>("Dtp2")->setDate(to);
+        QTest::mouseClick(w.findChild<QPushButton *>("BtnSearch"), Qt::LeftButton);
+    }
+    static QRect rowRect(DataGrid *grid, const QString &docNo)
+    {
+        const auto &a = grid->arrangement();
+        const int c = a.columnOfField("DocNO");
+        for (int i = 0; i < a.rows().size(); ++i)
+            if (a.text(a.rows()[i], c) == docNo)
+                return grid->view()->visualRect(grid->view()->model()->index(i, c + 1));
+        return {};
+    }
+    static QStringList uses(TDepositForm &w)
+    {
+        QStringList out;
+        const ResultTable &t = w.cxGrid2->result();
+        for (int r = 0; r < t.rowCount(); ++r)
+            out << t.value(r, "docdate").toDateTime().toString("yyyy-MM-dd") + u' ' + w.cxGrid2->arrangement().text(r, 1);
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        fillErp();
+    }
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        const auto s = test::testServer();
+        test::writePlainProfile(dir->filePath("Dovel.ini"), s.host, "zel63", s.user, s.password, QString::number(s.port));
+        QFile settings(dir->filePath("Settings.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[ZEL]\nERP_PROVIDER=MySQL\n");
+        settings.close();
+        db = std::make_unique<TDBModule>(dir->path());
+        db->Read_DovelINIFile();
+        seam = std::make_unique<test::RecordingSeam>();
+    }
+    void cleanup()
+    {
+        QVERIFY2(seam->errors.isEmpty(), qPrintable(seam->errors.join('\n')));
+        seam.reset();
+        db.reset();
+        dir.reset();
+    }
+
+    void frameAsDesigned()
+    {
+        auto w = open();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("DepositForm"));
+        QCOMPARE(w->findChild<QGroupBox *>("TitleGroup")->title(), QStringLiteral("รายงานยอดคงเหลือใบรับมัดจำ"));
+        QCOMPARE(w->findChild<QDateEdit *>("Dtp1")->date(), QDate::currentDate());
+        QVERIFY(w->toolItem(TDocumentFrame::ToolItem::ExportExcel)->isVisible());
+        QVERIFY(w->toolItem(TDocumentFrame::ToolItem::Print)->isVisible());
+        QVERIFY(!w->toolItem(TDocumentFrame::ToolItem::Edit)->isVisible());
+        QCOMPARE(w->listGrid()->rowCount(), 0);
+        QCOMPARE(w->cxGrid2->rowCount(), 0);
+        QVERIFY(w->listGrid()->isGroupPanelVisible());
+        QVERIFY(!w->cxGrid2->isGroupPanelVisible());
+        QVERIFY(w->cxGrid2->isFooterVisible());
+        QStringList captions;
+        for (const GridColumn &c : w->listGrid()->columns())
+            captions << c.caption;
+        QCOMPARE(captions, QStringList({"รหัสลูกหนี้", "ลูกหนี้", "เลขที่เอกสาร", "ยอดเงิน", "เงืนคืน", "คงเหลือ"}));
+    }
+
+    void balances_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QStringList>("footer");  // beforevat, sumusage, balance
+        QTest::addColumn<QStringList>("firstUses");
+        // DR1 unused in the range, DR2 used up, DR3 used after the end, DR4 cancelled, DR5 negative,
+        // DR7 without an amount, DR8 past the last second.
+        QTest::newRow("March") << kFrom << kTo
+                               << QList<QStringList>{
+                                      {"A1", "ลูกค้า ก", "DR1", "1,000.00", "0.00", "1,000.00"},
+                                      {"A1", "ลูกค้า ก", "DR3", "1,234,567.50", "300.00", "1,234,267.50"},
+                                      {"B1", "ลูกค้า ข", "DR5", "100.00", "150.00", "-50.00"}}
+                               << QStringList{"1,235,667.50", "450.00", "1,235,217.50"}
+                               << QStringList{"2026-02-20 100.00"};
+        QTest::newRow("one day, start and end the same") << QDate(2026, 3, 2) << QDate(2026, 3, 2)
+                                                         << QList<QStringList>{{"A1", "ลูกค้า ก", "DR1", "1,000.00", "0.00", "1,000.00"}}
+                                                         << QStringList{"1,000.00", "0.00", "1,000.00"}
+                                                         << QStringList{"2026-02-20 100.00"};
+        QTest::newRow("the use before is subtracted in a wider range")
+            << QDate(2026, 2, 1) << QDate(2026, 3, 2)
+            << QList<QStringList>{{"A1", "ลูกค้า ก", "DR1", "1,000.00", "100.00", "900.00"},
+                                  {"A1", "ลูกค้า ก", "DR6", "700.00", "0.00", "700.00"}}
+            << QStringList{"1,700.00", "100.00", "1,600.00"} << QStringList{"2026-02-20 100.00"};
+        QTest::newRow("empty result, empty details") << QDate(2020, 1, 1) << QDate(2020, 1, 31) << QList<QStringList>{}
+                                                     << QStringList{"0.00", "0.00", "0.00"} << QStringList{};
+        QTest::newRow("start after end") << kTo << kFrom << QList<QStringList>{} << QStringList{"0.00", "0.00", "0.00"}
+                                         << QStringList{};
+    }
+    void balances()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QStringList, footer);
+        QFETCH(QStringList, firstUses);
+        auto w = open();
+        QVERIFY(w);
+        searchRange(*w, from, to);
+        ZEL_COMPARE_ROWS(*w->listGrid(), kFields, rows);
+        QCOMPARE(QStringList({w->listGrid()->footerText("beforevat"), w->listGrid()->footerText("sumusage"),
+                              w->listGrid()->footerText("balance")}),
+                 footer);
+        QCOMPARE(uses(*w), firstUses);
+        QCOMPARE(w->report.QryBCARDepositUse.param("DocNo").toString(), rows.isEmpty() ? QString() : rows[0][2]);
+    }
+
+    void clickLoadsUsesAndDoubleClickShowsThem()
+    {
+        auto w = open();
+        QVERIFY(w);
+        searchRange(*w);
+        const QRect dr3 = rowRect(w->listGrid(), "DR3");
+        QVERIFY(dr3.isValid());
+        QTest::mouseClick(w->listGrid()->view()->viewport(), Qt::LeftButton, {}, dr3.center());
+        // The details have no date filter: the use after the end is there too.
+        QCOMPARE(uses(*w), QStringList({"2026-03-20 300.00", "2026-04-05 200.00"}));
+        QVERIFY(!w->isDetailsTabShowing());
+        const QRect dr5 = rowRect(w->listGrid(), "DR5");
+        QTest::mouseClick(w->listGrid()->view()->viewport(), Qt::LeftButton, {}, dr5.center());
+        QTest::mouseDClick(w->listGrid()->view()->viewport(), Qt::LeftButton, {}, dr5.center());
+        QVERIFY(w->isDetailsTabShowing());
+        QCOMPARE(uses(*w), QStringList({"2026-03-08 100.00", "2026-03-09 50.00"}));
+        // A new search resets the details to the first deposit of the new result.
+        w->findChild<QTabWidget *>("cxPageControl1")->setCurrentIndex(0);
+        searchRange(*w, QDate(2026, 2, 27), QDate(2026, 2, 27));
+        ZEL_COMPARE_ROWS(*w->listGrid(), kFields, (QList<QStringList>{{"A1", "ลูกค้า ก", "DR6", "700.00", "0.00", "700.00"}}));
+        QCOMPARE(uses(*w), QStringList());
+        QCOMPARE(w->report.QryBCARDepositUse.param("DocNo").toString(), QStringLiteral("DR6"));
+    }
+
+    void searchErrorGoesToTheDefaultBox()
+    {
+        auto w = open();
+        QVERIFY(w);
+        db->DovelConn.setDatabase("no_such_db");
+        searchRange(*w);
+        QCOMPARE(seam->errors.size(), 1);
+        QVERIFY(w->isVisible());
+        seam->errors.clear();
+    }
+
+    // The printout's bands in order, from the print query of the range.
+    void printBands()
+    {
+        auto w = open();
+        QVERIFY(w);
+        w->findChild<QDateEdit *>("Dtp1")->setDate(kFrom);
+        w->findChild<QDateEdit *>("Dtp2")->setDate(kTo);
+        seam->onModal = [](QDialog *) { return int(QDialog::Rejected); };
+        QTest::mouseClick(w->toolItem(TDocumentFrame::ToolItem::Print), Qt::LeftButton);
+        QCOMPARE(seam->modalDialogs, QStringList({"QPrintPreviewDialog"}));
+        QVERIFY(w->printout());
+        QStringList got;
+        for (const DepositPrint::Band &b : w->printout()->bands())
+            if (!b.texts.isEmpty())
+                got << b.texts.join(u'|');
+        QCOMPARE(got, QStringList({"รายงาน",
+                                   "A1|ลูกค้า ก",
+                                   "DR1|1,000.00|900.00", "2569-02|100.00",
+                                   "DR2|500.00|0.00", "2569-03|500.00",
+                                   "DR3|1,234,567.50|1,234,067.50", "2569-03|300.00", "2569-04|200.00",
+                                   "1,100.00",
+                                   "B1|ลูกค้า ข",
+                                   "DR5|100.00|-50.00", "2569-03|150.00",
+                                   "150.00"}));
+    }
+
+    // The preview shows the pages and saves a PDF that reads right.
+    void previewSavesPdf()
+    {
+        auto w = open();
+        QVERIFY(w);
+        w->findChild<QDateEdit *>("Dtp1")->setDate(kFrom);
+        w->findChild<QDateEdit *>("Dtp2")->setDate(kTo);
+        const QString keep = qEnvironmentVariable("ZEL_KEEP_PDF");
+        const QString pdf = keep.isEmpty() ? dir->filePath("deposit") : keep;
+        int pages = -1;
+        double zoom = 0;
+        seam->onModal = [&](QDialog *d) {
+            if (auto *fd = qobject_cast<QFileDialog *>(d)) {
+                fd->selectFile(pdf);
+                return int(QDialog::Accepted);
+            }
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(d);
+            if (!preview)
+                return int(QDialog::Rejected);
+            preview->show();
+            QTest::qWait(50);
+            auto *view = preview->findChild<QPrintPreviewWidget *>();
+            pages = view ? view->pageCount() : -1;
+            zoom = view ? view->zoomFactor() : 0;
+            auto *save = preview->findChild<QAction *>("SavePdf");
+            if (save)
+                save->trigger();
+            preview->hide();
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(w->toolItem(TDocumentFrame::ToolItem::Print), Qt::LeftButton);
+        QCOMPARE(seam->modalDialogs, QStringList({"QPrintPreviewDialog", "QFileDialog"}));
+        QCOMPARE(pages, 1);
+        QCOMPARE(zoom, 1.0);
+        const QString saved = pdf.endsWith(".pdf") ? pdf : pdf + ".pdf";
+        QVERIFY(QFile::exists(saved));
+        const QString text = pdfText(saved);
+        const QStringList expected{"รายงาน",
+                                   "A1", "ลูกค้า ก",
+                                   "เลขที่เอกสาร", "DR1", "ยอดเงิน", "1,000.00", "คงเหลือ", "900.00",
+                                   "เดือน", "ยอดเงิน (บาท)", "2569-02", "100.00",
+                                   "DR2", "500.00", "2569-03", "500.00",
+                                   "DR3", "1,234,567.50", "1,234,067.50", "2569-03", "300.00", "2569-04", "200.00",
+                                   "ยอดรวม", "1,100.00",
+                                   "B1", "ลูกค้า ข", "DR5", "100.00", "-50.00", "2569-03", "150.00",
+                                   "ยอดรวม", "150.00"};
+        const int missing = missingInOrder(fromThaiPrivateUse(text), expected);
+        QVERIFY2(missing < 0, qPrintable(QStringLiteral("\"%1\" missing or out of order in:\n%2")
+                                             .arg(missing < 0 ? QString() : expected[missing], text)));
+        QVERIFY(!text.contains("DR4"));
+    }
+
+    void pdfToAnUnwritablePlaceFails()
+    {
+        DepositPrint print({});
+        QVERIFY_THROWS_EXCEPTION(zel::Error, print.savePdf("/nonexistent-folder/x.pdf"));
+        QVERIFY(!QFile::exists("/nonexistent-folder/x.pdf"));
+    }
+};
+
+QTEST_MAIN(TestDeposit)
+#include "test_deposit.moc"
