@@ -570,7 +570,7 @@ void DataGrid::updateFooter()
     const auto &a = arrangement_;
     for (int t = 0; t < a.totals().size(); ++t)
         if (a.totalColumn(t) >= 0)
-            parts << a.columns().at(a.totalColumn(t)).caption + QStringLiteral(": ") + a.totalText(t);
+            parts << a.totalName(t) + QStringLiteral(": ") + a.totalText(t);
     parts.prepend(QStringLiteral("จำนวนแถว: ") + rowCountText());
     footer_->setAccessibleDescription(parts.join(QStringLiteral("; ")));
     updateIndicatorWidth();
@@ -583,6 +583,15 @@ QString DataGrid::footerText(const QString &underField) const
     for (int t = 0; t < arrangement_.totals().size(); ++t)
         if (column >= 0 && arrangement_.totalColumn(t) == column)
             return arrangement_.totalText(t);
+    return {};
+}
+
+QString DataGrid::footerDisplayText(const QString &underField) const
+{
+    const int column = arrangement_.columnOfField(underField);
+    for (int t = 0; t < arrangement_.totals().size(); ++t)
+        if (column >= 0 && arrangement_.totalColumn(t) == column)
+            return arrangement_.totalName(t);
     return {};
 }
 

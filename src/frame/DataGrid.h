@@ -80,6 +80,9 @@ public:
     QWidget *groupPanel() const;
     QWidget *footer() const;
     QString footerText(const QString &underField) const;  // empty where no total stands
+    // What the total under a column is called: the hint of its footer cell and its name
+    // in the footer's description. Empty where no total stands.
+    QString footerDisplayText(const QString &underField) const;
 
     // The selected rows (a selected group row stands for its rows) as tab-separated text:
     // a header line of the visible columns' captions in view order, then one line per row

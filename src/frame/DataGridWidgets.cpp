@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace zel {
 
@@ -447,12 +448,45 @@ void GridFooter::paintEvent(QPaintEvent *)
     }
     const auto &a = grid_->arrangement();
     for (int t = 0; t < a.totals().size(); ++t) {
-        const int logical = a.totalColumn(t) + 1;
-        if (logical <= 0 || h->isSectionHidden(logical))
-            continue;
-        const QRect cell(left + h->sectionViewportPosition(logical), 1, h->sectionSize(logical), height() - 1);
-        p.drawText(cell.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, a.totalText(t));
+        const QRect cell = totalCell(t);
+        if (!cell.isEmpty())
+            p.drawText(cell.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, a.totalText(t));
     }
+}
+
+QRect GridFooter::totalCell(int index) const
+{
+    const QHeaderView *h = view_->header();
+    const int logical = grid_->arrangement().totalColumn(index) + 1;
+    if (logical <= 0 || h->isSectionHidden(logical))
+        return {};
+    return {sectionsLeft() + h->sectionViewportPosition(logical), 1, h->sectionSize(logical), height() - 1};
+}
+
+int GridFooter::totalAt(const QPoint &pos) const
+{
+    // Only what shows beside the scrolled-away part counts, as painted.
+    const QRect area(sectionsLeft(), 0, view_->viewport()->width(), height());
+    if (!area.contains(pos))
+        return -1;
+    for (int t = 0; t < grid_->arrangement().totals().size(); ++t)
+        if (totalCell(t).contains(pos))
+            return t;
+    return -1;
+}
+
+bool GridFooter::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int t = totalAt(help->pos());
+        if (t >= 0)
+            QToolTip::showText(help->globalPos(), grid_->arrangement().totalName(t), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 } // namespace zel

@@ -130,11 +130,15 @@ public:
     int sectionsLeft() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The total whose cell holds pos, -1 for none.
+    int totalAt(const QPoint &pos) const;
 
 protected:
+    bool event(QEvent *event) override;  // a total's cell hints what the total is
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QRect totalCell(int index) const;  // empty when its column is hidden
     DataGrid *grid_;
     QTreeView *view_;
 };

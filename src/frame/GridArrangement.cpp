@@ -447,4 +447,11 @@ QString GridArrangement::groupText(int group) const
 
 QString GridArrangement::totalText(int index) const { return formatAmount(total(index), locale_); }
 
+QString GridArrangement::totalName(int index) const
+{
+    const QString &shown = totals_.at(index).displayText;
+    const int column = totalColumn(index);
+    return !shown.isEmpty() || column < 0 ? shown : columns_.at(column).caption;
+}
+
 } // namespace zel

@@ -72,6 +72,7 @@ public:
     double total(int index) const { return totalValues_.at(index); }
     QString totalText(int index) const;
     int totalColumn(int index) const { return totalColumns_.at(index); }
+    QString totalName(int index) const;  // its display text, else its column's caption
 
 private:
     struct Keys;

@@ -38,6 +38,7 @@ struct GridColumn {
 struct GridTotal {
     QString sumField{};
     QString underField{};      // field of the column it stands under
+    QString displayText{};     // what the total is called (its cell's hint); empty: the column's caption
 };
 
 using GridColumns = QList<GridColumn>;

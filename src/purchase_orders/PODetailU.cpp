@@ -25,7 +25,7 @@ TPODetailForm::TPODetailForm(QWidget *parent) : DetailDialog(QStringLiteral("Vel
     BtnView = addGroupButton("BtnView", QStringLiteral("เรียกดู"), 3);
     BtnClose = addBottomButton("BtnClose", QStringLiteral("ปิด"));
     // The lines' amounts, totalled under their own column.
-    cxGrid1->setTotals({{QStringLiteral("amount"), QStringLiteral("amount")}});
+    cxGrid1->setTotals({{QStringLiteral("amount"), QStringLiteral("amount"), QStringLiteral("มูลค่ารวม")}});
     connect(BtnView, &QPushButton::clicked, this, [this] { guarded([this] { BtnViewClick(); }); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { accept(); });
 }

@@ -56,7 +56,7 @@ TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
 
     DataGrid *grid = listGrid();
     grid->setColumns(columns());
-    grid->setTotals({{QStringLiteral("netamount"), QStringLiteral("totalamount")}});
+    grid->setTotals({{QStringLiteral("netamount"), QStringLiteral("totalamount"), QStringLiteral("มูลค่ารวม")}});
     grid->setRowIndicatorVisible(true);
     grid->setFooterVisible(true);
     grid->setGroupPanelVisible(false);

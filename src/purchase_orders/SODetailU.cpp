@@ -18,7 +18,7 @@ TSODetailForm::TSODetailForm(QWidget *parent) : DetailDialog(QStringLiteral("Ker
     TxtArCode = addBox("TxtArCode", QStringLiteral("รหัสลูกหนี้"), 1, 1);
     BtnPrint = addBottomButton("BtnPrint", QStringLiteral("พิมพ์"));
     BtnClose = addBottomButton("BtnClose", QStringLiteral("ปิด"));
-    cxGrid1->setTotals({{QStringLiteral("netamount"), QStringLiteral("amount")}});
+    cxGrid1->setTotals({{QStringLiteral("netamount"), QStringLiteral("amount"), QStringLiteral("มูลค่ารวม")}});
     // No printout is defined: both buttons close the window.
     connect(BtnPrint, &QPushButton::clicked, this, [this] { accept(); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { accept(); });

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -412,6 +413,38 @@ private slots:
         grid->setResult(test::frameQuery(QStringLiteral("SELECT * FROM items WHERE id IN (1, 2) ORDER BY id")));
         QCOMPARE(grid->footerText("amount"), QStringLiteral("1,479.50"));
         QCOMPARE(grid->footerText("name"), QStringLiteral("15.00"));
+    }
+
+    // A total's cell hints what the total is: its display text, else its column's caption.
+    void footerHint_data()
+    {
+        QTest::addColumn<QString>("under");
+        QTest::addColumn<QString>("hint");  // empty: no hint
+        QTest::newRow("display text of its own") << "name" << QStringLiteral("มูลค่ารวม");
+        QTest::newRow("the column's caption") << "amount" << QStringLiteral("ยอดเงิน");
+        QTest::newRow("no total under the column") << "code" << QString();
+    }
+    void footerHint()
+    {
+        QFETCH(QString, under);
+        QFETCH(QString, hint);
+        makeGrid();
+        grid->setTotals({{"amount", "amount"}, {"qty", "name", QStringLiteral("มูลค่ารวม")}});
+        QCOMPARE(grid->footerDisplayText(under), hint);
+        QWidget *footer = grid->footer();
+        const int logical = grid->arrangement().columnOfField(under) + 1;
+        QVERIFY(logical > 0);
+        // The middle of the footer cell below the column's header section.
+        const QPoint inHeader(grid->header()->sectionViewportPosition(logical) + grid->header()->sectionSize(logical) / 2, 1);
+        const QPoint at(footer->mapFrom(grid.get(), grid->header()->viewport()->mapTo(grid.get(), inHeader)).x(),
+                        footer->height() / 2);
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, footer->mapToGlobal(at));
+        QApplication::sendEvent(footer, &help);
+        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), hint);
+        QToolTip::hideText();
+        if (!hint.isEmpty())
+            QVERIFY(footer->accessibleDescription().contains(hint + QStringLiteral(": ") + grid->footerText(under)));
     }
 
     void doubleClick_data()

@@ -192,6 +192,7 @@ private slots:
         QCOMPARE(column(w->listGrid(), "docno"), docnos);
         // The footer adds netamount, under the column that shows totalamount.
         QCOMPARE(w->listGrid()->footerText("totalamount"), footer);
+        QCOMPARE(w->listGrid()->footerDisplayText("totalamount"), QStringLiteral("มูลค่ารวม"));
         if (!docnos.isEmpty())
             QCOMPARE(column(w->listGrid(), "kr_saleorder").mid(0, 2), (QStringList{"SO-1", ""}));
         QCOMPARE(seam_->errors + seam_->infos + seam_->confirms, QStringList());
@@ -298,13 +299,13 @@ private slots:
                 poBoxes = QStringList{p->TxtDocNo->text(), p->TxtArCode->text(), p->TxtKRSO->text(),
                                       p->TxtTotalAmount->text(), p->cxDBMemo1->toPlainText()}.join(u'|');
                 poLines = p->cxGrid1->rowCount();
-                poFooter = p->cxGrid1->footerText("amount");
+                poFooter = p->cxGrid1->footerText("amount") + u'|' + p->cxGrid1->footerDisplayText("amount");
                 p->BtnView->click();
             } else if (auto *s = qobject_cast<TSODetailForm *>(d)) {
                 soBox = s->TxtDocNo->text();
                 soNumber = s->TxtPONo->text();
                 soTotal = s->TxtTotalAmount->text();
-                soFooter = s->cxGrid1->footerText("amount");
+                soFooter = s->cxGrid1->footerText("amount") + u'|' + s->cxGrid1->footerDisplayText("amount");
                 soLinesSo = QString::number(s->cxGrid1->rowCount());
             }
             return int(QDialog::Accepted);
@@ -313,7 +314,7 @@ private slots:
         w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
         QCOMPARE(poBoxes, QStringLiteral("PO-V|AR-01|%1|1,234.50|หมายเหตุ ").arg(so));
         QCOMPARE(poLines, 3);
-        QCOMPARE(poFooter, QStringLiteral("600.00"));  // the lines' amounts, totalled
+        QCOMPARE(poFooter, QStringLiteral("600.00|มูลค่ารวม"));  // the lines' amounts, totalled
         QCOMPARE(soBox, soShown);
         QStringList expectedTitles{"Velbrook Purchase Order"};
         if (soShown != u"-")
@@ -323,7 +324,8 @@ private slots:
             QCOMPARE(soNumber, QStringLiteral("PO-V"));  // the order it was opened from
             QCOMPARE(soTotal, soRows ? QStringLiteral("749.00") : QString());
             QCOMPARE(soLinesSo, QString::number(soRows ? 2 : 0));
-            QCOMPARE(soFooter, soRows ? QStringLiteral("32.10") : QStringLiteral("0.00"));  // netamount of the lines
+            // netamount of the lines
+            QCOMPARE(soFooter, (soRows ? QStringLiteral("32.10") : QStringLiteral("0.00")) + QStringLiteral("|มูลค่ารวม"));
         }
         QCOMPARE(seam_->errors, QStringList());
     }
