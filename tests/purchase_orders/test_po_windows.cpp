@@ -27,6 +27,7 @@
 #include <QTreeView>
 #include "frame/GridModel.h"
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -226,6 +227,32 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-KEEP'"), 2);
     }
 
+    // A delete that fails part-way stores nothing of it: header and lines stay, in the
+    // table and in the list, and the error is shown.
+    void deleteFails_data()
+    {
+        QTest::addColumn<QString>("table");  // where the delete is refused
+        QTest::newRow("at the header") << "zel_purchaseorder";
+        QTest::newRow("at the lines, after the header") << "zel_purchaseordersub";
+    }
+    void deleteFails()
+    {
+        QFETCH(QString, table);
+        exchangeOrder("PO-F", today, 10, 10, {}, 2);
+        auto w = openList();
+        execText(QStringLiteral("CREATE TRIGGER kr_report.refuse_delete BEFORE DELETE ON kr_report.%1 FOR EACH ROW"
+                                " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'delete refused'").arg(table));
+        const auto drop = qScopeGuard([] { execText("DROP TRIGGER IF EXISTS kr_report.refuse_delete"); });
+        seam_->confirmAnswers = {true};
+        w->toolItem(TDocumentFrame::ToolItem::Delete)->click();
+        QCOMPARE(seam_->errors.size(), 1);
+        QVERIFY2(seam_->errors.first().contains("delete refused"), qPrintable(seam_->errors.first()));
+        QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-F'"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-F'"), 2);
+        QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-F"});
+        QCOMPARE(w->listGrid()->footerText("totalamount"), QStringLiteral("10.00"));
+    }
+
     // On an empty list the commands do nothing and ask nothing.
     void emptyListCommands()
     {
@@ -328,6 +355,37 @@ private slots:
             QCOMPARE(soFooter, (soRows ? QStringLiteral("32.10") : QStringLiteral("0.00")) + QStringLiteral("|มูลค่ารวม"));
         }
         QCOMPARE(seam_->errors, QStringList());
+    }
+
+    // A failed load of a detail view goes to the default error box; that view is not shown.
+    void detailViewFails_data()
+    {
+        QTest::addColumn<QString>("missing");      // table taken away
+        QTest::addColumn<QStringList>("shown");    // views that were shown
+        QTest::newRow("purchase-order lines") << "zel_purchaseordersub" << QStringList();
+        QTest::newRow("sale-order lines") << "kr_saleordersub" << QStringList{"Velbrook Purchase Order"};
+    }
+    void detailViewFails()
+    {
+        QFETCH(QString, missing);
+        QFETCH(QStringList, shown);
+        exchangeOrder("PO-E", today, 5, 5, "SO-E", 1);
+        saleOrder("SO-E", today, 5, 0, 1);
+        auto w = openList();
+        exec(QStringLiteral("RENAME TABLE kr_report.%1 TO kr_report.%1_away").arg(missing));
+        const auto back = qScopeGuard(
+            [&] { exec(QStringLiteral("RENAME TABLE kr_report.%1_away TO kr_report.%1").arg(missing)); });
+        QStringList titles;
+        seam_->onModal = [&](QDialog *d) -> int {
+            titles << d->windowTitle();
+            if (auto *p = qobject_cast<TPODetailForm *>(d))
+                p->BtnView->click();
+            return int(QDialog::Accepted);
+        };
+        w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QCOMPARE(titles, shown);
+        QCOMPARE(seam_->errors.size(), 1);
+        QVERIFY2(seam_->errors.first().contains(missing), qPrintable(seam_->errors.first()));
     }
 
     // Add through the finder: upload, both notices, one message per channel, list reloaded.
