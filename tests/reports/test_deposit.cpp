@@ -266,6 +266,19 @@ private slots:
         QCOMPARE(w->report.QryBCARDepositUse.param("DocNo").toString(), QStringLiteral("DR6"));
     }
 
+    // With the list grouped by the user, its current row after a search is a group row: the
+    // details still show the first deposit the list shows.
+    void searchWithGroupedListLoadsTheFirstDeposit()
+    {
+        auto w = open();
+        QVERIFY(w);
+        w->listGrid()->groupBy("ARName");
+        searchRange(*w);
+        QCOMPARE(w->listGrid()->rowCount(), 3);
+        QCOMPARE(w->report.QryBCARDepositUse.param("DocNo").toString(), QStringLiteral("DR1"));
+        QCOMPARE(uses(*w), QStringList({"2026-02-20 100.00"}));
+    }
+
     void searchErrorGoesToTheDefaultBox()
     {
         auto w = open();
