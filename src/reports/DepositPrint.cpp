@@ -24,7 +24,8 @@ namespace zel {
 
 namespace {
 
-QString amount(const QVariant &v) { return formatAmount(v.toDouble()); }
+// An amount the database does not hold prints blank, not as 0.00.
+QString amount(const QVariant &v) { return isEmptyValue(v) ? QString() : formatAmount(v.toDouble()); }
 
 // Turns the walk into the printout's bands.
 class PrintSink : public ExportSink {

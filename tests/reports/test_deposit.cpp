@@ -339,6 +339,10 @@ private slots:
             << QList<QVariantList>{{"A1", g, "DR1", 100, 60, "2563-08", 40}, {"A2", g, "DR2", 50, 0, "2563-08", 50}}
             << QStringList{"A1|" + g, "DR1|100.00|60.00", "2563-08|40.00", "40.00",
                            "A2|" + g, "DR2|50.00|0.00", "2563-08|50.00", "50.00"};
+        QTest::newRow("amounts the database does not hold")
+            << QList<QVariantList>{{"A1", g, "DR1", QVariant(), QVariant(), "2563-08", QVariant()},
+                                   {"A1", g, "DR2", 50, 0, "2563-08", 50}}
+            << QStringList{"A1|" + g, "DR1||", "2563-08|", "DR2|50.00|0.00", "2563-08|50.00", "50.00"};
     }
     void printCustomers()
     {
