@@ -24,7 +24,8 @@ namespace zel {
 
 namespace {
 
-QString amount(const QVariant &v) { return formatAmount(v.toDouble()); }
+// An amount the database does not hold prints blank, not as 0.00.
+QString amount(const QVariant &v) { return isEmptyValue(v) ? QString() : formatAmount(v.toDouble()); }
 
 // Turns the walk into the printout's bands.
 class PrintSink : public ExportSink {
@@ -35,24 +36,34 @@ public:
         bands_.append({DepositPrint::Band::Title, {QStringLiteral("รายงาน")}});
         bands_.append(DepositPrint::Band{DepositPrint::Band::Master, {}});
     }
+    // The rows come grouped by customer code, then by deposit. A customer starts with a new
+    // code or, within one code, where a deposit carries another name than the one before:
+    // two codes never share a total, and a deposit written under another name of the
+    // customer stands under that name.
     void groupRow(int level, const QString &, const ExportRow &sample) override
     {
         if (level == 0) {
-            total_ = 0;
-            bands_.append({DepositPrint::Band::Customer,
-                           {sample.field(QStringLiteral("ArCode")).toString(), sample.field(QStringLiteral("ARNAME")).toString()}});
-        } else {
-            // The deposit's own amount before tax, not the first month's use.
-            bands_.append({DepositPrint::Band::Document,
-                           {sample.field(QStringLiteral("DocNO")).toString(),
-                            amount(sample.field(QStringLiteral("BeforeTaxAmount"))),
-                            amount(sample.field(QStringLiteral("BillBalance")))}});
+            closeCustomer();
+            return;
         }
+        const QString name = sample.field(QStringLiteral("ARNAME")).toString();
+        if (!open_ || name != name_) {
+            closeCustomer();
+            open_ = true;
+            name_ = name;
+            total_ = 0;
+            bands_.append({DepositPrint::Band::Customer, {sample.field(QStringLiteral("ArCode")).toString(), name}});
+        }
+        // The deposit's own amount before tax, not the first month's use.
+        bands_.append({DepositPrint::Band::Document,
+                       {sample.field(QStringLiteral("DocNO")).toString(),
+                        amount(sample.field(QStringLiteral("BeforeTaxAmount"))),
+                        amount(sample.field(QStringLiteral("BillBalance")))}});
     }
     void groupEnd(int level) override
     {
         if (level == 0)
-            bands_.append({DepositPrint::Band::CustomerTotal, {formatAmount(total_)}});
+            closeCustomer();
     }
     void row(const ExportRow &row) override
     {
@@ -65,8 +76,16 @@ public:
     void finish() override {}
 
 private:
+    void closeCustomer()
+    {
+        if (open_)
+            bands_.append({DepositPrint::Band::CustomerTotal, {formatAmount(total_)}});
+        open_ = false;
+    }
     QList<DepositPrint::Band> &bands_;
     double total_ = 0;
+    bool open_ = false;  // a customer's bands are open, its total not yet written
+    QString name_;
 };
 
 // Band heights in centimetres.
@@ -145,7 +164,8 @@ DepositPrint::DepositPrint(const ResultTable &rows)
                   {QStringLiteral("ym"), QStringLiteral("เดือน"), 0, GridFormat::AsStored, {}, GridKind::Text},
                   {QStringLiteral("NetAmount"), QStringLiteral("ยอดเงิน (บาท)"), 0, GridFormat::Amount}});
     a.setTable(rows);
-    // Customers by code, then their deposits; the months in the statement's order.
+    // By customer code, then by deposit (a new name within a code opens a customer of its
+    // own in the sink); the months in the statement's order.
     a.setGrouping({{0}, {2}});
     PrintSink sink(bands_);
     walkGrid(a, {{3, 0}, {4, 0}}, false, sink);

@@ -66,8 +66,14 @@ void TDepositForm::search()
     listGrid()->clear();
     cxGrid2->clear();
     report.search(DBModule->DovelConn, dateFrom(), dateTo());
-    listGrid()->setResult(report.QryBCARDeposit.result());
-    loadUses(listGrid()->currentValue(QStringLiteral("DocNO")).toString());
+    DataGrid *grid = listGrid();
+    grid->setResult(report.QryBCARDeposit.result());
+    // In a list the user has grouped the current row is a group row: then the first
+    // deposit the list shows.
+    int row = grid->currentSourceRow();
+    if (row < 0 && !grid->arrangement().rows().isEmpty())
+        row = grid->arrangement().rows().first();
+    loadUses(row < 0 ? QString() : grid->result().text(row, QStringLiteral("DocNO")));
 }
 
 void TDepositForm::listGridClick(int sourceRow)

@@ -266,6 +266,19 @@ private slots:
         QCOMPARE(w->report.QryBCARDepositUse.param("DocNo").toString(), QStringLiteral("DR6"));
     }
 
+    // With the list grouped by the user, its current row after a search is a group row: the
+    // details still show the first deposit the list shows.
+    void searchWithGroupedListLoadsTheFirstDeposit()
+    {
+        auto w = open();
+        QVERIFY(w);
+        w->listGrid()->groupBy("ARName");
+        searchRange(*w);
+        QCOMPARE(w->listGrid()->rowCount(), 3);
+        QCOMPARE(w->report.QryBCARDepositUse.param("DocNo").toString(), QStringLiteral("DR1"));
+        QCOMPARE(uses(*w), QStringList({"2026-02-20 100.00"}));
+    }
+
     void searchErrorGoesToTheDefaultBox()
     {
         auto w = open();
@@ -301,6 +314,54 @@ private slots:
                                    "B1|ลูกค้า ข",
                                    "DR5|100.00|-50.00", "2569-03|150.00",
                                    "150.00"}));
+    }
+
+    // A customer of the printout: a code under one name. Rows as the print query gives them:
+    // ArCode, ARNAME, DocNO, BeforeTaxAmount, BillBalance, ym, NetAmount.
+    void printCustomers_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("rows");
+        QTest::addColumn<QStringList>("bands");
+        const QString g = QStringLiteral("ลูกค้า ก"), renamed = QStringLiteral("ลูกค้า ก ใหม่");
+        QTest::newRow("one name per code")
+            << QList<QVariantList>{{"A1", g, "DR1", 100, 60, "2563-08", 40}, {"A1", g, "DR2", 50, 0, "2563-08", 50},
+                                   {"B1", "ลูกค้า ข", "DR3", 10, 5, "2563-09", 5}}
+            << QStringList{"A1|" + g, "DR1|100.00|60.00", "2563-08|40.00", "DR2|50.00|0.00", "2563-08|50.00", "90.00",
+                           "B1|ลูกค้า ข", "DR3|10.00|5.00", "2563-09|5.00", "5.00"};
+        // Deposits keep the name they were written under: each name heads its own deposits.
+        QTest::newRow("a customer renamed")
+            << QList<QVariantList>{{"A1", g, "DR1", 100, 60, "2563-08", 40}, {"A1", renamed, "DR2", 50, 0, "2563-08", 50},
+                                   {"A1", renamed, "DR3", 30, 0, "2563-09", 30}}
+            << QStringList{"A1|" + g, "DR1|100.00|60.00", "2563-08|40.00", "40.00",
+                           "A1|" + renamed, "DR2|50.00|0.00", "2563-08|50.00", "DR3|30.00|0.00", "2563-09|30.00", "80.00"};
+        // Two customers of one name never share a total.
+        QTest::newRow("two codes, one name")
+            << QList<QVariantList>{{"A1", g, "DR1", 100, 60, "2563-08", 40}, {"A2", g, "DR2", 50, 0, "2563-08", 50}}
+            << QStringList{"A1|" + g, "DR1|100.00|60.00", "2563-08|40.00", "40.00",
+                           "A2|" + g, "DR2|50.00|0.00", "2563-08|50.00", "50.00"};
+        QTest::newRow("amounts the database does not hold")
+            << QList<QVariantList>{{"A1", g, "DR1", QVariant(), QVariant(), "2563-08", QVariant()},
+                                   {"A1", g, "DR2", 50, 0, "2563-08", 50}}
+            << QStringList{"A1|" + g, "DR1||", "2563-08|", "DR2|50.00|0.00", "2563-08|50.00", "50.00"};
+    }
+    void printCustomers()
+    {
+        QFETCH(QList<QVariantList>, rows);
+        QFETCH(QStringList, bands);
+        ResultTable t;
+        for (const char *c : {"ArCode", "ARNAME", "DocNO"})
+            t.columns << ResultColumn{QLatin1String(c), QMetaType(QMetaType::QString)};
+        t.columns << ResultColumn{"BeforeTaxAmount", QMetaType(QMetaType::Double)}
+                  << ResultColumn{"BillBalance", QMetaType(QMetaType::Double)}
+                  << ResultColumn{"ym", QMetaType(QMetaType::QString)} << ResultColumn{"NetAmount", QMetaType(QMetaType::Double)};
+        for (const QVariantList &r : rows)
+            t.rows << r;
+        QStringList got;
+        const DepositPrint print(t);
+        for (const DepositPrint::Band &b : print.bands())
+            if (b.kind != DepositPrint::Band::Title && !b.texts.isEmpty())
+                got << b.texts.join(u'|');
+        QCOMPARE(got, bands);
     }
 
     // The preview shows the pages and saves a PDF that reads right.

@@ -322,6 +322,41 @@ private slots:
         QCOMPARE(seam->errors, QStringList());
     }
 
+    // One detail query fails while the other could run: the invoice lines load first, and
+    // when they fail the receipt lines are not asked for; when only the receipt lines fail
+    // the invoice lines stay shown.
+    void oneDetailQueryFails_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("subAsked");  // the receipt lines' statement was sent
+        QTest::addColumn<int>("irRows");
+        QTest::newRow("invoice lines fail") << "BCIRSUB" << false << 0;
+        QTest::newRow("receipt lines fail") << "BCAPINVOICESUB" << true << 1;
+    }
+    void oneDetailQueryFails()
+    {
+        QFETCH(QString, table);
+        QFETCH(bool, subAsked);
+        QFETCH(int, irRows);
+        auto w = open();
+        QVERIFY(w);
+        searchRange(*w);
+        const QRect r = rowRect(w->cxGrid3, "GR2");
+        QVERIFY(r.isValid());
+        QTest::mouseClick(w->cxGrid3->view()->viewport(), Qt::LeftButton, {}, r.center());
+        const QString name = "zel63." + table, off = name + "_off";
+        test::exec("RENAME TABLE " + name + " TO " + off);
+        QTest::mouseDClick(w->cxGrid3->view()->viewport(), Qt::LeftButton, {}, r.center());
+        test::exec("RENAME TABLE " + off + " TO " + name);
+        QVERIFY(w->isDetailsTabShowing());
+        QCOMPARE(seam->errors.size(), 1);
+        QVERIFY2(seam->errors.first().contains(table, Qt::CaseInsensitive), qPrintable(seam->errors.first()));
+        QVERIFY(!w->report.QryBCAPInvoiceSub.isActive());
+        QCOMPARE(w->report.QryBCAPInvoiceSub.param("DocNo").toString(), subAsked ? QStringLiteral("GR2") : QString());
+        QCOMPARE(w->cxGrid1->rowCount(), 0);
+        QCOMPARE(w->cxGrid2->rowCount(), irRows);
+    }
+
     void failuresAreShownAndTheWindowStays()
     {
         auto w = open();

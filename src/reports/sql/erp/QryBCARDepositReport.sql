@@ -1,5 +1,6 @@
 SELECT h.ArCode, h.ARNAME, h.BillBalance, h.DocNO, h.BeforeTaxAmount,
-       CONCAT(YEAR(d.DocDate) + 543, '-', RIGHT(CONCAT('0', MONTH(d.DocDate)), 2)) AS ym,
+       CASE WHEN YEAR(d.DocDate) IS NULL THEN NULL
+            ELSE CONCAT(YEAR(d.DocDate) + 543, '-', RIGHT(CONCAT('0', MONTH(d.DocDate)), 2)) END AS ym,
        SUM(d.NetAmount) AS NetAmount
 FROM BCARDeposit h
 INNER JOIN BCARDepositUse d ON h.DocNO = d.DepositNo
