@@ -11,5 +11,6 @@ target_sources(zel_core PRIVATE
   data/SqlText.h data/SqlText.cpp
   data/DBM.h data/DBM.cpp
   data/ChatNotifier.h data/ChatNotifier.cpp
-  data/Rows.h)
+  data/Rows.h
+  data/ServerFacts.h data/ServerFacts.cpp)
 qt_add_resources(zel_core data_sql PREFIX "/data" BASE data FILES data/sql/Access_log.sql)
