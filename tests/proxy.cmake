@@ -1,0 +1,1 @@
+zel_test(test_fault_proxy DB SOURCES proxy/test_fault_proxy.cpp)

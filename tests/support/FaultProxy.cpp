@@ -1,0 +1,396 @@
+#include "support/FaultProxy.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zel::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Past this much waiting data a side is not read any more, so a stalled link pushes back.
+constexpr size_t kMaxQueued = 4 * 1024 * 1024;
+
+[[noreturn]] void fail(const char *what) { throw std::runtime_error(std::string("FaultProxy: ") + what + ": " + std::strerror(errno)); }
+
+void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Closes with a reset instead of an orderly end, as a dropped link looks to the peer.
+void resetClose(int fd)
+{
+    if (fd < 0)
+        return;
+    linger l{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::close(fd);
+}
+
+struct Chunk {
+    std::string data;
+    size_t sent = 0;
+    Clock::time_point due;
+};
+
+// One way of a connection: what was read from `from` and waits to be written to `to`.
+struct Direction {
+    std::deque<Chunk> queue;
+    size_t queued = 0;
+    bool eof = false;      // `from` has ended its side
+    bool shutDown = false; // the end has been passed on to `to`
+};
+
+struct Link {
+    int client = -1;
+    int server = -1;
+    Direction up;   // client -> server
+    Direction down; // server -> client
+    qint64 budget = -1; // bytes still to forward before the cut, -1 = no cut
+    bool dead = false;
+};
+
+} // namespace
+
+struct FaultProxy::State {
+    std::string targetHost;
+    quint16 targetPort = 0;
+    int listenFd = -1;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    quint16 port = 0;
+
+    std::atomic<int> delayMs{0};
+    std::atomic<bool> stalled{false};
+    std::atomic<bool> stop{false};
+    // The cut requests: a caller waits until the relay thread has carried its request out.
+    std::mutex mutex;
+    std::condition_variable applied;
+    quint64 requestNo = 0;
+    quint64 appliedNo = 0;
+    bool cutAllPending = false;
+    bool cutChanged = false;
+    qint64 cutAfter = -1;
+
+    std::list<Link> links;
+    std::thread thread;
+
+    void wake()
+    {
+        const char c = 1;
+        [[maybe_unused]] auto n = ::write(wakeWrite, &c, 1);
+    }
+
+    int connectTarget() const
+    {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *res = nullptr;
+        if (::getaddrinfo(targetHost.c_str(), std::to_string(targetPort).c_str(), &hints, &res) != 0)
+            return -1;
+        int fd = -1;
+        for (addrinfo *a = res; a; a = a->ai_next) {
+            fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+            if (fd < 0)
+                continue;
+            if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0)
+                break;
+            ::close(fd);
+            fd = -1;
+        }
+        ::freeaddrinfo(res);
+        if (fd >= 0) {
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            setNonBlocking(fd);
+        }
+        return fd;
+    }
+
+    void accept()
+    {
+        for (;;) {
+            const int c = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (c < 0)
+                return;
+            const int s = connectTarget();
+            if (s < 0) {
+                resetClose(c);
+                continue;
+            }
+            const int one = 1;
+            ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            Link &l = links.emplace_back();
+            l.client = c;
+            l.server = s;
+            std::lock_guard lock(mutex);
+            l.budget = cutAfter;
+        }
+    }
+
+    static void cut(Link &l)
+    {
+        resetClose(l.client);
+        resetClose(l.server);
+        l.client = l.server = -1;
+        l.dead = true;
+    }
+
+    void read(Link &l, int from, Direction &d)
+    {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::recv(from, buf, sizeof buf, 0);
+            if (n > 0) {
+                d.queue.push_back(Chunk{std::string(buf, size_t(n)), 0, Clock::now() + std::chrono::milliseconds(delayMs.load())});
+                d.queued += size_t(n);
+                if (d.queued >= kMaxQueued)
+                    return;
+                continue;
+            }
+            if (n == 0)
+                d.eof = true;
+            else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                cut(l);
+            return;
+        }
+    }
+
+    void write(Link &l, int to, Direction &d, Clock::time_point now)
+    {
+        while (!l.dead && !d.queue.empty() && d.queue.front().due <= now) {
+            Chunk &c = d.queue.front();
+            size_t len = c.data.size() - c.sent;
+            if (l.budget >= 0)
+                len = std::min(len, size_t(l.budget));
+            if (len == 0) {
+                cut(l);
+                return;
+            }
+            const ssize_t n = ::send(to, c.data.data() + c.sent, len, MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                    cut(l);
+                return;
+            }
+            c.sent += size_t(n);
+            d.queued -= size_t(n);
+            if (l.budget >= 0) {
+                l.budget -= n;
+                if (l.budget == 0) {
+                    cut(l);
+                    return;
+                }
+            }
+            if (c.sent == c.data.size())
+                d.queue.pop_front();
+        }
+        if (!l.dead && d.eof && d.queue.empty() && !d.shutDown) {
+            ::shutdown(to, SHUT_WR);
+            d.shutDown = true;
+        }
+    }
+
+    template <typename F>
+    void request(F &&change)
+    {
+        std::unique_lock lock(mutex);
+        change();
+        const quint64 no = ++requestNo;
+        wake();
+        applied.wait(lock, [&] { return appliedNo >= no || stop.load(); });
+    }
+
+    void applyRequests()
+    {
+        std::lock_guard lock(mutex);
+        if (appliedNo == requestNo)
+            return;
+        if (cutAllPending) {
+            for (Link &l : links)
+                cut(l);
+            cutAllPending = false;
+        }
+        if (cutChanged) {
+            // Current links count from now; a link that already forwarded more is not cut at once.
+            for (Link &l : links)
+                l.budget = cutAfter;
+            cutChanged = false;
+        }
+        appliedNo = requestNo;
+        applied.notify_all();
+    }
+
+    void run()
+    {
+        std::vector<pollfd> fds;
+        std::vector<Link *> owners; // per entry of fds after the first two
+        while (!stop.load()) {
+            applyRequests();
+            links.remove_if([](const Link &l) { return l.dead; });
+
+            const bool hold = stalled.load();
+            const Clock::time_point now = Clock::now();
+            int timeoutMs = -1;
+            auto wantWrite = [&](const Direction &d) {
+                if (d.queue.empty())
+                    return d.eof && !d.shutDown;
+                if (hold)
+                    return false;
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(d.queue.front().due - now).count();
+                if (wait <= 0)
+                    return true;
+                const int w = int(wait) + 1;
+                timeoutMs = timeoutMs < 0 ? w : std::min(timeoutMs, w);
+                return false;
+            };
+
+            fds.clear();
+            owners.clear();
+            fds.push_back({listenFd, POLLIN, 0});
+            fds.push_back({wakeRead, POLLIN, 0});
+            for (Link &l : links) {
+                short ce = 0, se = 0;
+                if (!l.up.eof && l.up.queued < kMaxQueued)
+                    ce |= POLLIN;
+                if (!l.down.eof && l.down.queued < kMaxQueued)
+                    se |= POLLIN;
+                if (wantWrite(l.up))
+                    se |= POLLOUT;
+                if (wantWrite(l.down))
+                    ce |= POLLOUT;
+                fds.push_back({l.client, ce, 0});
+                fds.push_back({l.server, se, 0});
+                owners.push_back(&l);
+            }
+
+            if (::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
+                break;
+            if (fds[1].revents & POLLIN) {
+                char buf[64];
+                while (::read(wakeRead, buf, sizeof buf) > 0) {
+                }
+            }
+            if (stop.load())
+                break;
+            if (fds[0].revents & POLLIN)
+                accept();
+
+            for (size_t i = 0; i < owners.size(); ++i) {
+                Link &l = *owners[i];
+                const short cr = fds[2 + 2 * i].revents;
+                const short sr = fds[3 + 2 * i].revents;
+                if ((cr | sr) & (POLLERR | POLLNVAL)) {
+                    cut(l);
+                    continue;
+                }
+                if (cr & (POLLIN | POLLHUP))
+                    read(l, l.client, l.up);
+                if (!l.dead && (sr & (POLLIN | POLLHUP)))
+                    read(l, l.server, l.down);
+                const Clock::time_point t = Clock::now();
+                if (!l.dead && !stalled.load()) {
+                    write(l, l.server, l.up, t);
+                    write(l, l.client, l.down, t);
+                }
+                if (!l.dead && l.up.shutDown && l.down.shutDown) {
+                    ::close(l.client);
+                    ::close(l.server);
+                    l.client = l.server = -1;
+                    l.dead = true;
+                }
+            }
+        }
+        for (Link &l : links)
+            cut(l);
+        links.clear();
+    }
+};
+
+FaultProxy::FaultProxy(const QString &targetHost, quint16 targetPort) : d(std::make_unique<State>())
+{
+    d->targetHost = targetHost.toStdString();
+    d->targetPort = targetPort;
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0)
+        fail("pipe");
+    d->wakeRead = pipeFds[0];
+    d->wakeWrite = pipeFds[1];
+
+    d->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (d->listenFd < 0)
+        fail("socket");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(d->listenFd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+        fail("bind");
+    if (::listen(d->listenFd, 64) != 0)
+        fail("listen");
+    socklen_t len = sizeof addr;
+    if (::getsockname(d->listenFd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        fail("getsockname");
+    d->port = ntohs(addr.sin_port);
+
+    d->thread = std::thread([s = d.get()] { s->run(); });
+}
+
+FaultProxy::~FaultProxy()
+{
+    d->stop = true;
+    d->wake();
+    d->thread.join();
+    ::close(d->listenFd);
+    ::close(d->wakeRead);
+    ::close(d->wakeWrite);
+}
+
+quint16 FaultProxy::port() const { return d->port; }
+
+void FaultProxy::setDelay(int msEachWay)
+{
+    d->delayMs = std::max(0, msEachWay);
+    d->wake();
+}
+
+void FaultProxy::setStalled(bool stalled)
+{
+    d->stalled = stalled;
+    d->wake();
+}
+
+void FaultProxy::cutAfter(qint64 bytes)
+{
+    d->request([&] {
+        d->cutAfter = bytes < 0 ? -1 : bytes;
+        d->cutChanged = true;
+    });
+}
+
+void FaultProxy::cutAll()
+{
+    d->request([&] { d->cutAllPending = true; });
+}
+
+} // namespace zel::test

@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace zel::test {
+
+// A loopback TCP relay between a client and a server that can slow, stall or cut the link.
+// It runs on its own thread: the program's database calls block the thread that makes them,
+// so the relay cannot live in the caller's event loop.
+class FaultProxy {
+public:
+    FaultProxy(const QString &targetHost, quint16 targetPort);
+    ~FaultProxy();
+    FaultProxy(const FaultProxy &) = delete;
+    FaultProxy &operator=(const FaultProxy &) = delete;
+
+    // The port it listens on, on 127.0.0.1.
+    quint16 port() const;
+    // Each chunk read from one side reaches the other side no earlier than msEachWay later.
+    void setDelay(int msEachWay);
+    // Accepts connections and forwards nothing either way; the data waits, nothing is lost.
+    void setStalled(bool stalled);
+    // Resets each current and new connection once it has forwarded this many bytes (-1 = off).
+    void cutAfter(qint64 bytes);
+    // Resets every current connection now.
+    void cutAll();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace zel::test
