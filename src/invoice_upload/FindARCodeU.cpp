@@ -33,7 +33,7 @@ TFindARCodeForm::TFindARCodeForm(QWidget *parent) : QDialog(parent)
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(2, 2, 2, 2);
     cxGrid1 = new DataGrid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setAccessibleName(QStringLiteral("ลูกหนี้"));
@@ -42,6 +42,7 @@ TFindARCodeForm::TFindARCodeForm(QWidget *parent) : QDialog(parent)
         {QStringLiteral("Name1"), QStringLiteral("ชื่อ"), 275},
     });
     cxGrid1->setFindPanelVisible(true);
+    cxGrid1->setRowIndicatorVisible(false);  // both columns fit the dialog's width
     cxGrid1->setGroupPanelVisible(false);
     cxGrid1->setFooterVisible(false);
     layout->addWidget(cxGrid1, 1);

@@ -203,33 +203,58 @@ void LomarSO::loadDetail(DbConnection &erp, const QString &docno)
 
 QString LomarSO::listedArCode() const { return QryInvoice.param(QStringLiteral("arcode")).toString(); }
 
-UploadedInvoice LomarSO::invoiceRow(const ResultTable &t, int row)
+namespace {
+// Field positions resolved once per result, not once per value.
+struct Fields {
+    QList<int> at;
+    Fields(const ResultTable &t, std::initializer_list<const char *> names)
+    {
+        for (const char *n : names) {
+            const int c = t.columnIndex(QLatin1String(n));
+            if (c < 0)
+                throw Error(QStringLiteral("Field '%1' not found").arg(QLatin1String(n)));
+            at << c;
+        }
+    }
+};
+const std::initializer_list<const char *> InvoiceFieldNames{"docno", "docdate", "arcode", "description", "totalamount", "roworder"};
+const std::initializer_list<const char *> LineFieldNames{"docno", "docdate", "arcode", "itemcode", "itemname",
+                                                         "qty", "price", "discount", "amount", "roworder"};
+
+UploadedInvoice invoiceAt(const ResultTable &t, int row, const Fields &f)
 {
+    const QList<QVariant> &v = t.rows.at(row);
     UploadedInvoice r;
-    r.docno = text(t.value(row, QStringLiteral("docno")));
-    r.docdate = dateOf(t.value(row, QStringLiteral("docdate")));
-    r.arcode = text(t.value(row, QStringLiteral("arcode")));
-    r.description = text(t.value(row, QStringLiteral("description")));
-    r.totalamount = number(t.value(row, QStringLiteral("totalamount")));
-    r.roworder = t.value(row, QStringLiteral("roworder")).toInt();
+    r.docno = text(v[f.at[0]]);
+    r.docdate = dateOf(v[f.at[1]]);
+    r.arcode = text(v[f.at[2]]);
+    r.description = text(v[f.at[3]]);
+    r.totalamount = number(v[f.at[4]]);
+    r.roworder = v[f.at[5]].toInt();
     return r;
 }
 
-UploadedInvoiceLine LomarSO::lineRow(const ResultTable &t, int row)
+UploadedInvoiceLine lineAt(const ResultTable &t, int row, const Fields &f)
 {
+    const QList<QVariant> &v = t.rows.at(row);
     UploadedInvoiceLine r;
-    r.docno = text(t.value(row, QStringLiteral("docno")));
-    r.docdate = dateOf(t.value(row, QStringLiteral("docdate")));
-    r.arcode = text(t.value(row, QStringLiteral("arcode")));
-    r.itemcode = text(t.value(row, QStringLiteral("itemcode")));
-    r.itemname = text(t.value(row, QStringLiteral("itemname")));
-    r.qty = number(t.value(row, QStringLiteral("qty")));
-    r.price = number(t.value(row, QStringLiteral("price")));
-    r.discount = number(t.value(row, QStringLiteral("discount")));
-    r.amount = number(t.value(row, QStringLiteral("amount")));
-    r.roworder = t.value(row, QStringLiteral("roworder")).toInt();
+    r.docno = text(v[f.at[0]]);
+    r.docdate = dateOf(v[f.at[1]]);
+    r.arcode = text(v[f.at[2]]);
+    r.itemcode = text(v[f.at[3]]);
+    r.itemname = text(v[f.at[4]]);
+    r.qty = number(v[f.at[5]]);
+    r.price = number(v[f.at[6]]);
+    r.discount = number(v[f.at[7]]);
+    r.amount = number(v[f.at[8]]);
+    r.roworder = v[f.at[9]].toInt();
     return r;
 }
+} // namespace
+
+UploadedInvoice LomarSO::invoiceRow(const ResultTable &t, int row) { return invoiceAt(t, row, Fields(t, InvoiceFieldNames)); }
+
+UploadedInvoiceLine LomarSO::lineRow(const ResultTable &t, int row) { return lineAt(t, row, Fields(t, LineFieldNames)); }
 
 qint64 LomarSO::packetBudget(qint64 maxAllowedPacket)
 {
@@ -254,15 +279,16 @@ LomarSO::Outcome LomarSO::Upload(DbQuery &exec, DbConnection &erp, Mode mode, co
         all.open();
         ++out.erpStatements;
         const ResultTable &t = all.result();
-        QHash<QString, int> invoiceAt;
-        invoiceAt.reserve(n);
+        QHash<QString, int> invoiceIndex;
+        invoiceIndex.reserve(n);
         for (int i = 0; i < n; ++i)
-            invoiceAt.insert(docKey(QryInvoice.result().text(i, QStringLiteral("docno"))), i);
+            invoiceIndex.insert(docKey(QryInvoice.result().text(i, QStringLiteral("docno"))), i);
         lines.resize(n);
+        const Fields f(t, LineFieldNames);
         for (int r = 0; r < t.rowCount(); ++r) {
-            const auto it = invoiceAt.constFind(docKey(t.text(r, QStringLiteral("docno"))));
-            if (it != invoiceAt.constEnd())  // an invoice added since the list was run is not sent
-                lines[it.value()].append(lineRow(t, r));
+            const auto it = invoiceIndex.constFind(docKey(t.rows[r][f.at[0]].toString()));
+            if (it != invoiceIndex.constEnd())  // an invoice added since the list was run is not sent
+                lines[it.value()].append(lineAt(t, r, f));
         }
     }
 
@@ -302,8 +328,9 @@ void LomarSO::uploadPerRow(DbQuery &exec, DbConnection &erp, Outcome &out, const
     static const QStringList lineNames{"docno", "docdate", "arcode", "itemcode", "itemname",
                                        "qty", "price", "discount", "amount", "roworder"};
     const ResultTable &list = QryInvoice.result();
+    const Fields invoiceFields(list, InvoiceFieldNames);
     for (int i = 0; i < list.rowCount(); ++i) {
-        const QList<QVariant> head = values(invoiceRow(list, i));
+        const QList<QVariant> head = values(invoiceAt(list, i, invoiceFields));
         exec.setSQL(insertInvoice);
         exec.clearParams();
         for (int c = 0; c < invoiceNames.size(); ++c)
@@ -314,8 +341,9 @@ void LomarSO::uploadPerRow(DbQuery &exec, DbConnection &erp, Outcome &out, const
         loadDetail(erp, list.text(i, QStringLiteral("docno")));
         ++out.erpStatements;
         const ResultTable &sub = QryInvoiceSub.result();
+        const Fields lineFields(sub, LineFieldNames);
         for (int r = 0; r < sub.rowCount(); ++r) {
-            const QList<QVariant> line = values(lineRow(sub, r));
+            const QList<QVariant> line = values(lineAt(sub, r, lineFields));
             exec.setSQL(insertLine);
             exec.clearParams();
             for (int c = 0; c < lineNames.size(); ++c)
@@ -341,8 +369,9 @@ void LomarSO::uploadBatched(DbQuery &exec, const QList<QList<UploadedInvoiceLine
     QList<QList<QVariant>> heads, subs;
     heads.reserve(n);
     QList<int> lastRowOf(n);
+    const Fields invoiceFields(list, InvoiceFieldNames);
     for (int i = 0; i < n; ++i) {
-        heads.append(values(invoiceRow(list, i)));
+        heads.append(values(invoiceAt(list, i, invoiceFields)));
         for (const UploadedInvoiceLine &l : lines[i])
             subs.append(values(l));
         lastRowOf[i] = int(subs.size());

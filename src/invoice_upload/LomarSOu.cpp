@@ -190,6 +190,9 @@ void TLomarSOForm::cxButton3Click()
     TxtARCode->setText(code);
     lomar.search(DBModule->DovelConn, code);
     cxGrid1->setResult(lomar.QryInvoice.result());
+    // Details in front would otherwise show an invoice the new list may not hold.
+    if (isDetailsTabShowing())
+        loadDetails();
 }
 
 void TLomarSOForm::loadDetails()

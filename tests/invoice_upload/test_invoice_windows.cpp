@@ -177,12 +177,17 @@ private slots:
         QCOMPARE(pages(&w)->currentIndex(), 1);
         QCOMPARE(test::shown(*w.cxGrid2, "itemcode"), (QStringList{"P-01", "P-03"}));
         QCOMPARE(test::shown(*w.cxGrid2, "arcode"), (QStringList{"AR-L1", "AR-OTHER"}));
+        // A search with the details in front shows the new list's first invoice there.
+        ui.onModal = pick(0);
+        w.cxButton3->click();
+        QCOMPARE(w.TxtARCode->text(), QStringLiteral("AR-L2"));
+        QCOMPARE(test::shown(*w.cxGrid2, "itemcode"), QStringList{"Q-01"});
         // A cancelled lookup shows the code chosen before again.
         ui.onModal = [](QDialog *) { return int(QDialog::Rejected); };
         pages(&w)->setCurrentIndex(0);
         w.cxButton3->click();
-        QCOMPARE(w.TxtARCode->text(), QStringLiteral("AR-L1"));
-        QCOMPARE(w.cxGrid1->rowCount(), 3);
+        QCOMPARE(w.TxtARCode->text(), QStringLiteral("AR-L2"));
+        QCOMPARE(test::shown(*w.cxGrid1, "docno"), QStringList{"IV-101"});
         QCOMPARE(ui.errors, QStringList());
     }
 
