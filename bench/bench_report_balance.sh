@@ -22,7 +22,7 @@ zel_ms="$(echo "$out" | sed -n 's/^ZEL_MEDIAN_MS=//p')"
 
 # The same text with the parameters as literals, for the command-line client.
 sql="$(sed -e "s/:D1/'$from 00:00:00'/g" -e "s/:D2/'$to 23:59:59'/g" -e "s/:Code1/'$code1'/g" -e "s/:Code2/'$code2'/g" \
-  "$root/src/reports/sql/QryBalance.sql")"
+  "$root/src/reports/sql/erp/QryBalance.sql")"
 times=()
 for i in 0 1 2 3 4 5; do
   s=$(date +%s%N)

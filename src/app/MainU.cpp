@@ -35,7 +35,18 @@ const QString kReportBalance = QStringLiteral("รายงานยอดคง
 
 void TMainForm::registerWindow(Command command, WindowFactory factory)
 {
-    factories().insert(command, factory);
+    if (!factory) {
+        unregisterWindow(command);
+        return;
+    }
+    factories().insert(command, std::move(factory));
+    if (MainForm)
+        MainForm->updateCommandStates();
+}
+
+void TMainForm::unregisterWindow(Command command)
+{
+    factories().remove(command);
     if (MainForm)
         MainForm->updateCommandStates();
 }
@@ -192,7 +203,8 @@ void TMainForm::runCommand(Command command)
         return;
     // A new window for every use, destroyed when its modal run ends.
     std::unique_ptr<QDialog> window((*it)(this));
-    seam().runModal(window.get());
+    if (window)
+        seam().runModal(window.get());
 }
 
 void TMainForm::Timer1Timer()

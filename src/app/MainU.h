@@ -29,8 +29,10 @@ public:
 
     // Makes a fresh window for a command; a command without one stays disabled. A
     // registration made while the main window exists enables its command at once.
+    // An empty factory is the same as no registration.
     using WindowFactory = std::function<QDialog *(QWidget *parent)>;
     static void registerWindow(Command command, WindowFactory factory);
+    static void unregisterWindow(Command command);
     static bool isRegistered(Command command);
 
     // The button or menu entry of a command.

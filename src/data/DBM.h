@@ -47,6 +47,8 @@ public:
     void writeProfile(Profile p, const ProfileValues &v);
 
     // One statement on QryExec: busy cursor; a failure shows "Error" and its text, and the caller goes on.
+    // Never use it inside a TransactionGuard: it reports and swallows errors, so the guard
+    // would go on to commit a transaction with a failed statement in it.
     void Exceute_SQL(const QString &StrSQL, const Params &params = {});
     void Access_log(const QString &module_name);
 

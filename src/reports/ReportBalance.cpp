@@ -6,7 +6,7 @@
 
 namespace zel {
 
-ReportBalance::ReportBalance() : QryBalance(nullptr, sqlText(QStringLiteral(":/reports/sql/QryBalance.sql"))) {}
+ReportBalance::ReportBalance() : QryBalance(nullptr, sqlText(QStringLiteral(":/reports/sql/erp/QryBalance.sql"))) {}
 
 bool ReportBalance::search(DbConnection &erp, const QDate &from, const QDate &to, const QString &code1,
                            const QString &code2)

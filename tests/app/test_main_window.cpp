@@ -1,4 +1,5 @@
 #include "app/MainU.h"
+#include "app/Windows.h"
 #include "data/DBM.h"
 #include "login/LoginU.h"
 #include "support/RecordingSeam.h"
@@ -24,6 +25,47 @@ public:
     explicit ProbeWindow(QWidget *parent) : QDialog(parent) { ++made; ++alive; setProperty("searched", false); }
     ~ProbeWindow() override { --alive; }
 };
+
+// The window class each command opens, as the ribbon's table names them.
+const char *windowClass(Command c)
+{
+    switch (c) {
+    case Command::Lomar: return "zel::TLomarSOForm";
+    case Command::Kerrow: return "zel::TPOForm";
+    case Command::Deposit: return "zel::TDepositForm";
+    case Command::GrNoIr: return "zel::TGrNoIrForm";
+    case Command::ReportBalance: return "zel::TReportBalanceForm";
+    }
+    return "";
+}
+
+const char *commandName(Command c)
+{
+    switch (c) {
+    case Command::Lomar: return "Lomar";
+    case Command::Kerrow: return "Kerrow";
+    case Command::Deposit: return "Deposit";
+    case Command::GrNoIr: return "GrNoIr";
+    case Command::ReportBalance: return "ReportBalance";
+    }
+    return "";
+}
+
+bool commandEnabled(const TMainForm &form, Command c)
+{
+    if (QAction *a = form.commandAction(c))
+        return a->isEnabled();
+    return form.commandWidget(c)->isEnabled();
+}
+
+// Runs a command the way the user does: a click on its button or its menu entry.
+void clickCommand(TMainForm &form, Command c)
+{
+    if (QAction *a = form.commandAction(c))
+        a->trigger();
+    else
+        qobject_cast<QToolButton *>(form.commandWidget(c))->click();
+}
 }
 
 class TestMainWindow : public QObject {
@@ -72,6 +114,75 @@ private slots:
         QCOMPARE(ui.quits, 1);
     }
 
+    void registeredWindowsOpenFromTheirCommands()
+    {
+        test::RecordingSeam ui;
+        TDBModule db(dir.path());
+        for (Command c : kAllCommands)
+            TMainForm::unregisterWindow(c);
+        TMainForm form;
+        form.Timer1.stop();
+        for (Command c : kAllCommands)
+            QVERIFY2(!commandEnabled(form, c), commandName(c));
+
+        // The real registrations, made after the main window exists, take effect at once.
+        registerWindows();
+        int registered = 0;
+        for (Command c : kAllCommands) {
+            QCOMPARE(commandEnabled(form, c), TMainForm::isRegistered(c));
+            registered += TMainForm::isRegistered(c);
+        }
+        QVERIFY(registered > 0);
+        qInfo("%d of %d commands have their window", registered, int(std::size(kAllCommands)));
+
+        for (Command c : kAllCommands) {
+            ui.clear();
+            QPointer<QDialog> shown;
+            QString shownClass;
+            ui.onModal = [&](QDialog *d) {
+                shown = d;
+                shownClass = QString::fromLatin1(d->metaObject()->className());
+                return int(QDialog::Rejected);
+            };
+            clickCommand(form, c);
+            QVERIFY2(ui.errors.isEmpty(), qPrintable(ui.errors.join(u'\n')));
+            if (!TMainForm::isRegistered(c)) {
+                QVERIFY2(ui.modalDialogs.isEmpty(), commandName(c));  // a disabled command opens nothing
+                continue;
+            }
+            QCOMPARE(ui.modalDialogs.size(), 1);
+            QCOMPARE(shownClass, QString::fromLatin1(windowClass(c)));
+            QVERIFY2(shown.isNull(), commandName(c));  // destroyed once its modal run ended
+        }
+    }
+
+    void registrationFollowsTheMainWindow()
+    {
+        test::RecordingSeam ui;
+        TDBModule db(dir.path());
+        registerWindows();
+        TMainForm form;
+        form.Timer1.stop();
+        for (Command c : kAllCommands) {
+            const bool real = TMainForm::isRegistered(c);
+            TMainForm::unregisterWindow(c);
+            QVERIFY2(!commandEnabled(form, c), commandName(c));
+            TMainForm::registerWindow(c, {});  // an empty factory registers nothing
+            QVERIFY2(!commandEnabled(form, c), commandName(c));
+            TMainForm::registerWindow(c, [](QWidget *p) { return new ProbeWindow(p); });
+            QVERIFY2(commandEnabled(form, c), commandName(c));
+            const int made = ProbeWindow::made;
+            clickCommand(form, c);
+            QCOMPARE(ProbeWindow::made, made + 1);
+            QCOMPARE(ProbeWindow::alive, 0);
+            if (!real)
+                TMainForm::unregisterWindow(c);
+        }
+        registerWindows();  // leave the real ones in place
+        for (Command c : kAllCommands)
+            QCOMPARE(commandEnabled(form, c), TMainForm::isRegistered(c));
+    }
+
     void ribbonCommands()
     {
         test::RecordingSeam ui;
@@ -104,9 +215,10 @@ private slots:
             return int(QDialog::Rejected);
         };
         QVERIFY(form.ActReportBalance->isEnabled());
+        const int madeBefore = ProbeWindow::made;
         form.ActReportBalance->trigger();
         form.ActReportBalance->trigger();
-        QCOMPARE(ProbeWindow::made, 2);
+        QCOMPARE(ProbeWindow::made, madeBefore + 2);
         QCOMPARE(ProbeWindow::alive, 0);
         QCOMPARE(shown.size(), 2);
         QCOMPARE(aliveDuring, (QList<int>{1, 1}));

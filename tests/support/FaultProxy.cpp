@@ -252,10 +252,10 @@ struct FaultProxy::State {
             const Clock::time_point now = Clock::now();
             int timeoutMs = -1;
             auto wantWrite = [&](const Direction &d) {
+                if (hold)  // a stalled link passes on nothing, not even the end of a side
+                    return false;
                 if (d.queue.empty())
                     return d.eof && !d.shutDown;
-                if (hold)
-                    return false;
                 const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(d.queue.front().due - now).count();
                 if (wait <= 0)
                     return true;
