@@ -2,6 +2,7 @@
 #include "InvoiceFixture.h"
 #include "base/Errors.h"
 #include "invoice_upload/LomarSO.h"
+#include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
@@ -282,6 +283,41 @@ private slots:
         }
         QVERIFY(killed);
         QVERIFY2(!text.isEmpty(), "the upload must fail");
+        QCOMPARE(allRows(), before);
+        verifyBackInZel();
+    }
+
+    // The ERP link drops during the upload: in the batched way before anything changed,
+    // row by row after the first invoice's rows went in.
+    void erpFailureLeavesThePreviousMirror_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        addModes("ERP link cut");
+    }
+    void erpFailureLeavesThePreviousMirror()
+    {
+        QFETCH(Mode, mode);
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        m->db->DovelConn.setServer(QStringLiteral("127.0.0.1"));
+        m->db->DovelConn.setPort(proxy.port());
+        LomarSO l = listed("AR-L1");
+        QCOMPARE(l.invoiceCount(), 3);
+        const Rows before = allRows();
+        if (mode == Mode::Batched)
+            proxy.cutAfter(0);
+        QString text;
+        int progressed = 0;
+        try {
+            upload(l, mode, [&](int) {
+                if (++progressed == 1)
+                    proxy.cutAfter(0);  // every ERP read from here on fails, the repeat too
+            });
+        } catch (const Error &e) {
+            text = e.text();
+        }
+        QVERIFY2(!text.isEmpty(), "the upload must fail");
+        QCOMPARE(progressed, mode == Mode::Batched ? 0 : 1);
         QCOMPARE(allRows(), before);
         verifyBackInZel();
     }
