@@ -188,6 +188,9 @@ void TLomarSOForm::cxButton3Click()
     }
     const QString code = DBModule->ARCode;
     TxtARCode->setText(code);
+    // A search that fails leaves no rows of another account on screen.
+    cxGrid1->clear();
+    cxGrid2->clear();
     lomar.search(DBModule->DovelConn, code);
     cxGrid1->setResult(lomar.QryInvoice.result());
     // Details in front would otherwise show an invoice the new list may not hold.

@@ -191,6 +191,26 @@ private slots:
         QCOMPARE(ui.errors, QStringList());
     }
 
+    void failedSearchShowsItsErrorAndNoOtherAccountsRows()
+    {
+        test::RecordingSeam ui;
+        ui.onModal = pick(1);
+        TLomarSOForm w;
+        w.show();
+        w.cxButton3->click();
+        QCOMPARE(w.cxGrid1->rowCount(), 3);
+        ui.onModal = [this](QDialog *) {
+            m->db->ARCode = QStringLiteral("AR-L2");
+            m->db->DovelConn.setPort(1);  // the ERP goes away after the choice
+            return int(QDialog::Accepted);
+        };
+        w.cxButton3->click();
+        QCOMPARE(ui.errors.size(), 1);
+        QCOMPARE(w.TxtARCode->text(), QStringLiteral("AR-L2"));
+        QCOMPARE(w.cxGrid1->rowCount(), 0);
+        QVERIFY(w.isVisible());
+    }
+
     void cancelledFirstLookupListsNothing()
     {
         test::RecordingSeam ui;
