@@ -299,8 +299,9 @@ LomarSO::Outcome LomarSO::Upload(DbQuery &exec, DbConnection &erp, Mode mode, co
     checkTables(facts);
 
     TransactionGuard transaction(conn);
-    // Lines first: those of the account's earlier invoices go too, whatever their own arcode.
-    for (const char *name : {"DeleteInvoiceLines.sql", "DeleteInvoices.sql"}) {
+    // Lines first: those of the account's earlier invoices go too, whatever their own arcode,
+    // then the lines and invoices of the arcode. Each statement finds its rows by an index.
+    for (const char *name : {"DeleteInvoiceLinesOfInvoices.sql", "DeleteInvoiceLines.sql", "DeleteInvoices.sql"}) {
         exec.setSQL(sql(name));
         exec.clearParams();
         exec.setParam(QStringLiteral("arcode"), arcode);
@@ -357,7 +358,7 @@ void LomarSO::uploadPerRow(DbQuery &exec, DbConnection &erp, Outcome &out, const
     }
 }
 
-void LomarSO::uploadBatched(DbQuery &exec, const QList<QList<UploadedInvoiceLine>> &lines, qint64 maxPacket,
+void LomarSO::uploadBatched(DbQuery &exec, QList<QList<UploadedInvoiceLine>> &lines, qint64 maxPacket,
                             Outcome &out, const Progress &progress)
 {
     const ResultTable &list = QryInvoice.result();
@@ -376,6 +377,7 @@ void LomarSO::uploadBatched(DbQuery &exec, const QList<QList<UploadedInvoiceLine
             subs.append(values(l));
         lastRowOf[i] = int(subs.size());
     }
+    lines = {};  // the bound values are all that is needed from here on
 
     int reported = 0;
     auto report = [&](int headsDone, int subsDone) {

@@ -59,7 +59,7 @@ public:
 
 private:
     void uploadPerRow(DbQuery &exec, DbConnection &erp, Outcome &out, const Progress &progress);
-    void uploadBatched(DbQuery &exec, const QList<QList<UploadedInvoiceLine>> &lines, qint64 maxPacket,
+    void uploadBatched(DbQuery &exec, QList<QList<UploadedInvoiceLine>> &lines, qint64 maxPacket,
                        Outcome &out, const Progress &progress);
 };
 

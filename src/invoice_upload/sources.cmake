@@ -11,6 +11,7 @@ qt_add_resources(zel_core invoice_upload_sql PREFIX "/invoice_upload" BASE invoi
   invoice_upload/sql/erp/QryInvoiceSubAll.sql
   invoice_upload/sql/erp/QryARCode.sql
   invoice_upload/sql/DeleteInvoices.sql
+  invoice_upload/sql/DeleteInvoiceLinesOfInvoices.sql
   invoice_upload/sql/DeleteInvoiceLines.sql
   invoice_upload/sql/InsertInvoice.sql
   invoice_upload/sql/InsertInvoiceLine.sql)

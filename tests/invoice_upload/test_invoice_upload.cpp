@@ -168,11 +168,11 @@ private slots:
         const LomarSO::Outcome fast = upload(l, Mode::Batched);
         QCOMPARE(allRows(), perRow);
         QCOMPARE(lineRows(), Rows{seededL2Line} + expectedLinesL1());
-        // 3 invoices, 4 lines: 2 deletions + 3 + 4 inserts and 3 detail queries, against
-        // 2 deletions, 2 inserts and 1 read.
-        QCOMPARE(slow.exchangeStatements, 9);
+        // 3 invoices, 4 lines: 3 deletions + 3 + 4 inserts and 3 detail queries, against
+        // 3 deletions, 2 inserts and 1 read.
+        QCOMPARE(slow.exchangeStatements, 10);
         QCOMPARE(slow.erpStatements, 3);
-        QCOMPARE(fast.exchangeStatements, 4);
+        QCOMPARE(fast.exchangeStatements, 5);
         QCOMPARE(fast.erpStatements, 1);
         QCOMPARE(fast.invoices, 3);
         QCOMPARE(fast.lines, 4);
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(allRows(), perRow);
         QCOMPARE(out.lines, 44);
         qInfo("statements under a 1024-byte packet limit: %d", out.exchangeStatements);
-        QVERIFY2(out.exchangeStatements > 2 + 1 + 10, qPrintable(QString::number(out.exchangeStatements)));
+        QVERIFY2(out.exchangeStatements > 3 + 1 + 10, qPrintable(QString::number(out.exchangeStatements)));
         QVERIFY(LomarSO::packetBudget(1024) < 1024);
         QCOMPARE(LomarSO::packetBudget(64 << 20), qint64(16 << 20) - 1024);
     }
