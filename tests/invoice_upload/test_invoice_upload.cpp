@@ -105,8 +105,7 @@ private slots:
         const Rows firstLines = Rows{seededL2Line} + expectedLinesL1();
         Rows cancelled = first, cancelledLines = firstLines;
         cancelled.removeAt(2);          // IV-002
-        cancelledLines.removeAt(1);     // its two lines
-        cancelledLines.removeAt(1);
+        cancelledLines.remove(1, 3);    // its three lines
         cancelledLines.removeAt(1);     // line 9001 of IV-001
         const Rows oldL1{{"IV-OLD", "2025-12-01", "AR-L1", "เก่า", "1", "400"}};
         const Rows oldL1Lines{{"IV-OLD", "2025-12-01", "AR-L1", "O-1", "เก่า", "1", "1", "0", "1", "8001"},
@@ -168,15 +167,15 @@ private slots:
         const LomarSO::Outcome fast = upload(l, Mode::Batched);
         QCOMPARE(allRows(), perRow);
         QCOMPARE(lineRows(), Rows{seededL2Line} + expectedLinesL1());
-        // 3 invoices, 4 lines: 3 deletions + 3 + 4 inserts and 3 detail queries, against
+        // 3 invoices, 5 lines: 3 deletions + 3 + 5 inserts and 3 detail queries, against
         // 3 deletions, 2 inserts and 1 read.
-        QCOMPARE(slow.exchangeStatements, 10);
+        QCOMPARE(slow.exchangeStatements, 11);
         QCOMPARE(slow.erpStatements, 3);
         QCOMPARE(fast.exchangeStatements, 5);
         QCOMPARE(fast.erpStatements, 1);
         QCOMPARE(fast.invoices, 3);
-        QCOMPARE(fast.lines, 4);
-        QCOMPARE(slow.lines, 4);
+        QCOMPARE(fast.lines, 5);
+        QCOMPARE(slow.lines, 5);
     }
 
     void chunksFollowThePacketLimit()
@@ -202,7 +201,7 @@ private slots:
         }
         test::execText("SET GLOBAL max_allowed_packet = 16777216");
         QCOMPARE(allRows(), perRow);
-        QCOMPARE(out.lines, 44);
+        QCOMPARE(out.lines, 45);
         qInfo("statements under a 1024-byte packet limit: %d", out.exchangeStatements);
         QVERIFY2(out.exchangeStatements > 3 + 1 + 10, qPrintable(QString::number(out.exchangeStatements)));
         QVERIFY(LomarSO::packetBudget(1024) < 1024);
