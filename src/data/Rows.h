@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace zel {
 
@@ -221,13 +222,14 @@ struct SaleOrderLine {
     int sostatus = 0;
 };
 
-// vozuzudiru.ap_invoioce_detail, an uploaded invoice.
+// vozuzudiru.ap_invoioce_detail, an uploaded invoice, as the upload writes it: texts as the
+// ERP holds them (null as empty), the date alone, an ERP null date or amount as NULL.
 struct UploadedInvoice {
     QString docno;
     QDate docdate;
     QString arcode;
     QString description;
-    double totalamount = 0;
+    std::optional<double> totalamount;
     int roworder = 0;
 };
 
@@ -238,10 +240,10 @@ struct UploadedInvoiceLine {
     QString arcode;
     QString itemcode;
     QString itemname;
-    double qty = 0;
-    double price = 0;
-    double discount = 0;
-    double amount = 0;
+    std::optional<double> qty;
+    std::optional<double> price;
+    std::optional<double> discount;
+    std::optional<double> amount;
     int roworder = 0;
 };
 

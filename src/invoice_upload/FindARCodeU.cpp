@@ -1,0 +1,110 @@
+#include "invoice_upload/FindARCodeU.h"
+
+#include "base/Guard.h"
+#include "data/DBM.h"
+#include "frame/DataGrid.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace zel {
+
+TFindARCodeForm *FindARCodeForm = nullptr;
+
+TFindARCodeForm::TFindARCodeForm(QWidget *parent) : QDialog(parent)
+{
+    FindARCodeForm = this;
+    setObjectName(QStringLiteral("FindARCodeForm"));
+    setWindowTitle(QStringLiteral("ค้นหาลูกหนี้"));
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive)) {
+        QFont f(QStringLiteral("Tahoma"));
+        f.setPointSize(8);
+        setFont(f);
+    }
+    setFixedSize(397, 422);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    cxGrid1 = new DataGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setAccessibleName(QStringLiteral("ลูกหนี้"));
+    cxGrid1->setColumns({
+        {QStringLiteral("Code"), QStringLiteral("รหัส"), 94, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("Name1"), QStringLiteral("ชื่อ"), 275},
+    });
+    cxGrid1->setFindPanelVisible(true);
+    cxGrid1->setRowIndicatorVisible(false);  // both columns fit the dialog's width
+    cxGrid1->setGroupPanelVisible(false);
+    cxGrid1->setFooterVisible(false);
+    layout->addWidget(cxGrid1, 1);
+
+    auto *footer = new QGroupBox(this);
+    footer->setObjectName(QStringLiteral("FooterGroup"));
+    auto *buttons = new QHBoxLayout(footer);
+    buttons->setContentsMargins(4, 4, 4, 4);
+    BtnSelect = new QPushButton(QStringLiteral("เลือก"), footer);
+    BtnSelect->setObjectName(QStringLiteral("BtnSelect"));
+    BtnClose = new QPushButton(QStringLiteral("ยกเลิก"), footer);
+    BtnClose->setObjectName(QStringLiteral("BtnClose"));
+    for (QPushButton *b : {BtnSelect, BtnClose}) {
+        b->setFixedSize(75, 25);
+        b->setAccessibleName(b->text());
+    }
+    BtnSelect->setDefault(true);  // Enter in the find box picks the row in focus
+    BtnClose->setAutoDefault(false);
+    buttons->addStretch(1);
+    buttons->addWidget(BtnSelect);
+    buttons->addWidget(BtnClose);
+    buttons->addStretch(1);
+    layout->addWidget(footer);
+
+    connect(BtnSelect, &QPushButton::clicked, this, [this] { guarded([this] { BtnSelectClick(); }); });
+    connect(BtnClose, &QPushButton::clicked, this, [this] { guarded([this] { BtnCloseClick(); }); });
+    connect(cxGrid1, &DataGrid::cellDoubleClicked, this, [this](int) { guarded([this] { BtnSelectClick(); }); });
+    setTabOrder(cxGrid1->findEdit(), cxGrid1->view());
+    setTabOrder(cxGrid1->view(), BtnSelect);
+    setTabOrder(BtnSelect, BtnClose);
+}
+
+TFindARCodeForm::~TFindARCodeForm()
+{
+    if (FindARCodeForm == this)
+        FindARCodeForm = nullptr;
+}
+
+void TFindARCodeForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    guarded([this] { FormShow(); });
+}
+
+void TFindARCodeForm::FormShow()
+{
+    cxGrid1->clear();
+    lookup.open(DBModule->DovelConn);
+    cxGrid1->setResult(lookup.QryARCode.result());
+    cxGrid1->view()->setFocus();
+}
+
+void TFindARCodeForm::BtnSelectClick()
+{
+    DBModule->ARCode = lookup.codeAt(cxGrid1->currentSourceRow());
+    accept();
+}
+
+void TFindARCodeForm::BtnCloseClick() { reject(); }
+
+} // namespace zel

@@ -1,0 +1,33 @@
+#pragma once
+#include "invoice_upload/FindARCode.h"
+
+#include <QDialog>
+
+class QPushButton;
+
+namespace zel {
+
+class DataGrid;
+
+// Picks one of Lomar's ERP accounts into DBModule.ARCode; a cancel leaves it as it was.
+class TFindARCodeForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFindARCodeForm(QWidget *parent = nullptr);
+    ~TFindARCodeForm() override;
+
+    FindARCode lookup;
+    DataGrid *cxGrid1;
+    QPushButton *BtnSelect, *BtnClose;
+
+    void FormShow();
+    void BtnSelectClick();
+    void BtnCloseClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+extern TFindARCodeForm *FindARCodeForm;
+
+} // namespace zel

@@ -1,0 +1,420 @@
+#include "invoice_upload/LomarSO.h"
+
+#include "base/Errors.h"
+#include "base/Seam.h"
+#include "data/ServerFacts.h"
+#include "data/SqlText.h"
+#include "data/Transaction.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace zel {
+
+const QString LomarSO::ExchangeDatabase = QStringLiteral("vozuzudiru");
+
+namespace {
+
+QString sql(const char *name) { return sqlText(QStringLiteral(":/invoice_upload/sql/") + QLatin1String(name)); }
+
+const QString InvoiceTable = QStringLiteral("ap_invoioce_detail");
+const QString LineTable = QStringLiteral("ap_invoioce_detailsub");
+
+// A statement is limited to this many placeholders by the MySQL protocol.
+constexpr int MaxPlaceholders = 65535;
+
+QString text(const QVariant &v) { return v.isNull() ? QStringLiteral("") : v.toString(); }
+
+QDate dateOf(const QVariant &v)
+{
+    if (v.isNull())
+        return QDate();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return v.toDateTime().date();
+    case QMetaType::QDate: return v.toDate();
+    default: {
+        // A driver that hands the date-time over as text: its first ten characters are the date.
+        const QString s = v.toString().trimmed();
+        return QDate::fromString(s.left(10), Qt::ISODate);
+    }
+    }
+}
+
+std::optional<double> number(const QVariant &v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("\"%1\" is not a number").arg(v.toString()));
+    return d;
+}
+
+// Bound values: text as it is, the date as "yyyy-mm-dd", NULL for an absent date or amount.
+QVariant bindDate(const QDate &d) { return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(); }
+QVariant bindNumber(const std::optional<double> &n) { return n ? QVariant(*n) : QVariant(); }
+
+QList<QVariant> values(const UploadedInvoice &r)
+{
+    return {r.docno, bindDate(r.docdate), r.arcode, r.description, bindNumber(r.totalamount), r.roworder};
+}
+
+QList<QVariant> values(const UploadedInvoiceLine &r)
+{
+    return {r.docno, bindDate(r.docdate), r.arcode, r.itemcode, r.itemname, bindNumber(r.qty),
+            bindNumber(r.price), bindNumber(r.discount), bindNumber(r.amount), r.roworder};
+}
+
+// Bytes a row's values take in the binary protocol, from above: type code, length prefix and
+// at most three UTF-8 bytes per UTF-16 unit for a text, eight bytes for a number.
+qint64 valueBytes(const QList<QVariant> &row)
+{
+    qint64 n = 0;
+    for (const QVariant &v : row)
+        n += 2 + (v.typeId() == QMetaType::QString ? 9 + 3 * qint64(v.toString().size()) : 8) + 1;
+    return n;
+}
+
+// The documents' numbers compare as the databases compare them: without regard to case
+// and to trailing blanks.
+QString docKey(const QString &docno)
+{
+    qsizetype end = docno.size();
+    while (end > 0 && docno.at(end - 1) == u' ')
+        --end;
+    return docno.left(end).toCaseFolded();
+}
+
+// A single-row INSERT ... VALUES (:a, :b) repeated for many rows with numbered names.
+class MultiRowInsert {
+public:
+    explicit MultiRowInsert(const QString &singleRow)
+    {
+        const qsizetype at = singleRow.lastIndexOf(QStringLiteral("VALUES"), -1, Qt::CaseInsensitive);
+        if (at < 0)
+            throw Error(QStringLiteral("Not an INSERT ... VALUES statement"));
+        head_ = singleRow.left(at + 6) + u' ';
+        const QString tuple = singleRow.mid(at + 6).trimmed();
+        static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+        qsizetype last = 0;
+        for (auto it = name.globalMatch(tuple); it.hasNext();) {
+            const auto m = it.next();
+            pieces_ << tuple.mid(last, m.capturedStart() - last);
+            names_ << m.captured(1).toLower();
+            last = m.capturedEnd();
+        }
+        tail_ = tuple.mid(last);
+        tupleBytes_ = tuple.size();
+    }
+    int columns() const { return int(names_.size()); }
+    qint64 textBytes(int rows) const { return head_.size() + rows * (tupleBytes_ + columns() * 7 + 2); }
+
+    // Text and parameters of one statement over rows [from, to).
+    void fill(DbQuery &q, const QList<QList<QVariant>> &rows, int from, int to) const
+    {
+        QString s = head_;
+        s.reserve(textBytes(to - from));
+        q.clearParams();
+        for (int r = from; r < to; ++r) {
+            if (r > from)
+                s += QStringLiteral(", ");
+            const QString suffix = u'_' + QString::number(r - from);
+            for (int c = 0; c < names_.size(); ++c) {
+                s += pieces_[c];
+                s += u':';
+                s += names_[c];
+                s += suffix;
+                q.setParam(names_[c] + suffix, rows[r][c]);
+            }
+            s += tail_;
+        }
+        q.setSQL(s);
+    }
+
+private:
+    QString head_, tail_;
+    QStringList pieces_, names_;
+    qsizetype tupleBytes_ = 0;
+};
+
+// Switches a connection's current database and back, whatever happens in between.
+class DatabaseSwitch {
+public:
+    DatabaseSwitch(DbConnection &c, const QString &db) : c_(c), previous_(c.database()) { c_.setDatabase(db); }
+    ~DatabaseSwitch()
+    {
+        try {
+            c_.setDatabase(previous_);
+        } catch (...) {
+            // Only refused inside a transaction, and the guard inside has ended it.
+        }
+    }
+    DatabaseSwitch(const DatabaseSwitch &) = delete;
+    DatabaseSwitch &operator=(const DatabaseSwitch &) = delete;
+
+private:
+    DbConnection &c_;
+    QString previous_;
+};
+
+// Closes the shared statement query on the way out.
+struct Closing {
+    DbQuery &q;
+    ~Closing() { q.close(); q.clearParams(); }
+};
+
+void checkTables(const MySqlServerFacts &facts)
+{
+    for (const QString &table : {InvoiceTable, LineTable}) {
+        const auto it = facts.engines.constFind(table);
+        if (it == facts.engines.constEnd())
+            throw Error(QStringLiteral("ไม่พบตาราง %1 ในฐานข้อมูล %2").arg(table, LomarSO::ExchangeDatabase));
+        if (!isTransactionalEngine(it.value()))
+            throw Error(QStringLiteral("ตาราง %1 ในฐานข้อมูล %2 เป็น %3 ซึ่งใช้ transaction ไม่ได้ "
+                                       "จึงไม่ได้นำเข้าข้อมูล และไม่ได้เปลี่ยนแปลงข้อมูลเดิม (ต้องเป็น InnoDB)")
+                            .arg(table, LomarSO::ExchangeDatabase, it.value()));
+    }
+}
+
+} // namespace
+
+LomarSO::LomarSO()
+    : QryInvoice(nullptr, sql("erp/QryInvoice.sql")), QryInvoiceSub(nullptr, sql("erp/QryInvoiceSub.sql"))
+{
+}
+
+void LomarSO::search(DbConnection &erp, const QString &arcode)
+{
+    BusyCursor busy;
+    QryInvoice.close();
+    QryInvoice.setConnection(&erp);
+    QryInvoice.setParam(QStringLiteral("arcode"), arcode);
+    QryInvoice.open();
+}
+
+void LomarSO::loadDetail(DbConnection &erp, const QString &docno)
+{
+    BusyCursor busy;
+    QryInvoiceSub.setConnection(&erp);
+    QryInvoiceSub.setParam(QStringLiteral("docno"), docno);
+    QryInvoiceSub.open();
+}
+
+QString LomarSO::listedArCode() const { return QryInvoice.param(QStringLiteral("arcode")).toString(); }
+
+namespace {
+// Field positions resolved once per result, not once per value.
+struct Fields {
+    QList<int> at;
+    Fields(const ResultTable &t, std::initializer_list<const char *> names)
+    {
+        for (const char *n : names) {
+            const int c = t.columnIndex(QLatin1String(n));
+            if (c < 0)
+                throw Error(QStringLiteral("Field '%1' not found").arg(QLatin1String(n)));
+            at << c;
+        }
+    }
+};
+const std::initializer_list<const char *> InvoiceFieldNames{"docno", "docdate", "arcode", "description", "totalamount", "roworder"};
+const std::initializer_list<const char *> LineFieldNames{"docno", "docdate", "arcode", "itemcode", "itemname",
+                                                         "qty", "price", "discount", "amount", "roworder"};
+
+UploadedInvoice invoiceAt(const ResultTable &t, int row, const Fields &f)
+{
+    const QList<QVariant> &v = t.rows.at(row);
+    UploadedInvoice r;
+    r.docno = text(v[f.at[0]]);
+    r.docdate = dateOf(v[f.at[1]]);
+    r.arcode = text(v[f.at[2]]);
+    r.description = text(v[f.at[3]]);
+    r.totalamount = number(v[f.at[4]]);
+    r.roworder = v[f.at[5]].toInt();
+    return r;
+}
+
+UploadedInvoiceLine lineAt(const ResultTable &t, int row, const Fields &f)
+{
+    const QList<QVariant> &v = t.rows.at(row);
+    UploadedInvoiceLine r;
+    r.docno = text(v[f.at[0]]);
+    r.docdate = dateOf(v[f.at[1]]);
+    r.arcode = text(v[f.at[2]]);
+    r.itemcode = text(v[f.at[3]]);
+    r.itemname = text(v[f.at[4]]);
+    r.qty = number(v[f.at[5]]);
+    r.price = number(v[f.at[6]]);
+    r.discount = number(v[f.at[7]]);
+    r.amount = number(v[f.at[8]]);
+    r.roworder = v[f.at[9]].toInt();
+    return r;
+}
+} // namespace
+
+UploadedInvoice LomarSO::invoiceRow(const ResultTable &t, int row) { return invoiceAt(t, row, Fields(t, InvoiceFieldNames)); }
+
+UploadedInvoiceLine LomarSO::lineRow(const ResultTable &t, int row) { return lineAt(t, row, Fields(t, LineFieldNames)); }
+
+qint64 LomarSO::packetBudget(qint64 maxAllowedPacket)
+{
+    // Unknown: the smallest default of current servers. Above 16 MiB the client library's
+    // own limit may be lower. Room is left for the packet's header and the statement id.
+    const qint64 limit = maxAllowedPacket > 0 ? qMin<qint64>(maxAllowedPacket, 16 << 20) : (1 << 20);
+    return qMax<qint64>(limit - 1024, 512);
+}
+
+LomarSO::Outcome LomarSO::Upload(DbQuery &exec, DbConnection &erp, Mode mode, const Progress &progress)
+{
+    BusyCursor busy;
+    Outcome out;
+    const QString arcode = listedArCode();
+    const int n = invoiceCount();
+
+    // Batched: every line the upload needs, read before anything changes on the exchange side.
+    QList<QList<UploadedInvoiceLine>> lines;
+    if (mode == Mode::Batched && n > 0) {
+        DbQuery all(&erp, sql("erp/QryInvoiceSubAll.sql"));
+        all.setParam(QStringLiteral("arcode"), arcode);
+        all.open();
+        ++out.erpStatements;
+        const ResultTable &t = all.result();
+        QHash<QString, int> invoiceIndex;
+        invoiceIndex.reserve(n);
+        for (int i = 0; i < n; ++i)
+            invoiceIndex.insert(docKey(QryInvoice.result().text(i, QStringLiteral("docno"))), i);
+        lines.resize(n);
+        const Fields f(t, LineFieldNames);
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const auto it = invoiceIndex.constFind(docKey(t.rows[r][f.at[0]].toString()));
+            if (it != invoiceIndex.constEnd())  // an invoice added since the list was run is not sent
+                lines[it.value()].append(lineAt(t, r, f));
+        }
+    }
+
+    DbConnection &conn = *exec.connection();
+    Closing closing{exec};
+    DatabaseSwitch toExchange(conn, ExchangeDatabase);
+    const MySqlServerFacts facts = mySqlServerFacts(conn, {InvoiceTable, LineTable});
+    checkTables(facts);
+
+    TransactionGuard transaction(conn);
+    // Lines first: those of the account's earlier invoices go too, whatever their own arcode,
+    // then the lines and invoices of the arcode. Each statement finds its rows by an index.
+    for (const char *name : {"DeleteInvoiceLinesOfInvoices.sql", "DeleteInvoiceLines.sql", "DeleteInvoices.sql"}) {
+        exec.setSQL(sql(name));
+        exec.clearParams();
+        exec.setParam(QStringLiteral("arcode"), arcode);
+        exec.execSQL();
+        ++out.exchangeStatements;
+    }
+    if (n == 0) {
+        transaction.commit();
+        return out;
+    }
+    if (mode == Mode::PerRow)
+        uploadPerRow(exec, erp, out, progress);
+    else
+        uploadBatched(exec, lines, facts.maxAllowedPacket, out, progress);
+    transaction.commit();
+    out.result = Result::Done;
+    out.invoices = n;
+    return out;
+}
+
+void LomarSO::uploadPerRow(DbQuery &exec, DbConnection &erp, Outcome &out, const Progress &progress)
+{
+    const QString insertInvoice = sql("InsertInvoice.sql"), insertLine = sql("InsertInvoiceLine.sql");
+    static const QStringList invoiceNames{"docno", "docdate", "arcode", "description", "totalamount", "roworder"};
+    static const QStringList lineNames{"docno", "docdate", "arcode", "itemcode", "itemname",
+                                       "qty", "price", "discount", "amount", "roworder"};
+    const ResultTable &list = QryInvoice.result();
+    const Fields invoiceFields(list, InvoiceFieldNames);
+    for (int i = 0; i < list.rowCount(); ++i) {
+        const QList<QVariant> head = values(invoiceAt(list, i, invoiceFields));
+        exec.setSQL(insertInvoice);
+        exec.clearParams();
+        for (int c = 0; c < invoiceNames.size(); ++c)
+            exec.setParam(invoiceNames[c], head[c]);
+        exec.execSQL();
+        ++out.exchangeStatements;
+
+        loadDetail(erp, list.text(i, QStringLiteral("docno")));
+        ++out.erpStatements;
+        const ResultTable &sub = QryInvoiceSub.result();
+        const Fields lineFields(sub, LineFieldNames);
+        for (int r = 0; r < sub.rowCount(); ++r) {
+            const QList<QVariant> line = values(lineAt(sub, r, lineFields));
+            exec.setSQL(insertLine);
+            exec.clearParams();
+            for (int c = 0; c < lineNames.size(); ++c)
+                exec.setParam(lineNames[c], line[c]);
+            exec.execSQL();
+            ++out.exchangeStatements;
+            ++out.lines;
+        }
+        if (progress)
+            progress(i + 1);
+    }
+}
+
+void LomarSO::uploadBatched(DbQuery &exec, QList<QList<UploadedInvoiceLine>> &lines, qint64 maxPacket,
+                            Outcome &out, const Progress &progress)
+{
+    const ResultTable &list = QryInvoice.result();
+    const int n = list.rowCount();
+    const qint64 budget = packetBudget(maxPacket);
+
+    // Rows in the order one statement per row would write them; lastRowOf[i] is the index
+    // one past invoice i's last line, so progress can follow the chunks.
+    QList<QList<QVariant>> heads, subs;
+    heads.reserve(n);
+    QList<int> lastRowOf(n);
+    const Fields invoiceFields(list, InvoiceFieldNames);
+    for (int i = 0; i < n; ++i) {
+        heads.append(values(invoiceAt(list, i, invoiceFields)));
+        for (const UploadedInvoiceLine &l : lines[i])
+            subs.append(values(l));
+        lastRowOf[i] = int(subs.size());
+    }
+    lines = {};  // the bound values are all that is needed from here on
+
+    int reported = 0;
+    auto report = [&](int headsDone, int subsDone) {
+        int done = reported;
+        while (done < n && done < headsDone && lastRowOf[done] <= subsDone)
+            ++done;
+        for (int k = reported + 1; k <= done; ++k)
+            if (progress)
+                progress(k);
+        reported = done;
+    };
+
+    auto writeAll = [&](const MultiRowInsert &insert, const QList<QList<QVariant>> &rows, auto &&after) {
+        const int maxRows = MaxPlaceholders / insert.columns();
+        int from = 0;
+        while (from < rows.size()) {
+            int to = from;
+            qint64 bytes = 0;
+            while (to < rows.size() && to - from < maxRows) {
+                const qint64 next = bytes + valueBytes(rows[to]);
+                if (to > from && (next > budget || insert.textBytes(to - from + 1) > budget))
+                    break;
+                bytes = next;
+                ++to;
+            }
+            insert.fill(exec, rows, from, to);
+            exec.execSQL();
+            ++out.exchangeStatements;
+            from = to;
+            after(to);
+        }
+    };
+
+    writeAll(MultiRowInsert(sql("InsertInvoice.sql")), heads, [&](int done) { report(done, 0); });
+    writeAll(MultiRowInsert(sql("InsertInvoiceLine.sql")), subs, [&](int done) { report(n, done); });
+    report(n, int(subs.size()));
+    out.lines = int(subs.size());
+}
+
+} // namespace zel

@@ -1,0 +1,251 @@
+#include "invoice_upload/LomarSOu.h"
+
+#include "base/Guard.h"
+#include "base/Seam.h"
+#include "data/DBM.h"
+#include "invoice_upload/FindARCodeU.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace zel {
+
+TLomarSOForm *LomarSOForm = nullptr;
+
+namespace {
+QFont tahoma(int points, const QFont &fallback)
+{
+    QFont f = fallback;
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
+        f.setFamily(QStringLiteral("Tahoma"));
+    f.setPointSize(points);
+    return f;
+}
+}
+
+// Nothing can change under an upload: its buttons and tabs are off and the progress row
+// shows until it ends, however it ends.
+class UploadScope {
+public:
+    explicit UploadScope(TLomarSOForm *f) : f_(f)
+    {
+        f_->uploading_ = true;
+        for (QWidget *w : widgets())
+            w->setEnabled(false);
+        f_->cxProgressBar1->setRange(0, f_->lomar.invoiceCount());
+        f_->cxProgressBar1->setValue(0);
+        f_->Prgressbar->show();
+        f_->lastRepaint_ = 0;
+        f_->repaint();
+    }
+    ~UploadScope()
+    {
+        f_->Prgressbar->hide();
+        for (QWidget *w : widgets())
+            w->setEnabled(true);
+        f_->uploading_ = false;
+    }
+    UploadScope(const UploadScope &) = delete;
+    UploadScope &operator=(const UploadScope &) = delete;
+
+private:
+    QList<QWidget *> widgets() const { return {f_->cxButton3, f_->cxButton2, f_->cxButton1, f_->cxPageControl1}; }
+    TLomarSOForm *f_;
+};
+
+GridColumns TLomarSOForm::listColumns()
+{
+    return {
+        {QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 78, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("docdate"), QStringLiteral("วันที่เอกสาร"), 83, GridFormat::Date},
+        {QStringLiteral("arcode"), QStringLiteral("รหัสลูกหนี้"), 63, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("description"), QStringLiteral("คำอธิบาย"), 247},
+        {QStringLiteral("totalamount"), QStringLiteral("ยอดรวม"), 98, GridFormat::Amount},
+    };
+}
+
+GridColumns TLomarSOForm::detailColumns()
+{
+    return {
+        {QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 95, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("docdate"), QStringLiteral("วันที่เอกสาร"), 0, GridFormat::Date},
+        {QStringLiteral("itemcode"), QStringLiteral("รหัสสินค้า"), 85, GridFormat::AsStored, {}, GridKind::Text},
+        {QStringLiteral("itemname"), QStringLiteral("ชื่อสินค้า"), 150},
+        {QStringLiteral("qty"), QStringLiteral("จำนวน"), 50},
+        {QStringLiteral("price"), QStringLiteral("ราคา"), 0},
+        {QStringLiteral("discount"), QStringLiteral("ส่วนลด"), 0},
+        {QStringLiteral("amount"), QStringLiteral("มูลค่ารวม"), 0, GridFormat::Amount},
+        {QStringLiteral("arcode"), QStringLiteral("รหัสลูกหนี้"), 0, GridFormat::AsStored, {}, GridKind::Text},
+    };
+}
+
+TLomarSOForm::TLomarSOForm(QWidget *parent) : TDocumentFrame(parent)
+{
+    LomarSOForm = this;
+    setObjectName(QStringLiteral("LomarSOForm"));
+    setWindowTitle(QStringLiteral("ดึงข้อมูล"));
+    setClientSize(948, 653);
+
+    // Header: the title band in place of the title group, then the account row.
+    setTitleGroupVisible(false);
+    auto *head = new QWidget(this);
+    head->setObjectName(QStringLiteral("TitleBand"));
+    auto *headLayout = new QVBoxLayout(head);
+    headLayout->setContentsMargins(0, 0, 0, 0);
+    TitleLabel = new QLabel(QStringLiteral("ระบบดึงข้อมูลลูกหนี้Lomar"), head);
+    TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
+    TitleLabel->setFont(tahoma(15, font()));
+    TitleLabel->setAutoFillBackground(false);
+    TitleLabel->setAttribute(Qt::WA_StyledBackground, true);
+    TitleLabel->setStyleSheet(QStringLiteral("#TitleLabel { color: white; background-color: rgb(86, 119, 176); padding: 4px 8px; }"));
+    headLayout->addWidget(TitleLabel);
+
+    auto *account = new QGroupBox(head);
+    account->setObjectName(QStringLiteral("AccountGroup"));
+    auto *row = new QHBoxLayout(account);
+    auto *label = new QLabel(QStringLiteral("รหัสลูกหนี้"), account);
+    TxtARCode = new QLineEdit(account);
+    TxtARCode->setObjectName(QStringLiteral("TxtARCode"));
+    TxtARCode->setReadOnly(true);
+    TxtARCode->setFixedWidth(121);
+    TxtARCode->setFont(tahoma(14, font()));
+    TxtARCode->setAccessibleName(label->text());
+    label->setBuddy(TxtARCode);
+    cxButton3 = new QPushButton(QStringLiteral("ค้นหา"), account);
+    cxButton3->setObjectName(QStringLiteral("cxButton3"));
+    cxButton3->setAccessibleName(cxButton3->text());
+    cxButton3->setFixedSize(75, 31);
+    cxButton3->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    cxButton3->setAutoDefault(false);
+    row->addWidget(label);
+    row->addWidget(TxtARCode);
+    row->addWidget(cxButton3);
+    row->addStretch(1);
+    headLayout->addWidget(account);
+    addHeaderWidget(head, 1);
+
+    cxGrid1 = listGrid();
+    cxGrid1->setColumns(listColumns());
+    cxGrid1->setRowIndicatorVisible(true);
+    cxGrid1->setFooterVisible(false);
+    cxGrid1->setGroupPanelVisible(false);
+    cxGrid2 = addDetailGrid(QStringLiteral("cxGrid2"));
+    cxGrid2->setColumns(detailColumns());
+    cxGrid2->setRowIndicatorVisible(false);
+    cxGrid2->setFooterVisible(false);
+    cxGrid2->setGroupPanelVisible(false);
+
+    Prgressbar = new QWidget(this);
+    Prgressbar->setObjectName(QStringLiteral("Prgressbar"));
+    auto *bar = new QHBoxLayout(Prgressbar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    cxProgressBar1 = new QProgressBar(Prgressbar);
+    cxProgressBar1->setObjectName(QStringLiteral("cxProgressBar1"));
+    cxProgressBar1->setAccessibleName(QStringLiteral("ความคืบหน้า"));
+    bar->addWidget(cxProgressBar1);
+    addBelowPages(Prgressbar);
+    Prgressbar->hide();
+
+    setToolPaneVisible(false);
+    cxButton2 = new QPushButton(QStringLiteral("ส่งข้อมูล"), this);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    cxButton2->setFixedSize(105, 45);
+    cxButton2->setFont(cxButton1->font());
+    cxButton2->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    cxButton2->setIconSize(QSize(32, 32));
+    addBottomButton(cxButton2);
+    setBottomAlignment(Qt::AlignRight);
+
+    connect(cxButton3, &QPushButton::clicked, this, [this] { guarded([this] { cxButton3Click(); }); });
+    connect(cxButton2, &QPushButton::clicked, this, [this] { guarded([this] { cxButton2Click(); }); });
+    setTabOrder(cxButton3, cxPageControl1);
+    setTabOrder(cxPageControl1, cxButton2);
+    setTabOrder(cxButton2, cxButton1);
+}
+
+TLomarSOForm::~TLomarSOForm()
+{
+    if (LomarSOForm == this)
+        LomarSOForm = nullptr;
+}
+
+void TLomarSOForm::cxButton3Click()
+{
+    {
+        TFindARCodeForm dialog(this);
+        seam().runModal(&dialog);
+    }
+    const QString code = DBModule->ARCode;
+    TxtARCode->setText(code);
+    // A search that fails leaves no rows of another account on screen.
+    cxGrid1->clear();
+    cxGrid2->clear();
+    lomar.search(DBModule->DovelConn, code);
+    cxGrid1->setResult(lomar.QryInvoice.result());
+    // Details in front would otherwise show an invoice the new list may not hold.
+    if (isDetailsTabShowing())
+        loadDetails();
+}
+
+void TLomarSOForm::loadDetails()
+{
+    const QString docno = cxGrid1->currentValue(QStringLiteral("docno")).toString();
+    lomar.loadDetail(DBModule->DovelConn, docno);
+    cxGrid2->setResult(lomar.QryInvoiceSub.result());
+}
+
+void TLomarSOForm::cxButton2Click()
+{
+    if (uploading_ || !seam().confirmBox(QStringLiteral("ยืนยันการนำเข้าข้อมูล")))
+        return;
+    LomarSO::Outcome outcome;
+    {
+        UploadScope scope(this);
+        outcome = lomar.Upload(DBModule->QryExec, DBModule->DovelConn, LomarSO::Mode::Batched,
+                               [this](int done) { onProgress(done); });
+    }
+    if (outcome.result == LomarSO::Result::Empty)
+        seam().errorBox(QStringLiteral("ไม่พบข้อมูลนำเข้า"));
+    else
+        seam().infoBox(QStringLiteral("นำเข้าสำเร็จ"));
+}
+
+void TLomarSOForm::onProgress(int done)
+{
+    cxProgressBar1->setValue(done);
+    // The window repaints as the bar moves; a burst of invoices written by one statement
+    // repaints once every few milliseconds rather than once each.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - lastRepaint_ >= 15 || done == cxProgressBar1->maximum()) {
+        lastRepaint_ = now;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void TLomarSOForm::closeEvent(QCloseEvent *event)
+{
+    if (uploading_) {
+        event->ignore();
+        return;
+    }
+    TDocumentFrame::closeEvent(event);
+}
+
+void TLomarSOForm::reject()
+{
+    if (!uploading_)
+        TDocumentFrame::reject();
+}
+
+} // namespace zel

@@ -1,0 +1,50 @@
+#pragma once
+#include "frame/DocumentFrame.h"
+#include "invoice_upload/LomarSO.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace zel {
+
+// Lomar's invoices of one account as the ERP holds them, uploaded into the customer's
+// exchange database on "ส่งข้อมูล".
+class TLomarSOForm : public TDocumentFrame {
+    Q_OBJECT
+public:
+    explicit TLomarSOForm(QWidget *parent = nullptr);
+    ~TLomarSOForm() override;
+
+    LomarSO lomar;
+    QLabel *TitleLabel;
+    QLineEdit *TxtARCode;
+    QPushButton *cxButton3;  // "ค้นหา"
+    QPushButton *cxButton2;  // "ส่งข้อมูล"
+    DataGrid *cxGrid1, *cxGrid2;
+    QWidget *Prgressbar;
+    QProgressBar *cxProgressBar1;
+
+    static GridColumns listColumns();
+    static GridColumns detailColumns();
+
+    void cxButton3Click();
+    void cxButton2Click();
+    bool isUploading() const { return uploading_; }
+
+protected:
+    void loadDetails() override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    friend class UploadScope;
+    void onProgress(int done);
+    bool uploading_ = false;
+    qint64 lastRepaint_ = 0;
+};
+
+extern TLomarSOForm *LomarSOForm;
+
+} // namespace zel

@@ -1,0 +1,1 @@
+DELETE FROM ap_invoioce_detail WHERE arcode = :arcode

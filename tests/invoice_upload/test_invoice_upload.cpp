@@ -1,0 +1,343 @@
+// The upload's core against the real test server: what it leaves in vozuzudiru, both ways.
+#include "InvoiceFixture.h"
+#include "base/Errors.h"
+#include "invoice_upload/LomarSO.h"
+#include "support/FaultProxy.h"
+#include "support/RecordingSeam.h"
+#include "support/TestDb.h"
+
+#include <QTest>
+
+using namespace zel;
+using namespace zel::test::lomar;
+using Mode = LomarSO::Mode;
+using Rows = QList<QStringList>;
+Q_DECLARE_METATYPE(LomarSO::Mode)
+
+namespace {
+const QStringList seededL2Invoice{"IV-101", "2026-03-09", "AR-L2", "สาขา 2", "50", "601"};
+const QStringList seededL2Line{"IV-101", "2026-03-09", "AR-L2", "Q-01", "สาขา", "5", "10", "0", "50", "9101"};
+
+void addModes(const char *name)
+{
+    QTest::newRow(qPrintable(QStringLiteral("%1, batched").arg(QLatin1String(name)))) << Mode::Batched;
+    QTest::newRow(qPrintable(QStringLiteral("%1, row by row").arg(QLatin1String(name)))) << Mode::PerRow;
+}
+}
+
+class TestInvoiceUpload : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Module> m;
+
+    LomarSO::Outcome upload(LomarSO &l, Mode mode, const LomarSO::Progress &p = {})
+    {
+        return l.Upload(m->db->QryExec, m->db->DovelConn, mode, p);
+    }
+    LomarSO listed(const QString &arcode)
+    {
+        LomarSO l;
+        l.search(m->db->DovelConn, arcode);
+        return l;
+    }
+    void verifyBackInZel()
+    {
+        QCOMPARE(m->db->ZelConn.database(), QStringLiteral("zel"));
+        QVERIFY(!m->db->ZelConn.inTransaction());
+        QCOMPARE(m->db->ZelConn.select("SELECT DATABASE() AS d").text(0, "d"), QStringLiteral("zel"));
+    }
+
+private slots:
+    void initTestCase() { fillErp(); }
+    void init()
+    {
+        fillErp();
+        clearTriggers();
+        seedExchange();
+        m = std::make_unique<Module>();
+    }
+    void cleanup()
+    {
+        m.reset();
+        clearTriggers();
+    }
+
+    void lists_data()
+    {
+        QTest::addColumn<QString>("arcode");
+        QTest::addColumn<QStringList>("docnos");
+        QTest::newRow("newest first, cancelled left out") << "AR-L1" << QStringList{"IV-003", "IV-002", "IV-001"};
+        QTest::newRow("other account") << "AR-L2" << QStringList{"IV-101"};
+        QTest::newRow("empty code lists nothing") << "" << QStringList{};
+    }
+    void lists()
+    {
+        QFETCH(QString, arcode);
+        QFETCH(QStringList, docnos);
+        LomarSO l = listed(arcode);
+        QStringList got;
+        for (int i = 0; i < l.invoiceCount(); ++i)
+            got << l.QryInvoice.result().text(i, "docno");
+        QCOMPARE(got, docnos);
+        QCOMPARE(l.listedArCode(), arcode);
+    }
+
+    void detailSelectsByDocnoAlone()
+    {
+        LomarSO l;
+        l.loadDetail(m->db->DovelConn, "IV-001");
+        const ResultTable &t = l.QryInvoiceSub.result();
+        QCOMPARE(t.rowCount(), 2);  // the cancelled line is left out, the other arcode's line is not
+        QCOMPARE(t.text(0, "itemcode"), QStringLiteral("P-01"));
+        QCOMPARE(t.text(1, "arcode"), QStringLiteral("AR-OTHER"));
+        l.loadDetail(m->db->DovelConn, "");
+        QCOMPARE(l.QryInvoiceSub.result().rowCount(), 0);
+    }
+
+    // A table of cases, each run both ways.
+    void upload_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<Rows>("invoices");
+        QTest::addColumn<Rows>("lines");
+        const Rows first = Rows{seededL2Invoice} + expectedInvoicesL1();
+        const Rows firstLines = Rows{seededL2Line} + expectedLinesL1();
+        Rows cancelled = first, cancelledLines = firstLines;
+        cancelled.removeAt(2);          // IV-002
+        cancelledLines.remove(1, 3);    // its three lines
+        cancelledLines.removeAt(1);     // line 9001 of IV-001
+        const Rows oldL1{{"IV-OLD", "2025-12-01", "AR-L1", "เก่า", "1", "400"}};
+        const Rows oldL1Lines{{"IV-OLD", "2025-12-01", "AR-L1", "O-1", "เก่า", "1", "1", "0", "1", "8001"},
+                              {"IV-OLD", "2025-12-01", "AR-OTHER", "O-2", "เก่า อื่น", "1", "1", "0", "1", "8002"}};
+        const int done = int(LomarSO::Result::Done), empty = int(LomarSO::Result::Empty);
+        for (Mode mode : {Mode::Batched, Mode::PerRow}) {
+            const QString way = mode == Mode::Batched ? QStringLiteral("batched") : QStringLiteral("row by row");
+            auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(QString::fromUtf8(name) + QStringLiteral(", ") + way)) << mode; };
+            row("first upload replaces the earlier one") << "first" << done << first << firstLines;
+            row("repeated upload leaves the same rows") << "repeated" << done << first << firstLines;
+            row("invoice and line cancelled since") << "cancelled" << done << cancelled << cancelledLines;
+            row("empty list removes the account's rows") << "empty" << empty << oldL1 << oldL1Lines;
+            row("no search yet removes nothing") << "nosearch" << empty << (oldL1 + Rows{seededL2Invoice})
+                                                 << (oldL1Lines.mid(0, 2) + Rows{seededL2Line});
+        }
+    }
+    void upload()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(QString, scenario);
+        QFETCH(int, result);
+        QFETCH(Rows, invoices);
+        QFETCH(Rows, lines);
+        test::RecordingSeam ui;
+        LomarSO::Outcome out;
+        if (scenario == "first" || scenario == "repeated" || scenario == "cancelled") {
+            LomarSO l = listed("AR-L1");
+            out = upload(l, mode);
+            if (scenario == "repeated")
+                out = upload(l, mode);
+            if (scenario == "cancelled") {
+                test::exec("UPDATE zel63.BCARINVOICE SET IsCancel = 1 WHERE DocNo = 'IV-002'");
+                test::exec("UPDATE zel63.BCARINVOICESUB SET IsCancel = 1 WHERE ROWORDER = 9001");
+                LomarSO again = listed("AR-L1");
+                out = upload(again, mode);
+            }
+        } else if (scenario == "empty") {
+            test::exec("UPDATE zel63.BCARINVOICE SET IsCancel = 1 WHERE ArCode = 'AR-L2'");
+            LomarSO l = listed("AR-L2");
+            out = upload(l, mode);
+        } else {
+            LomarSO l;
+            out = upload(l, mode);
+        }
+        QCOMPARE(int(out.result), result);
+        QCOMPARE(invoiceRows(), invoices);
+        QCOMPARE(lineRows(), lines);
+        QCOMPARE(ui.errors, QStringList());
+        QCOMPARE(ui.busyDepth, 0);
+        verifyBackInZel();
+    }
+
+    void bothWaysLeaveIdenticalRowsAndBatchedTakesFewerStatements()
+    {
+        LomarSO l = listed("AR-L1");
+        const LomarSO::Outcome slow = upload(l, Mode::PerRow);
+        const Rows perRow = allRows();
+        seedExchange();
+        const LomarSO::Outcome fast = upload(l, Mode::Batched);
+        QCOMPARE(allRows(), perRow);
+        QCOMPARE(lineRows(), Rows{seededL2Line} + expectedLinesL1());
+        // 3 invoices, 5 lines: 3 deletions + 3 + 5 inserts and 3 detail queries, against
+        // 3 deletions, 2 inserts and 1 read.
+        QCOMPARE(slow.exchangeStatements, 11);
+        QCOMPARE(slow.erpStatements, 3);
+        QCOMPARE(fast.exchangeStatements, 5);
+        QCOMPARE(fast.erpStatements, 1);
+        QCOMPARE(fast.invoices, 3);
+        QCOMPARE(fast.lines, 5);
+        QCOMPARE(slow.lines, 5);
+    }
+
+    void chunksFollowThePacketLimit()
+    {
+        // A server that takes tiny packets: the lines go in many statements, the rows stay the same.
+        for (int i = 0; i < 40; ++i)
+            test::exec(QStringLiteral("INSERT INTO zel63.BCARINVOICESUB (ROWORDER, DocNo, DocDate, ArCode, ItemCode, ItemName, Qty, Price, "
+                                      "DiscountAmount, Amount, IsCancel) VALUES (:r, 'IV-003', '2026-03-12 10:00:00', 'AR-L1', "
+                                      ":c, :n, 1, 2.5, 0, 2.5, 0)"),
+                       {{"r", 9500 + i}, {"c", QStringLiteral("C-%1").arg(i)}, {"n", QStringLiteral("รายการ ที่ %1 'x' \\").arg(i)}});
+        LomarSO l = listed("AR-L1");
+        upload(l, Mode::PerRow);
+        const Rows perRow = allRows();
+        seedExchange();
+        test::execText("SET GLOBAL max_allowed_packet = 1024");
+        LomarSO::Outcome out;
+        try {
+            m->db->ZelConn.close();  // a new session takes the new limit
+            out = upload(l, Mode::Batched);
+        } catch (...) {
+            test::execText("SET GLOBAL max_allowed_packet = 16777216");
+            throw;
+        }
+        test::execText("SET GLOBAL max_allowed_packet = 16777216");
+        QCOMPARE(allRows(), perRow);
+        QCOMPARE(out.lines, 45);
+        qInfo("statements under a 1024-byte packet limit: %d", out.exchangeStatements);
+        QVERIFY2(out.exchangeStatements > 3 + 1 + 10, qPrintable(QString::number(out.exchangeStatements)));
+        QVERIFY(LomarSO::packetBudget(1024) < 1024);
+        QCOMPARE(LomarSO::packetBudget(64 << 20), qint64(16 << 20) - 1024);
+    }
+
+    void progressOncePerInvoice_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        addModes("progress");
+    }
+    void progressOncePerInvoice()
+    {
+        QFETCH(Mode, mode);
+        LomarSO l = listed("AR-L1");
+        QList<int> seen;
+        upload(l, mode, [&](int done) { seen << done; });
+        QCOMPARE(seen, (QList<int>{1, 2, 3}));
+    }
+
+    // A failure after the deletions: the previous mirror stays exactly as it was.
+    void failureLeavesThePreviousMirror_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("when");
+        for (Mode mode : {Mode::Batched, Mode::PerRow}) {
+            const QString way = mode == Mode::Batched ? QStringLiteral("batched") : QStringLiteral("row by row");
+            QTest::newRow(qPrintable("line rejected, " + way)) << mode << "ap_invoioce_detailsub" << "NEW.itemname = 'บริการ'";
+            QTest::newRow(qPrintable("invoice rejected, " + way)) << mode << "ap_invoioce_detail" << "NEW.docno = 'IV-001'";
+        }
+    }
+    void failureLeavesThePreviousMirror()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(QString, table);
+        QFETCH(QString, when);
+        test::execText(QStringLiteral("CREATE TRIGGER vozuzudiru.zel_test_fail BEFORE INSERT ON vozuzudiru.%1 FOR EACH ROW "
+                                      "BEGIN IF %2 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected failure'; END IF; END")
+                           .arg(table, when));
+        const Rows before = allRows();
+        LomarSO l = listed("AR-L1");
+        QString text;
+        try {
+            upload(l, mode);
+        } catch (const Error &e) {
+            text = e.text();
+        }
+        QVERIFY2(text.contains("injected failure"), qPrintable(text));
+        QCOMPARE(allRows(), before);
+        verifyBackInZel();
+        clearTriggers();
+        QCOMPARE(int(upload(l, mode).result), int(LomarSO::Result::Done));  // and the next one goes through
+        QCOMPARE(invoiceRows("AR-L1"), expectedInvoicesL1());
+    }
+
+    void lostLinkMidwayLeavesThePreviousMirror_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        addModes("link lost");
+    }
+    void lostLinkMidwayLeavesThePreviousMirror()
+    {
+        QFETCH(Mode, mode);
+        const Rows before = allRows();
+        LomarSO l = listed("AR-L1");
+        bool killed = false;
+        QString text;
+        try {
+            upload(l, mode, [&](int) {
+                if (!killed) {  // after the deletions and the first invoice
+                    killed = true;
+                    test::killSession(m->db->ZelConn);
+                }
+            });
+        } catch (const Error &e) {
+            text = e.text();
+        }
+        QVERIFY(killed);
+        QVERIFY2(!text.isEmpty(), "the upload must fail");
+        QCOMPARE(allRows(), before);
+        verifyBackInZel();
+    }
+
+    // The ERP link drops during the upload: in the batched way before anything changed,
+    // row by row after the first invoice's rows went in.
+    void erpFailureLeavesThePreviousMirror_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        addModes("ERP link cut");
+    }
+    void erpFailureLeavesThePreviousMirror()
+    {
+        QFETCH(Mode, mode);
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        m->db->DovelConn.setServer(QStringLiteral("127.0.0.1"));
+        m->db->DovelConn.setPort(proxy.port());
+        LomarSO l = listed("AR-L1");
+        QCOMPARE(l.invoiceCount(), 3);
+        const Rows before = allRows();
+        if (mode == Mode::Batched)
+            proxy.cutAfter(0);
+        QString text;
+        int progressed = 0;
+        try {
+            upload(l, mode, [&](int) {
+                if (++progressed == 1)
+                    proxy.cutAfter(0);  // every ERP read from here on fails, the repeat too
+            });
+        } catch (const Error &e) {
+            text = e.text();
+        }
+        QVERIFY2(!text.isEmpty(), "the upload must fail");
+        QCOMPARE(progressed, mode == Mode::Batched ? 0 : 1);
+        QCOMPARE(allRows(), before);
+        verifyBackInZel();
+    }
+
+    void tablesOutsideTransactionsStopBeforeAnyChange()
+    {
+        test::exec("ALTER TABLE vozuzudiru.ap_invoioce_detailsub ENGINE=MyISAM");
+        const Rows before = allRows();
+        LomarSO l = listed("AR-L1");
+        QString text;
+        try {
+            upload(l, Mode::Batched);
+        } catch (const Error &e) {
+            text = e.text();
+        }
+        test::exec("ALTER TABLE vozuzudiru.ap_invoioce_detailsub ENGINE=InnoDB");
+        QVERIFY2(text.contains("ap_invoioce_detailsub") && text.contains("MyISAM") && text.contains("InnoDB"), qPrintable(text));
+        QCOMPARE(allRows(), before);
+        verifyBackInZel();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInvoiceUpload)
+#include "test_invoice_upload.moc"
