@@ -13,6 +13,7 @@ target_sources(zel_core PRIVATE
   data/ChatSettings.h
   data/ChatNotifier.h data/ChatNotifier.cpp
   data/Rows.h
-  data/ServerFacts.h data/ServerFacts.cpp)
+  data/ServerFacts.h data/ServerFacts.cpp
+  data/MultiRowInsert.h data/MultiRowInsert.cpp)
 qt_add_resources(zel_core data_sql PREFIX "/data" BASE data FILES
   data/sql/Access_log.sql data/sql/QryLineToken.sql data/sql/QrySlackToken.sql)

@@ -2,12 +2,12 @@
 
 #include "base/Errors.h"
 #include "base/Seam.h"
+#include "data/MultiRowInsert.h"
 #include "data/ServerFacts.h"
 #include "data/SqlText.h"
 #include "data/Transaction.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 namespace zel {
 
@@ -19,9 +19,6 @@ QString sql(const char *name) { return sqlText(QStringLiteral(":/invoice_upload/
 
 const QString InvoiceTable = QStringLiteral("ap_invoioce_detail");
 const QString LineTable = QStringLiteral("ap_invoioce_detailsub");
-
-// A statement is limited to this many placeholders by the MySQL protocol.
-constexpr int MaxPlaceholders = 65535;
 
 QString text(const QVariant &v) { return v.isNull() ? QStringLiteral("") : v.toString(); }
 
@@ -66,16 +63,6 @@ QList<QVariant> values(const UploadedInvoiceLine &r)
             bindNumber(r.price), bindNumber(r.discount), bindNumber(r.amount), r.roworder};
 }
 
-// Bytes a row's values take in the binary protocol, from above: type code, length prefix and
-// at most three UTF-8 bytes per UTF-16 unit for a text, eight bytes for a number.
-qint64 valueBytes(const QList<QVariant> &row)
-{
-    qint64 n = 0;
-    for (const QVariant &v : row)
-        n += 2 + (v.typeId() == QMetaType::QString ? 9 + 3 * qint64(v.toString().size()) : 8) + 1;
-    return n;
-}
-
 // The documents' numbers compare as the databases compare them: without regard to case
 // and to trailing blanks.
 QString docKey(const QString &docno)
@@ -85,58 +72,6 @@ QString docKey(const QString &docno)
         --end;
     return docno.left(end).toCaseFolded();
 }
-
-// A single-row INSERT ... VALUES (:a, :b) repeated for many rows with numbered names.
-class MultiRowInsert {
-public:
-    explicit MultiRowInsert(const QString &singleRow)
-    {
-        const qsizetype at = singleRow.lastIndexOf(QStringLiteral("VALUES"), -1, Qt::CaseInsensitive);
-        if (at < 0)
-            throw Error(QStringLiteral("Not an INSERT ... VALUES statement"));
-        head_ = singleRow.left(at + 6) + u' ';
-        const QString tuple = singleRow.mid(at + 6).trimmed();
-        static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
-        qsizetype last = 0;
-        for (auto it = name.globalMatch(tuple); it.hasNext();) {
-            const auto m = it.next();
-            pieces_ << tuple.mid(last, m.capturedStart() - last);
-            names_ << m.captured(1).toLower();
-            last = m.capturedEnd();
-        }
-        tail_ = tuple.mid(last);
-        tupleBytes_ = tuple.size();
-    }
-    int columns() const { return int(names_.size()); }
-    qint64 textBytes(int rows) const { return head_.size() + rows * (tupleBytes_ + columns() * 7 + 2); }
-
-    // Text and parameters of one statement over rows [from, to).
-    void fill(DbQuery &q, const QList<QList<QVariant>> &rows, int from, int to) const
-    {
-        QString s = head_;
-        s.reserve(textBytes(to - from));
-        q.clearParams();
-        for (int r = from; r < to; ++r) {
-            if (r > from)
-                s += QStringLiteral(", ");
-            const QString suffix = u'_' + QString::number(r - from);
-            for (int c = 0; c < names_.size(); ++c) {
-                s += pieces_[c];
-                s += u':';
-                s += names_[c];
-                s += suffix;
-                q.setParam(names_[c] + suffix, rows[r][c]);
-            }
-            s += tail_;
-        }
-        q.setSQL(s);
-    }
-
-private:
-    QString head_, tail_;
-    QStringList pieces_, names_;
-    qsizetype tupleBytes_ = 0;
-};
 
 // Switches a connection's current database and back, whatever happens in between.
 class DatabaseSwitch {
@@ -256,14 +191,6 @@ UploadedInvoice LomarSO::invoiceRow(const ResultTable &t, int row) { return invo
 
 UploadedInvoiceLine LomarSO::lineRow(const ResultTable &t, int row) { return lineAt(t, row, Fields(t, LineFieldNames)); }
 
-qint64 LomarSO::packetBudget(qint64 maxAllowedPacket)
-{
-    // Unknown: the smallest default of current servers. Above 16 MiB the client library's
-    // own limit may be lower. Room is left for the packet's header and the statement id.
-    const qint64 limit = maxAllowedPacket > 0 ? qMin<qint64>(maxAllowedPacket, 16 << 20) : (1 << 20);
-    return qMax<qint64>(limit - 1024, 512);
-}
-
 LomarSO::Outcome LomarSO::Upload(DbQuery &exec, DbConnection &erp, Mode mode, const Progress &progress)
 {
     BusyCursor busy;
@@ -363,7 +290,7 @@ void LomarSO::uploadBatched(DbQuery &exec, QList<QList<UploadedInvoiceLine>> &li
 {
     const ResultTable &list = QryInvoice.result();
     const int n = list.rowCount();
-    const qint64 budget = packetBudget(maxPacket);
+    const qint64 budget = MultiRowInsert::packetBudget(maxPacket);
 
     // Rows in the order one statement per row would write them; lastRowOf[i] is the index
     // one past invoice i's last line, so progress can follow the chunks.
@@ -391,22 +318,21 @@ void LomarSO::uploadBatched(DbQuery &exec, QList<QList<UploadedInvoiceLine>> &li
     };
 
     auto writeAll = [&](const MultiRowInsert &insert, const QList<QList<QVariant>> &rows, auto &&after) {
-        const int maxRows = MaxPlaceholders / insert.columns();
-        int from = 0;
-        while (from < rows.size()) {
-            int to = from;
-            qint64 bytes = 0;
-            while (to < rows.size() && to - from < maxRows) {
-                const qint64 next = bytes + valueBytes(rows[to]);
-                if (to > from && (next > budget || insert.textBytes(to - from + 1) > budget))
-                    break;
-                bytes = next;
-                ++to;
-            }
-            insert.fill(exec, rows, from, to);
+        QList<qint64> sizes;
+        sizes.reserve(rows.size());
+        for (const QList<QVariant> &r : rows)
+            sizes.append(MultiRowInsert::valueBytes(r));
+        for (const auto &[from, to] : insert.chunks(sizes, budget)) {
+            Params params;
+            params.reserve((to - from) * insert.columns());
+            for (int r = from; r < to; ++r)
+                insert.bind(params, r - from, rows[r]);
+            exec.setSQL(insert.text(to - from));
+            exec.clearParams();
+            for (auto it = params.cbegin(); it != params.cend(); ++it)
+                exec.setParam(it.key(), it.value());
             exec.execSQL();
             ++out.exchangeStatements;
-            from = to;
             after(to);
         }
     };

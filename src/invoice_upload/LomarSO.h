@@ -53,10 +53,6 @@ public:
     static UploadedInvoice invoiceRow(const ResultTable &t, int row);
     static UploadedInvoiceLine lineRow(const ResultTable &t, int row);
 
-    // Bytes one multi-row statement may take, its text or its values, under the server's
-    // max_allowed_packet.
-    static qint64 packetBudget(qint64 maxAllowedPacket);
-
 private:
     void uploadPerRow(DbQuery &exec, DbConnection &erp, Outcome &out, const Progress &progress);
     void uploadBatched(DbQuery &exec, QList<QList<UploadedInvoiceLine>> &lines, qint64 maxPacket,

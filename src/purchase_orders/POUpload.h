@@ -28,8 +28,4 @@ struct UploadOptions {
 int uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &header, const QList<PurchaseOrderLine> &lines,
                         const QString &user, const UploadOptions &options = {});
 
-// The line statement for `rows` lines: the one-line text with its values tuple repeated,
-// each copy's parameters suffixed "_<n>". Exposed for the tests.
-QString multiRowLineSql(int rows);
-
 } // namespace zel

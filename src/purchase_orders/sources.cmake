@@ -21,5 +21,4 @@ qt_add_resources(zel_core purchase_orders_sql PREFIX "/purchase_orders" BASE pur
   purchase_orders/sql/Delete_header.sql
   purchase_orders/sql/Delete_lines.sql
   purchase_orders/sql/Insert_header.sql
-  purchase_orders/sql/Insert_line.sql
-  purchase_orders/sql/Max_packet.sql)
+  purchase_orders/sql/Insert_line.sql)

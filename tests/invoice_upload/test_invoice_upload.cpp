@@ -204,8 +204,6 @@ private slots:
         QCOMPARE(out.lines, 45);
         qInfo("statements under a 1024-byte packet limit: %d", out.exchangeStatements);
         QVERIFY2(out.exchangeStatements > 3 + 1 + 10, qPrintable(QString::number(out.exchangeStatements)));
-        QVERIFY(LomarSO::packetBudget(1024) < 1024);
-        QCOMPARE(LomarSO::packetBudget(64 << 20), qint64(16 << 20) - 1024);
     }
 
     void progressOncePerInvoice_data()

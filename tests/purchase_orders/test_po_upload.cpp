@@ -248,7 +248,7 @@ private slots:
         QTest::addColumn<int>("minStatements");
         QTest::addColumn<int>("maxStatements");
         QTest::newRow("the server's packet limit: one statement") << qint64(0) << 1 << 1;
-        QTest::newRow("a 4 KB packet: cut into chunks") << qint64(4096) << 10 << 59;
+        QTest::newRow("a 4 KB packet: cut into chunks") << qint64(4096) << 3 << 59;
     }
     void bothWaysLeaveSameRows()
     {

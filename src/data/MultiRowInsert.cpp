@@ -1,0 +1,129 @@
+#include "data/MultiRowInsert.h"
+
+#include "base/Errors.h"
+
+#include <QRegularExpression>
+
+namespace zel {
+
+namespace {
+constexpr int MaxPlaceholders = 65535;  // of one prepared statement
+
+qint64 bytesOf(const QVariant &v)
+{
+    // Type code, null flag share and length prefix; at most three UTF-8 bytes per UTF-16 unit.
+    return v.typeId() == QMetaType::QString ? 12 + 3 * qint64(v.toString().size()) : 11;
+}
+}
+
+MultiRowInsert::MultiRowInsert(const QString &singleRow)
+{
+    static const QRegularExpression parts(QStringLiteral(R"(^(.*?\bvalues\s*)\(([^()]*)\)(.*)$)"),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = parts.match(singleRow);
+    if (!m.hasMatch())
+        throw Error(QStringLiteral("Not an INSERT ... VALUES (...) statement"));
+    head_ = m.captured(1);
+    tail_ = m.captured(3);
+    const QString tuple = m.captured(2);
+    static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    qsizetype last = 0;
+    for (auto it = name.globalMatch(tuple); it.hasNext();) {
+        const auto n = it.next();
+        pieces_ << tuple.mid(last, n.capturedStart() - last);
+        names_ << n.captured(1).toLower();
+        last = n.capturedEnd();
+    }
+    trailer_ = tuple.mid(last);
+    if (names_.isEmpty())
+        throw Error(QStringLiteral("An INSERT without parameters needs no rows of its own"));
+}
+
+QString MultiRowInsert::text(int rows) const
+{
+    QString s = head_;
+    s.reserve(textBytes(rows));
+    for (int r = 0; r < rows; ++r) {
+        s += r ? QStringLiteral(", (") : QStringLiteral("(");
+        const QString suffix = u'_' + QString::number(r);
+        for (int c = 0; c < names_.size(); ++c) {
+            s += pieces_[c];
+            s += u':';
+            s += names_[c];
+            s += suffix;
+        }
+        s += trailer_;
+        s += u')';
+    }
+    return s + tail_;
+}
+
+void MultiRowInsert::bind(Params &params, int index, const QList<QVariant> &values) const
+{
+    const QString suffix = u'_' + QString::number(index);
+    for (int c = 0; c < names_.size(); ++c)
+        params.insert(names_[c] + suffix, values.value(c));
+}
+
+void MultiRowInsert::bind(Params &params, int index, const Params &row) const
+{
+    const QString suffix = u'_' + QString::number(index);
+    for (const QString &n : names_)
+        params.insert(n + suffix, row.value(n));
+}
+
+qint64 MultiRowInsert::textBytes(int rows) const
+{
+    qint64 tuple = trailer_.size() + 4;
+    for (int c = 0; c < names_.size(); ++c)
+        tuple += pieces_[c].size() + names_[c].size() + 8;  // ":" and "_<n>"
+    return head_.size() + tail_.size() + rows * tuple;
+}
+
+QList<std::pair<int, int>> MultiRowInsert::chunks(const QList<qint64> &rowBytes, qint64 budget) const
+{
+    QList<std::pair<int, int>> out;
+    const int maxRows = qMax(1, MaxPlaceholders / columns());
+    const int n = int(rowBytes.size());
+    for (int first = 0; first < n;) {
+        int end = first;
+        qint64 bytes = 0;
+        while (end < n && end - first < maxRows) {
+            const qint64 next = bytes + rowBytes[end];
+            if (end > first && (next > budget || textBytes(end - first + 1) > budget))
+                break;
+            bytes = next;
+            ++end;
+        }
+        out.append({first, end});
+        first = end;
+    }
+    return out;
+}
+
+qint64 MultiRowInsert::valueBytes(const QList<QVariant> &values)
+{
+    qint64 n = 0;
+    for (const QVariant &v : values)
+        n += bytesOf(v);
+    return n;
+}
+
+qint64 MultiRowInsert::valueBytes(const Params &row)
+{
+    qint64 n = 0;
+    for (const QVariant &v : row)
+        n += bytesOf(v);
+    return n;
+}
+
+qint64 MultiRowInsert::packetBudget(qint64 maxAllowedPacket)
+{
+    // Unknown: the smallest default of current servers. Above 16 MiB the client library's
+    // own limit may be lower. Room is left for the packet's header and the statement id.
+    const qint64 limit = maxAllowedPacket > 0 ? qMin<qint64>(maxAllowedPacket, 16 << 20) : (1 << 20);
+    return qMax<qint64>(limit - 1024, 512);
+}
+
+} // namespace zel

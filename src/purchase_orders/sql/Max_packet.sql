@@ -1,1 +1,0 @@
-select @@max_allowed_packet as max_allowed_packet
