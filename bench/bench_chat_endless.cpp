@@ -3,6 +3,7 @@
 // HOST.. reach a server holding the "zel" and "kr_report" databases (the test fixtures).
 // The endless server runs on a thread of its own and writes as fast as it is read, or
 // with "drip" 200 bytes every 100 ms, a body that never grows large and never ends.
+#include "BenchKit.h"
 #include "base/Errors.h"
 #include "base/Seam.h"
 #include "data/ChatNotifier.h"
@@ -24,19 +25,9 @@
 #include <thread>
 
 using namespace zel;
+using zel::bench::peakRssKb;
 
 namespace {
-
-long peakRssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 std::atomic<long long> served{0};
 std::atomic<bool> stopping{false};

@@ -3,6 +3,7 @@
 // upload (batched reads, multi-row inserts in one transaction) against one statement per row,
 // interleaved A B A B in the same run.
 //   bench_invoice_upload HOST PORT USER PASSWORD [FAST_RUNS] [SLOW_RUNS] [INVOICES] [LINES_EACH] [DELAY_MS]
+#include "BenchKit.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
 #include "invoice_upload/LomarSO.h"
@@ -16,33 +17,16 @@
 #include <cstdio>
 
 using namespace zel;
+using zel::bench::peakRssKb;
+using zel::bench::median;
 
 namespace {
-long peakRssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // Starts the peak count afresh (Linux: "5" to clear_refs resets VmHWM to the current size).
 void resetPeak()
 {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    if (v.isEmpty())
-        return 0;
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 void point(DbConnection &c, const QString &host, int port, const QString &user, const QString &pass, const QString &db)

@@ -4,6 +4,7 @@
 // pairs A B A B ..., each a first upload of the same order.
 //   bench_po_upload HOST PORT USER PASSWORD [PAIRS] [LINES]
 // HOST.. reach a server holding the fixtures' "zel63" and "kr_report" databases.
+#include "BenchKit.h"
 #include "data/DbConnection.h"
 #include "purchase_orders/FindTPOOrder.h"
 #include "support/FaultProxy.h"
@@ -15,15 +16,9 @@
 #include <cstdio>
 
 using namespace zel;
+using zel::bench::median;
 
 namespace {
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const auto n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 void point(DbConnection &c, const QStringList &a, const QString &db, int port)
 {

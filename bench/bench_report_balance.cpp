@@ -6,6 +6,7 @@
 //   window against that client running today's statement text. Prints each pair's ratio
 //   (min / median / max), checks that both statements give the same rows, and prints the
 //   server's plan of today's statement (ANALYZE FORMAT=JSON).
+#include "BenchKit.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
 #include "frame/DataGrid.h"
@@ -26,19 +27,9 @@
 #include <vector>
 
 using namespace zel;
+using zel::bench::peakRssKb;
 
 namespace {
-long peakRssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 class BenchSeam : public SilentSeam {
 public:
     void errorBox(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
