@@ -33,7 +33,13 @@ void GrNoIr::dateColumnAsText(ResultTable &table, const QString &field)
         const QDate day = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
                           : v.typeId() == QMetaType::QDate ? v.toDate()
                                                            : v.toDateTime().date();
-        v = day.isValid() ? QLocale::c().toString(day, QStringLiteral("yyyy-MM-dd")) : v.toString().left(10);
+        // ISO form is "yyyy-mm-dd" for every four-digit year, without a format to parse each time.
+        if (!day.isValid())
+            v = v.toString().left(10);
+        else if (day.year() >= 1 && day.year() <= 9999)
+            v = day.toString(Qt::ISODate);
+        else
+            v = QLocale::c().toString(day, QStringLiteral("yyyy-MM-dd"));
     }
 }
 
