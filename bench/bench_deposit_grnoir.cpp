@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace zel;
 
@@ -40,6 +41,14 @@ long peakRssKb()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// This process's own processor time: the program's share, whatever the server's load.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double median(QList<double> v)
@@ -172,9 +181,10 @@ int main(int argc, char **argv)
         std::printf("pair %d: zel %.0f ms, mariadb %.0f ms, ratio %.2f\n", i + 1, z, c, z / c);
     }
     // Where the time goes: the statement with its fetch alone, through the report's core part.
-    QList<double> core;
+    QList<double> core, coreCpu;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
+        const double cpu0 = cpuMs();
         t.start();
         if (deposit) {
             Deposit d;
@@ -184,9 +194,11 @@ int main(int argc, char **argv)
             g.search(db.DovelConn, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
         }
         core << double(t.nsecsElapsed()) / 1e6;
+        coreCpu << cpuMs() - cpu0;
     }
     std::printf("%s search to filled grid: median %.0f ms over %d runs, %d rows\n", qPrintable(mode), median(zel), pairs, rows);
     std::printf("of which the statement and its fetch alone: median %.0f ms over 3 runs\n", median(core));
+    std::printf("program processor time of the statement and its fetch: median %.0f ms\n", median(coreCpu));
     std::printf("mariadb client, same statement: median %.0f ms\n", median(ref));
     std::printf("ratio zel / client per pair: min %.2f, median %.2f, max %.2f (goal: median at most 1.2)\n",
                 *std::min_element(ratio.begin(), ratio.end()), median(ratio), *std::max_element(ratio.begin(), ratio.end()));

@@ -10,6 +10,10 @@ build="$(cd "${1:?build folder}" && pwd)"
 deposits="${2:-100000}"; uses="${3:-1000000}"; grlines="${4:-1000000}"; irlines="${5:-1000000}"; printed="${6:-10000}"
 dir="$(mktemp -d /tmp/zel-bench.XXXXXX)"
 trap 'bash "$root/scripts/mariadb-private.sh" stop "$dir"; rm -rf "$dir"' EXIT
+# A buffer pool that holds the year's tables (about 1 GB with their indexes), as a production
+# ERP server keeps its working set in memory; both sides run on this one server.
+export ZEL_DB_BUFFER_POOL="${ZEL_DB_BUFFER_POOL:-2G}"
+echo "server buffer pool: $ZEL_DB_BUFFER_POOL"
 bash "$root/scripts/mariadb-private.sh" start "$dir"
 for f in "$root"/tests/fixtures/*.sql; do bash "$root/scripts/mariadb-private.sh" sql "$dir" < "$f"; done
 today="2026-12-20"; from="2025-12-21"; to="$today"

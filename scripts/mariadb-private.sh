@@ -4,6 +4,8 @@
 #   mariadb-private.sh start DIR      start (creating DIR on first use); DIR/port, DIR/socket, DIR/user, DIR/password tell how to reach it
 #   mariadb-private.sh stop DIR       stop it
 #   mariadb-private.sh sql DIR [ARGS] run the mariadb client as the server's admin, e.g. < file.sql
+# ZEL_DB_BUFFER_POOL (default 256M) sets innodb_buffer_pool_size at start: the benchmarks give it
+# room for their whole data set, as a production ERP server holds its working set in memory.
 set -euo pipefail
 cmd="${1:?start|stop|sql}"; dir="${2:?folder}"; shift 2
 mkdir -p "$dir"; dir="$(cd "$dir" && pwd)"
@@ -25,6 +27,8 @@ free_port() {
 
 start() {
   if running; then return 0; fi
+  local pool="${ZEL_DB_BUFFER_POOL:-256M}"
+  [[ "$pool" =~ ^[0-9]+[KMG]?$ ]] || { echo "ZEL_DB_BUFFER_POOL: a size such as 256M or 2G, not '$pool'" >&2; return 2; }
   local sockdir user_opt=()
   # Unix socket paths are short; keep the socket in /tmp whatever the folder's length.
   sockdir="$(mktemp -d /tmp/zeldb.XXXXXX)"
@@ -40,7 +44,7 @@ lower_case_table_names=1
 character-set-server=utf8mb4
 collation-server=utf8mb4_unicode_ci
 skip-name-resolve
-innodb_buffer_pool_size=256M
+innodb_buffer_pool_size=$pool
 innodb_log_file_size=64M
 innodb_flush_log_at_trx_commit=2
 log-error=$dir/error.log

@@ -29,9 +29,17 @@ void GrNoIr::dateColumnAsText(ResultTable &table, const QString &field)
             continue;
         }
         // A text from the server is already in its canonical form: its first ten characters.
+        // A day comes as a date: no local-time conversion for each of many rows.
         const QDate day = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
+                          : v.typeId() == QMetaType::QDate ? v.toDate()
                                                            : v.toDateTime().date();
-        v = day.isValid() ? QLocale::c().toString(day, QStringLiteral("yyyy-MM-dd")) : v.toString().left(10);
+        // ISO form is "yyyy-mm-dd" for every four-digit year, without a format to parse each time.
+        if (!day.isValid())
+            v = v.toString().left(10);
+        else if (day.year() >= 1 && day.year() <= 9999)
+            v = day.toString(Qt::ISODate);
+        else
+            v = QLocale::c().toString(day, QStringLiteral("yyyy-MM-dd"));
     }
 }
 

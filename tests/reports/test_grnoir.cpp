@@ -234,6 +234,50 @@ private slots:
         QVERIFY(!w->report.QryBCAPInvoiceSub.isActive());
     }
 
+    // The list's statement gives the rows of its earlier, slower form (kept beside this test).
+    void sameRowsAsBefore_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("March") << kFrom << kTo;
+        QTest::newRow("to April") << kFrom << QDate(2026, 4, 30);
+        QTest::newRow("first days of March") << kFrom << QDate(2026, 3, 6);
+        QTest::newRow("whole year") << QDate(2026, 1, 1) << QDate(2026, 12, 31);
+        QTest::newRow("nothing") << QDate(2020, 1, 1) << QDate(2020, 1, 1);
+    }
+    void sameRowsAsBefore()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFile before(QStringLiteral(ZEL_SOURCE_DIR "/tests/reports/QryBCAPInvoice_before.sql"));
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        GrNoIr now;
+        now.search(db->DovelConn, from, to);
+        GrNoIr then;
+        then.QryBCAPInvoice.setSQL(QString::fromUtf8(before.readAll()));
+        then.search(db->DovelConn, from, to);
+        QVERIFY(then.QryBCAPInvoice.sql() != now.QryBCAPInvoice.sql());
+        auto rowsOf = [](const ResultTable &t) {
+            QStringList rows;
+            for (const auto &r : t.rows) {
+                QStringList cells;
+                for (const QVariant &v : r)
+                    cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+                rows << cells.join(QLatin1Char('|'));
+            }
+            return rows;  // in the statement's order
+        };
+        auto fieldsOf = [](const ResultTable &t) {
+            QStringList f;
+            for (const ResultColumn &c : t.columns)
+                f << c.name + QLatin1Char(':') + QString::fromLatin1(c.type.name());
+            return f;
+        };
+        QCOMPARE(fieldsOf(now.list), fieldsOf(then.list));
+        QCOMPARE(rowsOf(now.list), rowsOf(then.list));
+        QCOMPARE(now.list.rowCount() > 0, from.year() > 2020);
+    }
+
     void details_data()
     {
         QTest::addColumn<QString>("docNo");

@@ -1,4 +1,4 @@
-SELECT cc.DocNo, P.NAME1, cc.DocDate, cc.ItemCode, I.Name1 AS Name1_1, cc.ApCode AS Apcode,
+SELECT cc.DocNo, P.NAME1, CAST(cc.DocDate AS DATE) AS DocDate, cc.ItemCode, I.Name1 AS Name1_1, cc.ApCode AS Apcode,
        cc.GRSUM, cc.IRSUM, cc.GRSUM - cc.IRSUM AS BALANCE
 FROM (SELECT H.DocNo, H.DocDate, H.ItemCode, H.ApCode, SUM(H.NetAmount) AS GRSUM,
              COALESCE((SELECT SUM(D.NetAmount) FROM BCIRSUB D
