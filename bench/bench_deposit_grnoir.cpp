@@ -6,6 +6,7 @@
 // of each; min / median / max of the per-pair ratio A / B.
 // print: the printout of the range, to its first preview page and to a finished PDF.
 // Each mode ends with the peak resident memory of this process.
+#include "BenchKit.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
 #include "frame/DataGrid.h"
@@ -30,32 +31,16 @@
 #include <ctime>
 
 using namespace zel;
+using zel::bench::peakRssKb;
+using zel::bench::median;
 
 namespace {
-long peakRssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // This process's own processor time: the program's share, whatever the server's load.
 double cpuMs()
 {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Shows the preview until its pages are there, then leaves it.

@@ -5,10 +5,13 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDateEdit>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTreeView>
+#include <memory>
 
 namespace zel::test {
 
@@ -120,6 +123,35 @@ inline QStringList tabWalk(int steps, bool back = false)
         seen << focusName(QApplication::focusWidget());
     }
     return seen;
+}
+
+// Where the data row whose field shows the given text is drawn, or an empty rect.
+inline QRect rowRect(const DataGrid &grid, const QString &field, const QString &value)
+{
+    const GridArrangement &a = grid.arrangement();
+    const int c = a.columnOfField(field);
+    for (int i = 0; i < a.rows().size(); ++i)
+        if (a.text(a.rows()[i], c) == value)
+            return grid.view()->visualRect(grid.view()->model()->index(i, c + 1));
+    return {};
+}
+
+// A window as the user gets it: shown and exposed (null if it never is).
+template <class Window> std::unique_ptr<Window> openShown()
+{
+    auto w = std::make_unique<Window>();
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        return {};
+    return w;
+}
+
+// Types the date range into the frame's date boxes and clicks its search button.
+inline void searchRange(QWidget &w, QDate from, QDate to)
+{
+    w.findChild<QDateEdit *>("Dtp1")->setDate(from);
+    w.findChild<QDateEdit *>("Dtp2")->setDate(to);
+    QTest::mouseClick(w.findChild<QPushButton *>("BtnSearch"), Qt::LeftButton);
 }
 
 } // namespace zel::test

@@ -1,5 +1,6 @@
 // The deposit balance report on the ERP stand-in: the list, the uses, the printout.
 #include "data/DBM.h"
+#include "frame/GridTestKit.h"
 #include "reports/DepositPrint.h"
 #include "reports/DepositU.h"
 #include "support/ErpKit.h"
@@ -114,29 +115,9 @@ class TestDeposit : public QObject {
     std::unique_ptr<TDBModule> db;
     std::unique_ptr<test::RecordingSeam> seam;
 
-    std::unique_ptr<TDepositForm> open()
-    {
-        auto w = std::make_unique<TDepositForm>();
-        w->show();
-        if (!QTest::qWaitForWindowExposed(w.get()))
-            return {};
-        return w;
-    }
-    static void searchRange(TDepositForm &w, QDate from = kFrom, QDate to = kTo)
-    {
-        w.findChild<QDateEdit *>("Dtp1")->setDate(from);
-        w.findChild<QDateEdit *>("Dtp2")->setDate(to);
-        QTest::mouseClick(w.findChild<QPushButton *>("BtnSearch"), Qt::LeftButton);
-    }
-    static QRect rowRect(DataGrid *grid, const QString &docNo)
-    {
-        const auto &a = grid->arrangement();
-        const int c = a.columnOfField("DocNO");
-        for (int i = 0; i < a.rows().size(); ++i)
-            if (a.text(a.rows()[i], c) == docNo)
-                return grid->view()->visualRect(grid->view()->model()->index(i, c + 1));
-        return {};
-    }
+    static std::unique_ptr<TDepositForm> open() { return test::openShown<TDepositForm>(); }
+    static void searchRange(TDepositForm &w, QDate from = kFrom, QDate to = kTo) { test::searchRange(w, from, to); }
+    static QRect rowRect(DataGrid *grid, const QString &docNo) { return test::rowRect(*grid, "DocNO", docNo); }
     static QStringList uses(TDepositForm &w)
     {
         QStringList out;

@@ -1,5 +1,6 @@
 // The goods-received-not-invoiced report on the ERP stand-in: the list and the two detail grids.
 #include "data/DBM.h"
+#include "frame/GridTestKit.h"
 #include "reports/GrNoIrU.h"
 #include "support/ErpKit.h"
 #include "support/RecordingSeam.h"
@@ -79,29 +80,9 @@ class TestGrNoIr : public QObject {
     std::unique_ptr<TDBModule> db;
     std::unique_ptr<test::RecordingSeam> seam;
 
-    std::unique_ptr<TGrNoIrForm> open()
-    {
-        auto w = std::make_unique<TGrNoIrForm>();
-        w->show();
-        if (!QTest::qWaitForWindowExposed(w.get()))
-            return {};
-        return w;
-    }
-    static void searchRange(TGrNoIrForm &w, QDate from = kFrom, QDate to = kTo)
-    {
-        w.findChild<QDateEdit *>("Dtp1")->setDate(from);
-        w.findChild<QDateEdit *>("Dtp2")->setDate(to);
-        QTest::mouseClick(w.findChild<QPushButton *>("BtnSearch"), Qt::LeftButton);
-    }
-    static QRect rowRect(DataGrid *grid, const QString &docNo)
-    {
-        const auto &a = grid->arrangement();
-        const int c = a.columnOfField("DocNO");
-        for (int i = 0; i < a.rows().size(); ++i)
-            if (a.text(a.rows()[i], c) == docNo)
-                return grid->view()->visualRect(grid->view()->model()->index(i, c + 1));
-        return {};
-    }
+    static std::unique_ptr<TGrNoIrForm> open() { return test::openShown<TGrNoIrForm>(); }
+    static void searchRange(TGrNoIrForm &w, QDate from = kFrom, QDate to = kTo) { test::searchRange(w, from, to); }
+    static QRect rowRect(DataGrid *grid, const QString &docNo) { return test::rowRect(*grid, "DocNO", docNo); }
 
 private slots:
     void initTestCase()
