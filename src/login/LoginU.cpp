@@ -143,6 +143,13 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
                                            "QPushButton:pressed { background-color: #23803e; }"
                                            "QPushButton:focus { border: 2px solid #0b3d91; }"));
     BtnClose = button(this, "BtnClose", QStringLiteral("ปิด"), QRect(343, 185, 50, 25));
+    // Without Tahoma the caption runs wider than the designed 54 pixels: grow to the left, so the
+    // gap to "ปิด" stays.
+    const int needed = BtnLogin->fontMetrics().horizontalAdvance(BtnLogin->text()) + 10;
+    if (needed > BtnLogin->width()) {
+        const int right = BtnLogin->geometry().right();
+        BtnLogin->setGeometry(right + 1 - needed, BtnLogin->y(), needed, BtnLogin->height());
+    }
 
     setTabOrder(TxtUser, TxtPassword);
     setTabOrder(TxtPassword, BtnClose);

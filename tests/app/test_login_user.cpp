@@ -105,6 +105,21 @@ private slots:
                  qPrintable(QString::number(distance(focused.pixel(edge), plain.pixel(edge)))));
     }
 
+    // Whatever font stands in for Tahoma, a caption is read whole and buttons do not overlap.
+    void buttonCaptionsFit()
+    {
+        TLoginForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (QPushButton *b : {form.BtnLogin, form.BtnClose}) {
+            const int text = b->fontMetrics().horizontalAdvance(b->text());
+            QVERIFY2(text + 8 <= b->width(), qPrintable(QStringLiteral("%1: %2 in %3").arg(b->text()).arg(text).arg(b->width())));
+        }
+        QVERIFY(!form.BtnLogin->geometry().intersects(form.BtnClose->geometry()));
+        QVERIFY(form.BtnLogin->geometry().left() > form.TxtPassword->geometry().left() - 80);
+        QCOMPARE(form.BtnLogin->geometry().right(), 283 + 54 - 1);
+    }
+
     void updateWithoutABrowserStaysAtTheDialog()
     {
         test::RecordingSeam ui;
