@@ -93,12 +93,7 @@ private slots:
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
-        const auto s = test::testServer();
-        test::writePlainProfile(dir->filePath("Dovel.ini"), s.host, "zel63", s.user, s.password, QString::number(s.port));
-        QFile settings(dir->filePath("Settings.ini"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("[ZEL]\nERP_PROVIDER=MySQL\n");
-        settings.close();
+        test::writeErpProfiles(dir->path());
         db = std::make_unique<TDBModule>(dir->path());
         db->Read_DovelINIFile();
         seam = std::make_unique<test::RecordingSeam>();

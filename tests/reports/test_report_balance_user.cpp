@@ -29,14 +29,7 @@ class TestReportBalanceUser : public QObject {
     std::unique_ptr<TDBModule> db;
     std::unique_ptr<test::RecordingSeam> ui;
 
-    void writeProfiles(int tarnbeckPort)
-    {
-        const auto s = test::testServer();
-        test::writePlainProfile(dir->filePath("Zel.ini"), s.host, "zel", s.user, s.password, QString::number(s.port));
-        test::writePlainProfile(dir->filePath("Dovel.ini"), s.host, "zel63", s.user, s.password, QString::number(s.port));
-        test::writePlainProfile(dir->filePath("Tarnbeck.ini"), s.host, "tarnbeck63", s.user, s.password,
-                                QString::number(tarnbeckPort));
-    }
+    void writeProfiles(int tarnbeckPort) { test::writeErpProfiles(dir->path(), tarnbeckPort); }
 
     std::unique_ptr<TReportBalanceForm> open(const char *from = "B1", const char *to = "B9")
     {
@@ -71,10 +64,6 @@ private slots:
     {
         dir = std::make_unique<QTemporaryDir>();
         writeProfiles(test::testServer().port);
-        QFile settings(dir->filePath("Settings.ini"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("[ZEL]\nERP_PROVIDER=MySQL\n");
-        settings.close();
         db = std::make_unique<TDBModule>(dir->path());
         db->Read_DovelINIFile();
         db->Read_TarnbeckINIFile();

@@ -84,4 +84,17 @@ void writePlainProfile(const QString &path, const QString &server, const QString
 QString fixturesDir() { return QStringLiteral(ZEL_SOURCE_DIR "/tests/fixtures"); }
 QString sourceDir() { return QStringLiteral(ZEL_SOURCE_DIR); }
 
+void writeErpProfiles(const QString &folder, int tarnbeckPort)
+{
+    const ServerInfo s = testServer();
+    const QString port = QString::number(s.port);
+    writePlainProfile(folder + QStringLiteral("/Zel.ini"), s.host, QStringLiteral("zel"), s.user, s.password, port);
+    writePlainProfile(folder + QStringLiteral("/Dovel.ini"), s.host, QStringLiteral("zel63"), s.user, s.password, port);
+    writePlainProfile(folder + QStringLiteral("/Tarnbeck.ini"), s.host, QStringLiteral("tarnbeck63"), s.user, s.password,
+                      tarnbeckPort ? QString::number(tarnbeckPort) : port);
+    QFile settings(folder + QStringLiteral("/Settings.ini"));
+    if (!settings.open(QIODevice::WriteOnly) || settings.write("[ZEL]\nERP_PROVIDER=MySQL\n") < 0)
+        throw std::runtime_error("cannot write Settings.ini");
+}
+
 } // namespace zel::test

@@ -32,6 +32,11 @@ void pointAtTestServer(DbConnection &c, const QString &database);
 void writePlainProfile(const QString &path, const QString &server, const QString &db, const QString &user,
                        const QString &password, const QString &port);
 
+// The profiles of the ERP windows' tests in folder: Zel.ini on "zel", Dovel.ini on "zel63",
+// Tarnbeck.ini on "tarnbeck63" (its port given, to make it unreachable), all on the test server;
+// and a Settings.ini that puts the ERP connections on the MySQL provider.
+void writeErpProfiles(const QString &folder, int tarnbeckPort = 0);
+
 QString fixturesDir();
 QString sourceDir();
 
