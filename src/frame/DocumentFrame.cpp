@@ -573,23 +573,28 @@ void TDocumentFrame::showEvent(QShowEvent *event)
     guarded([&] { FormShow(); });
 }
 
-void TDocumentFrame::exportExcel()
+QString askSaveFileName(QWidget *parent, const QString &objectName, const QString &filter, const QString &suffix)
 {
-    QFileDialog dialog(this, QStringLiteral("บันทึกเป็น"), QDir::currentPath());
-    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    QFileDialog dialog(parent, QStringLiteral("บันทึกเป็น"), QDir::currentPath());
+    dialog.setObjectName(objectName);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    const QString filter = QStringLiteral("Excel 2003 file (*.xls)");
     dialog.setNameFilter(filter);
     dialog.selectNameFilter(filter);
-    dialog.setDefaultSuffix(QStringLiteral("xls"));
+    dialog.setDefaultSuffix(suffix);
     if (seam().runModal(&dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+void TDocumentFrame::exportExcel()
+{
+    const QString chosen = askSaveFileName(this, QStringLiteral("SaveDialog1"), QStringLiteral("Excel 2003 file (*.xls)"),
+                                           QStringLiteral("xls"));
+    if (chosen.isEmpty())
         return;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.first().isEmpty())
-        return;
-    const QString path = xlsFileName(files.first());
+    const QString path = xlsFileName(chosen);
     BusyCursor busy;
     InputBlock block(dxLayoutControl1);
     listGrid_->exportTo(path);

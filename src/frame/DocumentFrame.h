@@ -148,4 +148,8 @@ private:
     int projectRows_ = 0;
 };
 
+// Asks where to save a file of one type ("บันทึกเป็น", Qt's own dialog, so its texts come in
+// Thai), run through the seam; empty when the user cancels.
+QString askSaveFileName(QWidget *parent, const QString &objectName, const QString &filter, const QString &suffix);
+
 } // namespace zel

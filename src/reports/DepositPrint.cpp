@@ -4,11 +4,11 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 #include "frame/CellFormat.h"
+#include "frame/DocumentFrame.h"
 #include "frame/GridExport.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -268,18 +268,10 @@ void DepositPrint::savePdf(const QString &path) const
 
 void DepositPrint::savePdfAs(QWidget *parent) const
 {
-    QFileDialog dialog(parent, QStringLiteral("บันทึกเป็น"), QDir::currentPath());
-    dialog.setObjectName(QStringLiteral("SavePdfDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    const QString filter = QStringLiteral("PDF file (*.pdf)");
-    dialog.setNameFilter(filter);
-    dialog.selectNameFilter(filter);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (seam().runModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty())
+    QString path = askSaveFileName(parent, QStringLiteral("SavePdfDialog"), QStringLiteral("PDF file (*.pdf)"),
+                                   QStringLiteral("pdf"));
+    if (path.isEmpty())
         return;
-    QString path = dialog.selectedFiles().first();
     if (QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) != 0)
         path += QStringLiteral(".pdf");
     BusyCursor busy;
