@@ -110,12 +110,7 @@ int main(int argc, char **argv)
     setSeam(&seam);
     QTemporaryDir dir;
     TDBModule db(dir.path());
-    db.DovelConn.setProvider(Provider::MySQL);
-    db.DovelConn.setServer(a[1]);
-    db.DovelConn.setPort(a[2].toInt());
-    db.DovelConn.setUsername(a[3]);
-    db.DovelConn.setPassword(a[4]);
-    db.DovelConn.setDatabase(a[5]);
+    zel::bench::pointErp(db.DovelConn, a);
     const QString from = a[6], to = a[7], mode = a[8];
     const int pairs = a.size() > 9 ? qMax(5, a[9].toInt()) : 5;
 

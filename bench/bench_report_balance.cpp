@@ -105,12 +105,7 @@ int main(int argc, char **argv)
     setSeam(&seam);
     QTemporaryDir dir;
     TDBModule db(dir.path());
-    db.DovelConn.setProvider(Provider::MySQL);
-    db.DovelConn.setServer(a[1]);
-    db.DovelConn.setPort(a[2].toInt());
-    db.DovelConn.setUsername(a[3]);
-    db.DovelConn.setPassword(a[4]);
-    db.DovelConn.setDatabase(a[5]);
+    zel::bench::pointErp(db.DovelConn, a);
     const int pairs = std::max(5, a[10].toInt());
     // "-" leaves the replaced statement out, where it runs for minutes (4,000,000 lines).
     QString before;
