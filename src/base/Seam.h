@@ -38,13 +38,20 @@ Seam &seam();
 // Installs s (not owned); nullptr puts back the silent default.
 void setSeam(Seam *s);
 
-// The busy cursor for the lifetime of the object.
+// True on the thread of the windows (and where there is no application yet).
+bool onWindowThread();
+
+// The busy cursor for the lifetime of the object; nothing on a worker thread, where the
+// window shows its own.
 class BusyCursor {
 public:
-    BusyCursor() { seam().setBusy(true); }
-    ~BusyCursor() { seam().setBusy(false); }
+    BusyCursor() : on_(onWindowThread()) { if (on_) seam().setBusy(true); }
+    ~BusyCursor() { if (on_) seam().setBusy(false); }
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
+
+private:
+    bool on_;
 };
 
 } // namespace zel

@@ -49,6 +49,7 @@ TDBModule::TDBModule(const QString &folder, QObject *parent) : QObject(parent), 
 
 TDBModule::~TDBModule()
 {
+    workers.stop();
     if (DBModule == this)
         DBModule = nullptr;
 }
@@ -57,6 +58,25 @@ void TDBModule::DataModuleCreate()
 {
     ZelConn.close();
     KRConnection.close();
+}
+
+DbConnection &TDBModule::connection(ConnectionId id)
+{
+    switch (id) {
+    case ConnectionId::Zel: return ZelConn;
+    case ConnectionId::Dovel: return DovelConn;
+    case ConnectionId::Tarnbeck: return TarnbeckConn;
+    case ConnectionId::KR: return KRConnection;
+    }
+    return ZelConn;
+}
+
+ConnectionSet TDBModule::connectionSettings()
+{
+    ConnectionSet s;
+    for (int i = 0; i < connectionCount; ++i)
+        s[size_t(i)] = connection(ConnectionId(i)).settings();
+    return s;
 }
 
 QString TDBModule::profilePath(Profile p) const

@@ -3,6 +3,7 @@
 #include "data/DbConnection.h"
 #include "data/DbQuery.h"
 #include "data/Profiles.h"
+#include "data/Workers.h"
 
 #include <QObject>
 #include <memory>
@@ -28,6 +29,12 @@ public:
     DbQuery QryKRReportExec{&KRConnection};
 
     QString username, fullname, app_version, ARCode;
+
+    // The window thread's connection of each kind, and their settings for a worker's copies.
+    DbConnection &connection(ConnectionId id);
+    ConnectionSet connectionSettings();
+    // Where the windows' database and HTTP work runs, one thread per connection.
+    Workers workers;
 
     const AppSettings &settings() const { return settings_; }
     const QString &folder() const { return folder_; }

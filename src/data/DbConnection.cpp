@@ -2,6 +2,11 @@
 
 #include "base/Errors.h"
 #include "data/NamedSql.h"
+#include "data/Work.h"
+
+#include <QLibrary>
+#include <QThread>
+#include <mutex>
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -20,6 +25,12 @@
 #include <sqlext.h>
 
 namespace zel {
+
+// An ODBC statement a cancel may reach only while it lives.
+struct OdbcStatement {
+    std::mutex lock;
+    SQLHANDLE handle = nullptr;
+};
 
 QString providerName(Provider p)
 {
@@ -65,6 +76,62 @@ QString odbcValue(const QString &v)
     return u'{' + out + u'}';
 }
 
+// The client library's own mysql_thread_id(), found in the library Qt's driver loaded: the
+// session's id without asking the server.
+using ThreadIdFn = unsigned long (*)(void *);
+ThreadIdFn mysqlThreadId()
+{
+    static const ThreadIdFn fn = [] {
+#ifdef Q_OS_WIN
+        QLibrary lib(QStringLiteral("libmariadb"));
+#else
+        QLibrary lib(QStringLiteral("mariadb"), 3);
+#endif
+        return reinterpret_cast<ThreadIdFn>(lib.resolve("mysql_thread_id"));
+    }();
+    return fn;
+}
+
+SQLHANDLE odbcHandle(QSqlQuery &q)
+{
+    if (!q.result())
+        return nullptr;
+    const QVariant h = q.result()->handle();
+    // SQLHANDLE is a void*, and Qt's type name says so.
+    if (!h.isValid() || qstrcmp(h.typeName(), "void*") != 0)
+        return nullptr;
+    return *static_cast<const SQLHANDLE *>(h.constData());
+}
+
+// Ends the statement's cancel reach before the statement itself goes.
+class InterruptScope {
+public:
+    explicit InterruptScope(std::shared_ptr<OdbcStatement> stmt = {}) : stmt_(std::move(stmt)) {}
+    ~InterruptScope()
+    {
+        if (WorkTicket *w = currentWork())
+            w->clearInterrupt();
+        if (stmt_) {
+            std::lock_guard guard(stmt_->lock);
+            stmt_->handle = nullptr;
+        }
+    }
+    std::shared_ptr<OdbcStatement> stmt_;
+};
+
+std::atomic<int> killerCount{0};
+
+// KILL QUERY on a short-lived connection of its own: the statement ends, the worker's
+// session stays usable.
+void killQuery(ConnectionSettings s, quint64 sessionId)
+{
+    s.queryTimeout = std::min(s.queryTimeout > 0 ? s.queryTimeout : 10, 10);
+    s.connectTimeout = std::min(s.connectTimeout > 0 ? s.connectTimeout : 10, 10);
+    DbConnection killer(QStringLiteral("zel-cancel-%1").arg(++killerCount), Provider::MySQL);
+    killer.applySettings(s);
+    killer.execute(QStringLiteral("KILL QUERY :id"), {{QStringLiteral("id"), QVariant::fromValue(sessionId)}});
+}
+
 } // namespace
 
 struct DbConnection::Outcome {
@@ -89,6 +156,30 @@ void DbConnection::setPort(int v) { port_ = v; dirty_ = true; }
 void DbConnection::setOdbcDriver(const QString &v) { odbcDriver_ = v; dirty_ = true; }
 void DbConnection::setConnectTimeout(int seconds) { connectTimeout_ = seconds; dirty_ = true; }
 void DbConnection::setQueryTimeout(int seconds) { queryTimeout_ = seconds; dirty_ = true; }
+
+ConnectionSettings DbConnection::settings() const
+{
+    return {provider_, server_, database_, username_, password_, odbcDriver_, port_, connectTimeout_, queryTimeout_};
+}
+
+void DbConnection::applySettings(const ConnectionSettings &s)
+{
+    if (s == settings())
+        return;
+    if (inTransaction_)
+        throw DbError(QStringLiteral("Cannot change the settings of %1 inside a transaction").arg(name_));
+    close();
+    provider_ = s.provider;
+    server_ = s.server;
+    database_ = s.database;
+    username_ = s.username;
+    password_ = s.password;
+    odbcDriver_ = s.odbcDriver;
+    port_ = s.port;
+    connectTimeout_ = s.connectTimeout;
+    queryTimeout_ = s.queryTimeout;
+    dirty_ = true;
+}
 
 void DbConnection::setDatabase(const QString &v)
 {
@@ -220,6 +311,7 @@ void DbConnection::open()
     // after the login (character set, database), and a stall there may show only later.
     startWait(std::max(connectTimeout_, queryTimeout_));
     openPhase_ = true;
+    sessionId_ = 0;
     if (!d.open())
         fail(QStringLiteral("Cannot connect to %1").arg(server_), d.lastError());
     initSession();
@@ -270,6 +362,9 @@ void DbConnection::commit()
 {
     if (!inTransaction_)
         throw DbError(QStringLiteral("No transaction is open on %1").arg(name_));
+    // Past this point a cancel is refused: what commits is done.
+    if (WorkTicket *w = currentWork(); w && !w->beginCommit())
+        throw CancelledError();
     inTransaction_ = false;
     QSqlDatabase d = db();
     startWait(queryTimeout_);
@@ -290,23 +385,37 @@ void DbConnection::rollback()
         d.close();
 }
 
+quint64 DbConnection::serverSessionId()
+{
+    if (sessionId_ || provider_ != Provider::MySQL)
+        return sessionId_;
+    const QVariant h = db().driver()->handle();
+    if (ThreadIdFn fn = mysqlThreadId(); fn && h.isValid() && qstrcmp(h.typeName(), "MYSQL*") == 0)
+        if (void *mysql = *static_cast<void *const *>(h.constData()))
+            sessionId_ = fn(mysql);
+    if (!sessionId_) {
+        QSqlQuery q(db());
+        if (q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next())
+            sessionId_ = q.value(0).toULongLong();
+    }
+    return sessionId_;
+}
+
 void DbConnection::setStatementTimeout(QSqlQuery &q) const
 {
     // Qt's ODBC driver has no per-statement time-out; its result hands out the statement.
-    if (queryTimeout_ <= 0 || !q.result())
+    if (queryTimeout_ <= 0 || db().driverName() != u"QODBC")
         return;
-    const QVariant h = q.result()->handle();
-    // SQLHANDLE is a void*, and Qt's type name says so.
-    if (!h.isValid() || qstrcmp(h.typeName(), "void*") != 0 || db().driverName() != u"QODBC")
-        return;
-    SQLHANDLE stmt = *static_cast<const SQLHANDLE *>(h.constData());
-    if (stmt)
+    if (SQLHANDLE stmt = odbcHandle(q))
         SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)), 0);
 }
 
 DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &params, bool fetch, bool &sent)
 {
     sent = false;
+    WorkTicket *work = currentWork();
+    if (work)
+        work->throwIfCancelled();
     const NamedSql named = parseNamedSql(sql);
     QSqlQuery q(db());
     q.setForwardOnly(true);
@@ -317,6 +426,12 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
     endWait();
     if (provider_ == Provider::SQLServer)
         setStatementTimeout(q);
+    InterruptScope interrupt;
+    if (work) {
+        interrupt.stmt_ = armInterrupt(q, *work);
+        // A cancel that came before the interrupt was armed found nothing to stop.
+        work->throwIfCancelled();
+    }
     for (const QString &n : named.names) {
         const auto it = params.constFind(n);
         if (it == params.constEnd())
@@ -346,6 +461,8 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
             for (int i = 0; i < cols; ++i)
                 row.append(q.value(i));
             out.table.rows.append(std::move(row));
+            if (work)
+                work->addRows(1);
         }
         if (q.lastError().isValid())
             fail(sql, q.lastError());
@@ -355,7 +472,38 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
     return out;
 }
 
+std::shared_ptr<OdbcStatement> DbConnection::armInterrupt(QSqlQuery &q, WorkTicket &work)
+{
+    if (provider_ == Provider::MySQL) {
+        if (const quint64 id = serverSessionId())
+            work.setInterrupt([s = settings(), id] { killQuery(s, id); });
+        return {};
+    }
+    auto stmt = std::make_shared<OdbcStatement>();
+    stmt->handle = odbcHandle(q);
+    if (!stmt->handle)
+        return {};
+    work.setInterrupt([stmt] {
+        std::lock_guard guard(stmt->lock);
+        if (stmt->handle)
+            SQLCancel(stmt->handle);
+    });
+    return stmt;
+}
+
 DbConnection::Outcome DbConnection::run(const QString &sql, const Params &params, bool fetch)
+{
+    try {
+        return runRepeating(sql, params, fetch);
+    } catch (const DbError &) {
+        // The failure a cancel causes (an interrupted statement) is the cancel.
+        if (WorkTicket *w = currentWork(); w && w->isCancelled())
+            throw CancelledError();
+        throw;
+    }
+}
+
+DbConnection::Outcome DbConnection::runRepeating(const QString &sql, const Params &params, bool fetch)
 {
     open();
     bool sent = false;

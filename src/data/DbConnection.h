@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 class QSqlDatabase;
 class QSqlError;
@@ -14,6 +15,8 @@ class QSqlQuery;
 namespace zel {
 
 enum class Provider { MySQL, SQLServer };
+struct OdbcStatement;
+class WorkTicket;
 
 // The server did not answer within the connection's time-out. Never a lost link:
 // nothing repeats it.
@@ -25,6 +28,16 @@ public:
 QString providerName(Provider p);
 // "MySQL" or "SQL Server", without regard to case and blanks; throws Error otherwise.
 Provider providerFromName(const QString &name);
+
+// What a connection is opened with: a copy opens the same session on another thread.
+struct ConnectionSettings {
+    Provider provider = Provider::MySQL;
+    QString server, database, username, password, odbcDriver = QStringLiteral("FreeTDS");
+    int port = 0;
+    int connectTimeout = 15;
+    int queryTimeout = 0;
+    bool operator==(const ConnectionSettings &) const = default;
+};
 
 // Parameter values by lower-cased name.
 using Params = QHash<QString, QVariant>;
@@ -63,6 +76,10 @@ public:
     void setQueryTimeout(int seconds);
     int queryTimeout() const { return queryTimeout_; }
 
+    ConnectionSettings settings() const;
+    // Takes another connection's settings; reopens on next use only where they differ.
+    void applySettings(const ConnectionSettings &s);
+
     void open();   // throws DbError
     void close();
     bool isOpen() const;
@@ -83,6 +100,7 @@ public:
 private:
     struct Outcome;
     Outcome run(const QString &sql, const Params &params, bool fetch);
+    Outcome runRepeating(const QString &sql, const Params &params, bool fetch);
     Outcome runOnce(const QString &sql, const Params &params, bool fetch, bool &sent);
     QSqlDatabase db() const;
     void configure();
@@ -96,6 +114,9 @@ private:
     QString serverText() const;
     QString timeoutText(int seconds) const;
     void reopenAfterLostLink();
+    // While the server runs a statement for the current work: how a cancel reaches it.
+    std::shared_ptr<OdbcStatement> armInterrupt(QSqlQuery &q, WorkTicket &work);
+    quint64 serverSessionId();
 
     QString name_;
     Provider provider_;
@@ -109,6 +130,7 @@ private:
     bool inTransaction_ = false;
     bool dirty_ = true;  // parameters changed since the last open
     int reconnects_ = 0;
+    quint64 sessionId_ = 0;  // MySQL's connection id, for KILL QUERY; 0 before it is known
 };
 
 } // namespace zel

@@ -1,6 +1,8 @@
 target_sources(zel_core PRIVATE
   data/NamedSql.h data/NamedSql.cpp
   data/ResultTable.h
+  data/Work.h data/Work.cpp
+  data/Workers.h data/Workers.cpp
   data/DbConnection.h data/DbConnection.cpp
   data/DbQuery.h data/DbQuery.cpp
   data/Transaction.h data/Transaction.cpp

@@ -135,7 +135,17 @@ TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
     sourceLine_->hide();
     labelLine_->addWidget(sourceLine_);
     labelLine_->addStretch(1);
+    auto *workStatus = new QLabel(Project);
+    workStatus->setObjectName(QStringLiteral("WorkStatus"));
+    workStatus->setAccessibleName(QStringLiteral("สถานะงาน"));
+    workStatus->setStyleSheet(QStringLiteral("background: transparent; color: #0b3d91;"));
+    auto *cancel = new QPushButton(Project);
+    cancel->setObjectName(QStringLiteral("BtnCancelWork"));
+    cancel->setAutoDefault(false);
+    labelLine_->addWidget(workStatus);
+    labelLine_->addWidget(cancel);
     projectLayout_->addLayout(labelLine_);
+    work_ = new WindowWork(this, workStatus, cancel);
     projectRows_ = 1;
     cxPageControl1 = new QTabWidget(Project);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
@@ -333,7 +343,8 @@ void TDocumentFrame::addHeaderWidget(QWidget *widget, int stretch)
 void TDocumentFrame::addProjectRow(const QList<QWidget *> &widgets)
 {
     // The first row shares its line with the source line.
-    if (labelLine_->count() == 2) {
+    if (!labelLineHasRow_) {
+        labelLineHasRow_ = true;
         int at = 0;
         for (QWidget *w : widgets) {
             w->setParent(Project);
@@ -438,6 +449,21 @@ void TDocumentFrame::clearResults()
     for (DataGrid *g : std::as_const(detailGrids_))
         g->clear();
     setSourceLine(QString());
+}
+
+void TDocumentFrame::searchEnded(WindowWork::End end, const QString &error)
+{
+    if (end == WindowWork::End::Done)
+        return;
+    clearResults();
+    if (end == WindowWork::End::Failed)
+        seam().errorBox(error);
+}
+
+void TDocumentFrame::closeEvent(QCloseEvent *event)
+{
+    work_->abandon();
+    QDialog::closeEvent(event);
 }
 
 void TDocumentFrame::runSearchStep(const std::function<void()> &step)

@@ -1,5 +1,6 @@
 #pragma once
 #include "frame/DataGrid.h"
+#include "frame/WindowWork.h"
 
 #include <QDate>
 #include <QDialog>
@@ -85,6 +86,9 @@ public:
     // find box, the grid, the tool pane, the bottom band (hidden ones are passed over).
     QList<QWidget *> tabOrder() const;
 
+    // The window's work on the workers: what it does, its cancel, whether it is busy.
+    WindowWork &work() const { return *work_; }
+
     // Writes the list grid of the first tab to an .xls file the user chooses. Errors are
     // left to the caller: the tool item's handler shows them in the default error box.
     void exportExcel();
@@ -110,6 +114,25 @@ protected:
     // search buttons call it themselves.
     void runSearchStep(const std::function<void()> &step);
 
+    // A search on the worker of `on`: show(result) takes its rows on the window thread. When
+    // it fails the results are cleared and its text goes to the error box; when it is
+    // cancelled they are cleared and the label line says so.
+    template <class R>
+    void runSearch(ConnectionId on, std::function<R(WorkConnections &)> fetch, std::function<void(R &)> show)
+    {
+        work_->start<R>(QStringLiteral("กำลังค้นหา"), on, std::move(fetch), std::move(show),
+                        [this](WindowWork::End end, const QString &error) { searchEnded(end, error); });
+    }
+    // Any other work of the window (details, uploads, deletes, notices).
+    template <class R>
+    void runWork(const QString &doing, ConnectionId on, std::function<R(WorkConnections &)> job,
+                 std::function<void(R &)> done, WindowWork::Ended ended = {})
+    {
+        work_->start<R>(doing, on, std::move(job), std::move(done), std::move(ended));
+    }
+    // The title bar's close box during work cancels it first.
+    void closeEvent(QCloseEvent *event) override;
+
     void showEvent(QShowEvent *event) override;
     // Escape closes nothing (only "ออก" and the title bar do); Enter in an input of the
     // header band runs its first search button, on a button that button.
@@ -132,12 +155,15 @@ protected:
 
 private:
     void buildToolPane();
+    void searchEnded(WindowWork::End end, const QString &error);
     QAbstractButton *firstSearchButton() const;
     QHBoxLayout *titleLayout_ = nullptr;
     QHBoxLayout *headerLayout_ = nullptr;
     QVBoxLayout *projectLayout_ = nullptr;
     QHBoxLayout *labelLine_ = nullptr;  // the first row above the page control
     QLabel *sourceLine_ = nullptr;
+    bool labelLineHasRow_ = false;
+    WindowWork *work_ = nullptr;
     QVBoxLayout *detailsLayout_ = nullptr;
     QHBoxLayout *bottomLayout_ = nullptr;
     QWidget *toolItemsBox_ = nullptr;

@@ -1,0 +1,113 @@
+#include "data/Workers.h"
+
+#include <QThread>
+
+namespace zel {
+
+namespace {
+const char *const names[connectionCount] = {"ZelConn", "DovelConn", "TarnbeckConn", "KRConnection"};
+}
+
+WorkConnections::WorkConnections(const QString &worker) : worker_(worker) {}
+WorkConnections::~WorkConnections() = default;
+
+DbConnection &WorkConnections::operator[](ConnectionId id)
+{
+    auto &c = connections_[size_t(id)];
+    const ConnectionSettings &s = settings_[size_t(id)];
+    if (!c)
+        c = std::make_unique<DbConnection>(QLatin1String(names[size_t(id)]) + u'@' + worker_, s.provider);
+    c->applySettings(s);
+    return *c;
+}
+
+void WorkConnections::apply(const ConnectionSet &settings) { settings_ = settings; }
+
+Worker::Worker(const QString &name) : name_(name)
+{
+    thread_ = QThread::create([this] { run(); });
+    thread_->setObjectName(name);
+    thread_->start();
+}
+
+Worker::~Worker()
+{
+    stop();
+    delete thread_;
+}
+
+void Worker::post(WorkTicketPtr ticket, const ConnectionSet &settings, Job job)
+{
+    {
+        std::lock_guard guard(lock_);
+        if (stopping_) {
+            ticket->cancel();
+            return;
+        }
+        queue_.push_back({std::move(ticket), settings, std::move(job)});
+    }
+    wake_.notify_one();
+}
+
+void Worker::stop()
+{
+    {
+        std::lock_guard guard(lock_);
+        if (stopping_ && thread_->isFinished())
+            return;
+        stopping_ = true;
+        for (Request &r : queue_)
+            r.ticket->cancel();
+        queue_.clear();
+        if (running_)
+            running_->cancel();
+    }
+    wake_.notify_one();
+    thread_->wait();
+}
+
+void Worker::run()
+{
+    // Created and removed on this thread, as Qt SQL wants.
+    WorkConnections connections(name_);
+    for (;;) {
+        Request r;
+        {
+            std::unique_lock guard(lock_);
+            wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_)
+                break;
+            r = std::move(queue_.front());
+            queue_.pop_front();
+            if (r.ticket->isCancelled())
+                continue;
+            running_ = r.ticket;
+        }
+        connections.apply(r.settings);
+        {
+            CurrentWork scope(r.ticket.get());
+            // A job reports its own outcome; nothing it throws may end the thread.
+            try {
+                r.job(connections);
+            } catch (...) {
+            }
+        }
+        std::lock_guard guard(lock_);
+        running_.reset();
+    }
+}
+
+Workers::Workers()
+{
+    for (int i = 0; i < connectionCount; ++i)
+        workers_[size_t(i)] = std::make_unique<Worker>(QLatin1String(names[i]) + QStringLiteral("-worker"));
+}
+
+void Workers::stop()
+{
+    for (auto &w : workers_)
+        w->stop();
+    waitForInterrupts();
+}
+
+} // namespace zel

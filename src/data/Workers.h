@@ -1,0 +1,85 @@
+#pragma once
+#include "data/DbConnection.h"
+#include "data/Work.h"
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QThread;
+
+namespace zel {
+
+// The data module's connections by what they reach.
+enum class ConnectionId { Zel, Dovel, Tarnbeck, KR };
+constexpr int connectionCount = 4;
+// The settings of every connection as the window thread had them when it made a request.
+using ConnectionSet = std::array<ConnectionSettings, connectionCount>;
+
+// The connections of one worker thread: its own, opened on first use from the settings
+// of the request it runs (a Qt SQL connection belongs to the thread that opened it).
+class WorkConnections {
+public:
+    explicit WorkConnections(const QString &worker);
+    ~WorkConnections();
+    WorkConnections(const WorkConnections &) = delete;
+    WorkConnections &operator=(const WorkConnections &) = delete;
+
+    DbConnection &operator[](ConnectionId id);
+    // A request's settings; a connection whose settings changed reopens on its next use.
+    void apply(const ConnectionSet &settings);
+
+private:
+    QString worker_;
+    ConnectionSet settings_;
+    std::array<std::unique_ptr<DbConnection>, connectionCount> connections_;
+};
+
+// One thread that runs requests in the order they came, each under its ticket. A request
+// cancelled before its turn never starts.
+class Worker {
+public:
+    using Job = std::function<void(WorkConnections &)>;
+
+    explicit Worker(const QString &name);
+    ~Worker();  // stop()
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
+
+    const QString &name() const { return name_; }
+    void post(WorkTicketPtr ticket, const ConnectionSet &settings, Job job);
+    // Cancels what waits and what runs, and ends the thread once the running job is over.
+    void stop();
+
+private:
+    struct Request {
+        WorkTicketPtr ticket;
+        ConnectionSet settings;
+        Job job;
+    };
+    void run();
+
+    QString name_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<Request> queue_;
+    WorkTicketPtr running_;
+    bool stopping_ = false;
+    QThread *thread_ = nullptr;
+};
+
+// One worker per connection the requests are made for.
+class Workers {
+public:
+    Workers();
+    Worker &operator[](ConnectionId id) { return *workers_[size_t(id)]; }
+    void stop();
+
+private:
+    std::array<std::unique_ptr<Worker>, connectionCount> workers_;
+};
+
+} // namespace zel

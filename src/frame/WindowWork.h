@@ -1,0 +1,100 @@
+#pragma once
+#include "base/Errors.h"
+#include "data/DBM.h"
+#include "data/Workers.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QCoreApplication>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace zel {
+
+// The database and HTTP work of one window, run on the worker of its connection while the
+// window stays live: it repaints and moves, its inputs are off (only "ยกเลิก" answers), the
+// busy cursor shows over it alone, and after half a second its label line says what it does,
+// for how long, and how many rows came. One request at a time: a new one supersedes the
+// last, whose result is then dropped, as is that of a cancelled one or of a closed window.
+class WindowWork : public QObject {
+    Q_OBJECT
+public:
+    // window: whose inputs go off; status, cancel: the label and the button that stay on.
+    WindowWork(QWidget *window, QLabel *status, QPushButton *cancel);
+    ~WindowWork() override;
+
+    enum class End { Done, Failed, Cancelled };
+    // After the window is free again: how the work ended, the error's text when it failed.
+    using Ended = std::function<void(End end, const QString &error)>;
+
+    // Runs work(connections) on the worker of `on`; then, on the window thread, done(result)
+    // when it succeeded, and ended() in any case (by default a failure's text goes to the
+    // error box).
+    template <class R>
+    void start(const QString &doing, ConnectionId on, std::function<R(WorkConnections &)> work,
+               std::function<void(R &)> done, Ended ended = {})
+    {
+        const WorkTicketPtr ticket = begin(doing, std::move(ended));
+        QPointer<WindowWork> self(this);
+        DBModule->workers[on].post(ticket, DBModule->connectionSettings(),
+                                   [self, ticket, work = std::move(work), done = std::move(done)](WorkConnections &c) {
+            auto result = std::make_shared<R>();
+            QString error;
+            bool failed = false;
+            try {
+                *result = work(c);
+            } catch (const CancelledError &) {
+                ticket->cancel();
+            } catch (const std::exception &e) {
+                failed = true;
+                error = errorText(e);
+            } catch (...) {
+                failed = true;
+                error = QStringLiteral("Unknown error");
+            }
+            // The window may be gone by now: the application takes the result, and only a
+            // window still waiting for this very ticket sees it.
+            QMetaObject::invokeMethod(qApp, [self, ticket, result, error, failed, done] {
+                if (self)
+                    self->finish(ticket, failed, error, [&] { if (done) done(*result); });
+            }, Qt::QueuedConnection);
+        });
+    }
+
+    bool isBusy() const { return bool(current_); }
+    // "ยกเลิก": false when the work is past its commit and runs to its end.
+    bool cancel();
+    // The window closes: the work is cancelled and whatever comes of it dropped.
+    void abandon();
+    // The label line's own text (what the work does, "ยกเลิกแล้ว"); empty hides it.
+    void setStatus(const QString &text);
+    QString status() const;
+
+signals:
+    void idle();
+
+private:
+    WorkTicketPtr begin(const QString &doing, Ended ended);
+    void finish(const WorkTicketPtr &ticket, bool failed, const QString &error, const std::function<void()> &deliver);
+    void endBusy();
+    void disableInputs(QWidget *parent);
+    void tick();
+
+    QWidget *window_;
+    QLabel *status_;
+    QPushButton *cancel_;
+    WorkTicketPtr current_;
+    Ended ended_;
+    QString doing_;
+    QElapsedTimer clock_;
+    QTimer ticker_;
+    QList<QPointer<QWidget>> disabled_;
+};
+
+} // namespace zel
