@@ -1,0 +1,222 @@
+#include "data/Transaction.h"
+#include "data/Workers.h"
+#include "support/FaultProxy.h"
+#include "support/TestDb.h"
+#include "ConnTestTable.h"
+
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <optional>
+
+using namespace zel;
+
+namespace {
+
+// How one request ended, as the window would learn it.
+struct Ending {
+    std::atomic<bool> over{false};
+    bool cancelled = false;
+    QString error;
+    ResultTable rows;
+};
+
+ConnectionSet onTestServer(int port = 0, int timeoutS = 0)
+{
+    DbConnection c(QStringLiteral("settings-only"), Provider::MySQL);
+    test::pointAtTestServer(c, QStringLiteral("conn_test"));
+    if (port)
+        c.setPort(port);
+    if (timeoutS) {
+        c.setConnectTimeout(timeoutS);
+        c.setQueryTimeout(timeoutS);
+    }
+    ConnectionSet set;
+    set[size_t(ConnectionId::KR)] = c.settings();
+    return set;
+}
+
+// Posts a job that runs `work` on the KR connection and records its ending.
+void post(Worker &w, const WorkTicketPtr &ticket, const ConnectionSet &set, Ending &end,
+          std::function<ResultTable(DbConnection &)> work)
+{
+    w.post(ticket, set, [&end, work = std::move(work)](WorkConnections &c) {
+        try {
+            end.rows = work(c[ConnectionId::KR]);
+        } catch (const CancelledError &) {
+            end.cancelled = true;
+        } catch (const std::exception &e) {
+            end.error = errorText(e);
+        }
+        end.over = true;
+    });
+}
+
+ResultTable sessionId(DbConnection &c) { return c.select(QStringLiteral("SELECT CONNECTION_ID() AS id")); }
+
+// Waits until the server runs the statement (so that a cancel finds it under way).
+void waitUntilRunning(const QString &marker)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(test::query(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST "
+                                                         "WHERE INFO LIKE :m AND INFO NOT LIKE '%PROCESSLIST%'"),
+                                         {{QStringLiteral("m"), u'%' + marker + u'%'}})
+                                 .value(0, QStringLiteral("n"))
+                                 .toInt() == 1,
+                             10000);
+}
+
+} // namespace
+
+// Requests on a worker thread against the real server: cancels that end the statement and
+// keep the session, a transaction that a cancel rolls back, a commit that a cancel cannot undo.
+class TestWorkers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { test::createConnTestTable(); }
+    void init() { test::emptyConnTestTable(); }
+
+    void cancelEndsTheStatementAndKeepsTheSession_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("a long search") << false;
+        QTest::newRow("an upload's transaction") << true;
+    }
+    void cancelEndsTheStatementAndKeepsTheSession()
+    {
+        QFETCH(bool, inTransaction);
+        Worker worker(QStringLiteral("test-worker"));
+        const ConnectionSet set = onTestServer();
+
+        Ending first;
+        post(worker, std::make_shared<WorkTicket>(), set, first, sessionId);
+        QTRY_VERIFY(first.over);
+        QVERIFY2(first.error.isEmpty(), qPrintable(first.error));
+
+        const auto ticket = std::make_shared<WorkTicket>();
+        Ending slow;
+        post(worker, ticket, set, slow, [inTransaction](DbConnection &c) {
+            std::optional<TransactionGuard> tx;
+            if (inTransaction) {
+                tx.emplace(c);
+                c.execute(QStringLiteral("INSERT INTO t (txt) VALUES (:v)"), {{QStringLiteral("v"), QStringLiteral("half")}});
+            }
+            ResultTable r = c.select(QStringLiteral("SELECT SLEEP(30) AS marker_long"));
+            if (tx)
+                tx->commit();
+            return r;
+        });
+        waitUntilRunning(QStringLiteral("marker_long"));
+        QVERIFY(ticket->cancel());
+        QTRY_VERIFY_WITH_TIMEOUT(slow.over, 10000);
+        QVERIFY2(slow.cancelled, qPrintable(slow.error));
+        QCOMPARE(test::connTestRows(), 0);  // nothing of the cancelled work stays
+
+        // The same session goes on: KILL QUERY ended the statement, not the connection.
+        Ending next;
+        post(worker, std::make_shared<WorkTicket>(), set, next, sessionId);
+        QTRY_VERIFY(next.over);
+        QVERIFY2(next.error.isEmpty(), qPrintable(next.error));
+        QCOMPARE(next.rows.value(0, QStringLiteral("id")), first.rows.value(0, QStringLiteral("id")));
+    }
+
+    void requestCancelledBeforeItsTurnNeverRuns()
+    {
+        Worker worker(QStringLiteral("test-worker"));
+        const ConnectionSet set = onTestServer();
+        const auto running = std::make_shared<WorkTicket>();
+        Ending slow;
+        post(worker, running, set, slow, [](DbConnection &c) { return c.select(QStringLiteral("SELECT SLEEP(30) AS marker_turn")); });
+        const auto waiting = std::make_shared<WorkTicket>();
+        Ending queued;
+        post(worker, waiting, set, queued, [](DbConnection &c) {
+            c.execute(QStringLiteral("INSERT INTO t (txt) VALUES ('never')"));
+            return ResultTable{};
+        });
+        waitUntilRunning(QStringLiteral("marker_turn"));
+        QVERIFY(waiting->cancel());
+        QVERIFY(running->cancel());
+        QTRY_VERIFY_WITH_TIMEOUT(slow.over, 10000);
+        // The worker has moved past the cancelled request without running it.
+        Ending after;
+        post(worker, std::make_shared<WorkTicket>(), set, after, sessionId);
+        QTRY_VERIFY(after.over);
+        QVERIFY(!queued.over);
+        QCOMPARE(test::connTestRows(), 0);
+    }
+
+    void cancelAfterTheCommitIsRefused()
+    {
+        Worker worker(QStringLiteral("test-worker"));
+        const auto ticket = std::make_shared<WorkTicket>();
+        std::atomic<bool> committed{false}, release{false};
+        Ending end;
+        post(worker, ticket, onTestServer(), end, [&](DbConnection &c) {
+            TransactionGuard tx(c);
+            c.execute(QStringLiteral("INSERT INTO t (txt) VALUES ('kept')"));
+            tx.commit();
+            committed = true;
+            while (!release)
+                QThread::msleep(5);
+            return ResultTable{};
+        });
+        QTRY_VERIFY(committed);
+        QVERIFY(!ticket->cancel());  // what committed is done
+        QVERIFY(!ticket->isCancelled());
+        release = true;
+        QTRY_VERIFY(end.over);
+        QVERIFY(!end.cancelled);
+        QCOMPARE(test::connTestRows(QStringLiteral("txt = 'kept'")), 1);
+    }
+
+    void rowsFetchedSoFarAreCounted()
+    {
+        Worker worker(QStringLiteral("test-worker"));
+        const auto ticket = std::make_shared<WorkTicket>();
+        Ending end;
+        post(worker, ticket, onTestServer(), end, [](DbConnection &c) {
+            return c.select(QStringLiteral("SELECT seq FROM seq_1_to_5000"));
+        });
+        QTRY_VERIFY(end.over);
+        QCOMPARE(end.rows.rowCount(), 5000);
+        QCOMPARE(ticket->rowsFetched(), 5000);
+    }
+
+    // A server that stops answering: the time-out still ends the work; a cancel that cannot
+    // reach the server returns at once and the work ends as cancelled.
+    void stalledServer_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("left to its time-out") << false;
+        QTest::newRow("cancelled meanwhile") << true;
+    }
+    void stalledServer()
+    {
+        QFETCH(bool, cancel);
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        Worker worker(QStringLiteral("test-worker"));
+        const ConnectionSet set = onTestServer(proxy.port(), 2);
+        Ending opened;
+        post(worker, std::make_shared<WorkTicket>(), set, opened, sessionId);
+        QTRY_VERIFY(opened.over);
+        proxy.setStalled(true);
+        const auto ticket = std::make_shared<WorkTicket>();
+        Ending end;
+        post(worker, ticket, set, end, [](DbConnection &c) { return c.select(QStringLiteral("SELECT 1 AS one")); });
+        if (cancel) {
+            QTest::qWait(300);  // its statement is on the way
+            QVERIFY(ticket->cancel());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(end.over, 20000);
+        if (cancel) {
+            QVERIFY(end.cancelled);
+        } else {
+            QVERIFY2(end.error.contains(QStringLiteral("ไม่ตอบภายใน 2 วินาที")), qPrintable(end.error));
+        }
+        proxy.setStalled(false);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkers)
+#include "test_workers.moc"
