@@ -215,7 +215,8 @@ void TFinTPOOrderForm::Insert_data()
         seam().errorBox(errorText(e));
         return;  // nothing stored: no notice
     }
-    const po_notice::Report r = po_notice::sendAfterUpload(DBModule->chat(), header.docno);
+    const po_notice::Report r =
+        po_notice::sendAfterUpload(DBModule->chat(), DBModule->ZelConn, DBModule->KRConnection, header.docno);
     if (r.allSent())
         seam().infoBox(r.text);
     else
