@@ -8,7 +8,6 @@
 #include "base/Seam.h"
 #include "data/ChatNotifier.h"
 #include "data/DbConnection.h"
-#include "data/DbQuery.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -103,13 +102,12 @@ int main(int argc, char **argv)
     krConn.execute(QStringLiteral("insert into slack_token (bot_name, bot_url) values ('VelbrookBot', :u)"),
                    {{QStringLiteral("u"), base + QStringLiteral("/hook")}});
 
-    DbQuery zelExec(&zelConn), krExec(&krConn);
     ChatSettings s;
     s.lineEndpoint = QUrl(base + QStringLiteral("/api/notify"));
     s.lineTimeoutMs = timeoutMs;
     s.slackConnectTimeoutMs = timeoutMs;
     s.slackResponseTimeoutMs = timeoutMs;
-    ChatNotifier chat(zelExec, krExec, s);
+    ChatNotifier chat(s);
 
     const long before = peakRssKb();
     QElapsedTimer t;
@@ -117,9 +115,9 @@ int main(int argc, char **argv)
     QString outcome = QStringLiteral("no error");
     try {
         if (line)
-            chat.LineSendNotify(QStringLiteral("ZEL ได้เพิ่ม PO1"));
+            chat.LineSendNotify(zelConn, QStringLiteral("ZEL ได้เพิ่ม PO1"));
         else
-            chat.SlackSendNotify(QStringLiteral("ZEL ได้เพิ่ม PO1"));
+            chat.SlackSendNotify(krConn, QStringLiteral("ZEL ได้เพิ่ม PO1"));
     } catch (const std::exception &e) {
         outcome = errorText(e);
     }

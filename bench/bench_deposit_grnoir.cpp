@@ -124,7 +124,6 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         clock.start();
         form.toolItem(TDocumentFrame::ToolItem::Print)->click();
-        const int rows = form.report.QryBCARDepositReport.result().rowCount();
         QElapsedTimer pdf;
         pdf.start();
         form.printout()->savePdf(dir.filePath(QStringLiteral("deposit.pdf")));
@@ -132,14 +131,19 @@ int main(int argc, char **argv)
         // ZEL_KEEP_PDF=path keeps a copy to look at.
         if (const QString keep = qEnvironmentVariable("ZEL_KEEP_PDF"); !keep.isEmpty())
             QFile::copy(dir.filePath(QStringLiteral("deposit.pdf")), keep);
+        const long peakKb = peakRssKb();
+        // The printout's rows, read again for the counts: neither timed nor in the peak.
+        const ResultTable printed = form.report.QryBCARDepositReport(db.DovelConn, QDate::fromString(from, Qt::ISODate),
+                                                                     QDate::fromString(to, Qt::ISODate));
+        const int rows = printed.rowCount();
         QSet<QString> deposits;
-        for (const auto &r : form.report.QryBCARDepositReport.result().rows)
+        for (const auto &r : printed.rows)
             deposits.insert(r.at(3).toString());
         std::printf("printout: %lld deposits, %d month lines, %d pages\n", qlonglong(deposits.size()), rows, seam.pages);
         std::printf("print to first preview page: %.0f ms (statement, layout and every page drawn)\n", seam.previewMs);
         std::printf("print to finished PDF (from the built printout): %.0f ms, %lld bytes\n", pdfMs,
                     qlonglong(QFile(dir.filePath(QStringLiteral("deposit.pdf"))).size()));
-        std::printf("zel peak resident memory: %ld MB\n", peakRssKb() / 1024);
+        std::printf("zel peak resident memory: %ld MB\n", peakKb / 1024);
         return 0;
     }
 
@@ -167,11 +171,9 @@ int main(int argc, char **argv)
         const double cpu0 = cpuMs();
         t.start();
         if (deposit) {
-            Deposit d;
-            d.search(db.DovelConn, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
+            Deposit().QryBCARDeposit(db.DovelConn, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
         } else {
-            GrNoIr g;
-            g.search(db.DovelConn, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
+            GrNoIr().QryBCAPInvoice(db.DovelConn, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
         }
         core << double(t.nsecsElapsed()) / 1e6;
         coreCpu << cpuMs() - cpu0;

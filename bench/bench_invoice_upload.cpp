@@ -112,8 +112,8 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     LomarSO lomar;
-    lomar.search(db.DovelConn, Account);
-    std::printf("%d invoices listed through the proxy (%d ms each way) in %.0f ms\n", lomar.invoiceCount(), delay,
+    const ResultTable listed = lomar.QryInvoice(db.DovelConn, Account);
+    std::printf("%d invoices listed through the proxy (%d ms each way) in %.0f ms\n", listed.rowCount(), delay,
                 double(t.nsecsElapsed()) / 1e6);
     std::fflush(stdout);
 
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
                 continue;
             resetPeak();
             t.restart();
-            const LomarSO::Outcome out = lomar.Upload(db.QryExec, db.DovelConn, mode);
+            const LomarSO::Outcome out = lomar.Upload(db.ZelConn, db.DovelConn, Account, listed, mode);
             const double ms = double(t.nsecsElapsed()) / 1e6;
             const long peak = peakRssKb();
             const QString print = fingerprint(admin);

@@ -66,14 +66,15 @@ int main(int argc, char **argv)
                      {QStringLiteral("q"), 1 + i % 9}});
 
     FindTPOOrder finder;
-    finder.search(erp, QDate(2026, 3, 10), QDate(2026, 3, 10));
+    const ResultTable headers = finder.QryInvoice(erp, QDate(2026, 3, 10), QDate(2026, 3, 10));
     int row = 0;
-    while (row < finder.QryInvoice.result().rowCount() && finder.QryInvoice.result().text(row, QStringLiteral("DocNO")) != u"PO-BENCH")
+    while (row < headers.rowCount() && headers.text(row, QStringLiteral("DocNO")) != u"PO-BENCH")
         ++row;
-    if (row == finder.QryInvoice.result().rowCount()) {
+    if (row == headers.rowCount()) {
         std::fprintf(stderr, "the order was not found\n");
         return 1;
     }
+    const PurchaseOrder header = FindTPOOrder::header(headers, row);
 
     proxy.setDelay(10);
     kr.open();  // the connection itself is not what is measured
@@ -85,7 +86,7 @@ int main(int argc, char **argv)
         o.lines = mode;
         QElapsedTimer t;
         t.start();
-        finder.upload(erp, kr, row, QStringLiteral("bench"), o);
+        finder.upload(erp, kr, header, QStringLiteral("bench"), o);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         const int stored = direct.select(QStringLiteral("SELECT COUNT(*) AS n FROM zel_purchaseordersub WHERE docno = 'PO-BENCH'"))
                                .value(0, QStringLiteral("n")).toInt();

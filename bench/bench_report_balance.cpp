@@ -32,7 +32,12 @@ using zel::bench::peakRssKb;
 namespace {
 class BenchSeam : public SilentSeam {
 public:
-    void errorBox(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+    int errors = 0;
+    void errorBox(const QString &text) override
+    {
+        ++errors;
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
 };
 
 struct Spread {
@@ -126,22 +131,23 @@ int main(int argc, char **argv)
     auto search = [&](const QString &sql, QString *digest) {
         TReportBalanceForm form;
         if (!sql.isEmpty())
-            form.report.QryBalance.setSQL(sql);
+            form.report = ReportBalance(sql);
         form.show();
         form.findChild<QDateEdit *>(QStringLiteral("Dtp1"))->setDate(QDate::fromString(a[6], Qt::ISODate));
         form.findChild<QDateEdit *>(QStringLiteral("Dtp2"))->setDate(QDate::fromString(a[7], Qt::ISODate));
         form.cxTextEdit1->setText(a[8]);
         form.cxTextEdit2->setText(a[9]);
+        const int errorsBefore = seam.errors;
         QElapsedTimer t;
         t.start();
         form.findChild<QPushButton *>(QStringLiteral("BtnSearch"))->click();
         QApplication::processEvents();  // the grid paints its first rows
         const double ms = double(t.nsecsElapsed()) / 1e6;
         rows = form.listGrid()->rowCount();
-        if (!form.report.QryBalance.isActive())
+        if (seam.errors != errorsBefore)
             ++failures;
         if (digest)
-            *digest = digestOf(form.report.QryBalance.result());
+            *digest = digestOf(form.listGrid()->result());
         return ms;
     };
     auto timed = [](const std::function<void()> &f) {

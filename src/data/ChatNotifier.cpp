@@ -234,10 +234,7 @@ Outcome exchange(QNetworkAccessManager &client, Post p)
 
 } // namespace
 
-ChatNotifier::ChatNotifier(DbQuery &zelExec, DbQuery &krExec, ChatSettings settings)
-    : zelExec_(zelExec), krExec_(krExec), settings_(std::move(settings))
-{
-}
+ChatNotifier::ChatNotifier(ChatSettings settings) : settings_(std::move(settings)) {}
 
 ChatNotifier::~ChatNotifier() = default;
 
@@ -269,27 +266,24 @@ QByteArray ChatNotifier::linePushBody(const QString &to, const QString &msg)
         .toJson(QJsonDocument::Compact);
 }
 
-void ChatNotifier::LineSendNotify(const QString &msg)
+void ChatNotifier::LineSendNotify(DbConnection &zel, const QString &msg)
 {
-    if (lineSend(msg) == Sent::NoRow)
+    if (lineSend(zel, msg) == Sent::NoRow)
         seam().errorBox(QStringLiteral("ไม่พบ Line Token"));
 }
 
-void ChatNotifier::SlackSendNotify(const QString &msg) { slackSend(msg); }
+void ChatNotifier::SlackSendNotify(DbConnection &kr, const QString &msg) { slackSend(kr, msg); }
 
-ChatNotifier::Sent ChatNotifier::lineSend(const QString &msg)
+ChatNotifier::Sent ChatNotifier::lineSend(DbConnection &zel, const QString &msg)
 {
     bool found = false;
     QString token;
     {
         BusyCursor busy;
-        zelExec_.setSQL(sqlText(QStringLiteral(":/data/sql/QryLineToken.sql")));
-        zelExec_.clearParams();
-        zelExec_.open();
-        found = !zelExec_.result().isEmpty();
+        const ResultTable t = zel.select(sqlText(QStringLiteral(":/data/sql/QryLineToken.sql")));
+        found = !t.isEmpty();
         if (found)
-            token = zelExec_.result().text(0, QStringLiteral("token_text"));
-        zelExec_.close();
+            token = t.text(0, QStringLiteral("token_text"));
     }
     if (!found)
         return Sent::NoRow;
@@ -333,21 +327,16 @@ ChatNotifier::Sent ChatNotifier::lineSend(const QString &msg)
     return Sent::Yes;
 }
 
-ChatNotifier::Sent ChatNotifier::slackSend(const QString &msg)
+ChatNotifier::Sent ChatNotifier::slackSend(DbConnection &kr, const QString &msg)
 {
     QString stored;
     {
         BusyCursor busy;
-        krExec_.setSQL(sqlText(QStringLiteral(":/data/sql/QrySlackToken.sql")));
-        krExec_.clearParams();
-        krExec_.setParam(QStringLiteral("bot"), QStringLiteral("VelbrookBot"));
-        krExec_.open();
-        const bool found = !krExec_.result().isEmpty();
-        if (found)
-            stored = krExec_.result().text(0, QStringLiteral("bot_url"));
-        krExec_.close();
-        if (!found)
+        const ResultTable t = kr.select(sqlText(QStringLiteral(":/data/sql/QrySlackToken.sql")),
+                                        {{QStringLiteral("bot"), QStringLiteral("VelbrookBot")}});
+        if (t.isEmpty())
             return Sent::NoRow;
+        stored = t.text(0, QStringLiteral("bot_url"));
     }
 
     const QUrl url = webhookUrl(stored);

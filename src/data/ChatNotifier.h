@@ -1,6 +1,6 @@
 #pragma once
 #include "data/ChatSettings.h"
-#include "data/DbQuery.h"
+#include "data/DbConnection.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,31 +11,29 @@ class QNetworkAccessManager;
 
 namespace zel {
 
-
 // The LINE Notify and Slack webhook sends of the data module. The token and the
 // webhook address are read from their tables at every send; nothing is cached.
 // Both sends block the caller (busy cursor, no user input) until they end.
 class ChatNotifier {
 public:
-    // zelExec runs on the "zel" database, krExec on "kr_report"; both are shared
-    // statement queries whose text and parameters each send sets anew.
-    ChatNotifier(DbQuery &zelExec, DbQuery &krExec, ChatSettings settings = {});
+    explicit ChatNotifier(ChatSettings settings = {});
     ~ChatNotifier();
     ChatNotifier(const ChatNotifier &) = delete;
     ChatNotifier &operator=(const ChatNotifier &) = delete;
 
+    // zel reaches the "zel" database (the LINE token), kr "kr_report" (the Slack webhook).
     // Without a token row shows "ไม่พบ Line Token" and sends nothing. Raises Error
     // for an answer outside 2xx and for any transport failure.
-    void LineSendNotify(const QString &msg);
+    void LineSendNotify(DbConnection &zel, const QString &msg);
     // Without a "VelbrookBot" row does nothing. Raises Error for an answer outside
     // 2xx (naming the status, never the address) and for transport failures.
-    void SlackSendNotify(const QString &msg);
+    void SlackSendNotify(DbConnection &kr, const QString &msg);
 
     // The same sends, saying whether there was a row to send with instead of
     // showing anything; errors are raised as above.
     enum class Sent { Yes, NoRow };
-    Sent lineSend(const QString &msg);
-    Sent slackSend(const QString &msg);
+    Sent lineSend(DbConnection &zel, const QString &msg);
+    Sent slackSend(DbConnection &kr, const QString &msg);
 
     void setSettings(const ChatSettings &settings) { settings_ = settings; }
     const ChatSettings &settings() const { return settings_; }
@@ -51,8 +49,6 @@ public:
     static QUrl webhookUrl(const QString &stored);
 
 private:
-    DbQuery &zelExec_;
-    DbQuery &krExec_;
     ChatSettings settings_;
     // Kept between Slack sends, like a long-lived HTTP client (cookies, connections).
     std::unique_ptr<QNetworkAccessManager> slackClient_;

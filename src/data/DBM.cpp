@@ -38,7 +38,7 @@ TDBModule::TDBModule(const QString &folder, QObject *parent) : QObject(parent), 
     KRConnection.setUsername(settings_.krUsername);
     KRConnection.setPassword(settings_.krPassword);
 
-    chat_ = std::make_unique<ChatNotifier>(QryExec, QryKRReportExec, settings_.chat);
+    chat_ = std::make_unique<ChatNotifier>(settings_.chat);
 
     DBModule = this;
     DataModuleCreate();
@@ -152,7 +152,7 @@ void TDBModule::Access_log(const QString &module_name)
                       {QStringLiteral("version"), app_version}});
 }
 
-void TDBModule::LineSendNotify(const QString &msg) { chat_->LineSendNotify(msg); }
-void TDBModule::SlackSendNotify(const QString &msg) { chat_->SlackSendNotify(msg); }
+void TDBModule::LineSendNotify(const QString &msg) { chat_->LineSendNotify(ZelConn, msg); }
+void TDBModule::SlackSendNotify(const QString &msg) { chat_->SlackSendNotify(KRConnection, msg); }
 
 } // namespace zel

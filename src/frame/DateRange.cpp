@@ -15,10 +15,16 @@ QString isoDay(const QDate &day)
 QString dateRangeStart(const QDate &day) { return isoDay(day) + QStringLiteral(" 00:00:00"); }
 QString dateRangeEnd(const QDate &day) { return isoDay(day) + QStringLiteral(" 23:59:59"); }
 
+Params dateRangeParams(const QDate &from, const QDate &to)
+{
+    return {{QStringLiteral("d1"), dateRangeStart(from)}, {QStringLiteral("d2"), dateRangeEnd(to)}};
+}
+
 void applyDateRange(DbQuery &query, const QDate &from, const QDate &to)
 {
-    query.setParam(QStringLiteral("d1"), dateRangeStart(from));
-    query.setParam(QStringLiteral("d2"), dateRangeEnd(to));
+    const Params p = dateRangeParams(from, to);
+    for (auto it = p.begin(); it != p.end(); ++it)
+        query.setParam(it.key(), it.value());
 }
 
 } // namespace zel

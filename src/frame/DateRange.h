@@ -1,4 +1,6 @@
 #pragma once
+#include "data/DbConnection.h"
+
 #include <QDate>
 #include <QString>
 
@@ -12,7 +14,8 @@ class DbQuery;
 QString dateRangeStart(const QDate &day);  // "yyyy-MM-dd 00:00:00"
 QString dateRangeEnd(const QDate &day);    // "yyyy-MM-dd 23:59:59"
 
-// Sets the parameters "d1" and "d2" (the query layer ignores case and binds each occurrence).
+// The parameters "d1" and "d2" (the query layer ignores case and binds each occurrence).
+Params dateRangeParams(const QDate &from, const QDate &to);
 void applyDateRange(DbQuery &query, const QDate &from, const QDate &to);
 
 } // namespace zel

@@ -5,21 +5,18 @@
 
 namespace zel {
 
-FindARCode::FindARCode() : QryARCode(nullptr, sqlText(QStringLiteral(":/invoice_upload/sql/erp/QryARCode.sql"))) {}
-
-void FindARCode::open(DbConnection &erp)
+ResultTable FindARCode::QryARCode(DbConnection &erp) const
 {
+    static const QString statement = sqlText(QStringLiteral(":/invoice_upload/sql/erp/QryARCode.sql"));
     BusyCursor busy;
-    QryARCode.setConnection(&erp);
-    QryARCode.open();
+    return erp.select(statement);
 }
 
-QString FindARCode::codeAt(int row) const
+QString FindARCode::codeAt(const ResultTable &list, int row)
 {
-    const ResultTable &t = QryARCode.result();
-    if (!QryARCode.isActive() || row < 0 || row >= t.rowCount())
+    if (row < 0 || row >= list.rowCount())
         return QString();
-    return t.text(row, QStringLiteral("Code"));
+    return list.text(row, QStringLiteral("Code"));
 }
 
 } // namespace zel

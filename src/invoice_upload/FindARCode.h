@@ -1,18 +1,15 @@
 #pragma once
-#include "data/DbQuery.h"
+#include "data/DbConnection.h"
+#include "data/ResultTable.h"
 
 namespace zel {
 
 // The ERP accounts of the construction customer Lomar, highest row order first.
 class FindARCode {
 public:
-    FindARCode();
-
-    DbQuery QryARCode;
-
-    void open(DbConnection &erp);
+    ResultTable QryARCode(DbConnection &erp) const;
     // Code of the given row of the list; empty when there is no such row.
-    QString codeAt(int row) const;
+    static QString codeAt(const ResultTable &list, int row);
 };
 
 } // namespace zel

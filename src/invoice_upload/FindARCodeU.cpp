@@ -94,14 +94,13 @@ void TFindARCodeForm::showEvent(QShowEvent *event)
 void TFindARCodeForm::FormShow()
 {
     cxGrid1->clear();
-    lookup.open(DBModule->DovelConn);
-    cxGrid1->setResult(lookup.QryARCode.result());
+    cxGrid1->setResult(lookup.QryARCode(DBModule->DovelConn));
     cxGrid1->view()->setFocus();
 }
 
 void TFindARCodeForm::BtnSelectClick()
 {
-    DBModule->ARCode = lookup.codeAt(cxGrid1->currentSourceRow());
+    DBModule->ARCode = FindARCode::codeAt(cxGrid1->result(), cxGrid1->currentSourceRow());
     accept();
 }
 

@@ -93,12 +93,6 @@ private:
     QString previous_;
 };
 
-// Closes the shared statement query on the way out.
-struct Closing {
-    DbQuery &q;
-    ~Closing() { q.close(); q.clearParams(); }
-};
-
 void checkTables(const MySqlServerFacts &facts)
 {
     for (const QString &table : {InvoiceTable, LineTable}) {
@@ -114,29 +108,19 @@ void checkTables(const MySqlServerFacts &facts)
 
 } // namespace
 
-LomarSO::LomarSO()
-    : QryInvoice(nullptr, sql("erp/QryInvoice.sql")), QryInvoiceSub(nullptr, sql("erp/QryInvoiceSub.sql"))
+ResultTable LomarSO::QryInvoice(DbConnection &erp, const QString &arcode) const
 {
-}
-
-void LomarSO::search(DbConnection &erp, const QString &arcode)
-{
+    static const QString statement = sql("erp/QryInvoice.sql");
     BusyCursor busy;
-    QryInvoice.close();
-    QryInvoice.setConnection(&erp);
-    QryInvoice.setParam(QStringLiteral("arcode"), arcode);
-    QryInvoice.open();
+    return erp.select(statement, {{QStringLiteral("arcode"), arcode}});
 }
 
-void LomarSO::loadDetail(DbConnection &erp, const QString &docno)
+ResultTable LomarSO::QryInvoiceSub(DbConnection &erp, const QString &docno) const
 {
+    static const QString statement = sql("erp/QryInvoiceSub.sql");
     BusyCursor busy;
-    QryInvoiceSub.setConnection(&erp);
-    QryInvoiceSub.setParam(QStringLiteral("docno"), docno);
-    QryInvoiceSub.open();
+    return erp.select(statement, {{QStringLiteral("docno"), docno}});
 }
-
-QString LomarSO::listedArCode() const { return QryInvoice.param(QStringLiteral("arcode")).toString(); }
 
 namespace {
 // Field positions resolved once per result, not once per value.
@@ -191,25 +175,22 @@ UploadedInvoice LomarSO::invoiceRow(const ResultTable &t, int row) { return invo
 
 UploadedInvoiceLine LomarSO::lineRow(const ResultTable &t, int row) { return lineAt(t, row, Fields(t, LineFieldNames)); }
 
-LomarSO::Outcome LomarSO::Upload(DbQuery &exec, DbConnection &erp, Mode mode, const Progress &progress)
+LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, const QString &arcode,
+                                 const ResultTable &invoices, Mode mode, const Progress &progress) const
 {
     BusyCursor busy;
     Outcome out;
-    const QString arcode = listedArCode();
-    const int n = invoiceCount();
+    const int n = invoices.rowCount();
 
     // Batched: every line the upload needs, read before anything changes on the exchange side.
     QList<QList<UploadedInvoiceLine>> lines;
     if (mode == Mode::Batched && n > 0) {
-        DbQuery all(&erp, sql("erp/QryInvoiceSubAll.sql"));
-        all.setParam(QStringLiteral("arcode"), arcode);
-        all.open();
+        const ResultTable t = erp.select(sql("erp/QryInvoiceSubAll.sql"), {{QStringLiteral("arcode"), arcode}});
         ++out.erpStatements;
-        const ResultTable &t = all.result();
         QHash<QString, int> invoiceIndex;
         invoiceIndex.reserve(n);
         for (int i = 0; i < n; ++i)
-            invoiceIndex.insert(docKey(QryInvoice.result().text(i, QStringLiteral("docno"))), i);
+            invoiceIndex.insert(docKey(invoices.text(i, QStringLiteral("docno"))), i);
         lines.resize(n);
         const Fields f(t, LineFieldNames);
         for (int r = 0; r < t.rowCount(); ++r) {
@@ -219,20 +200,15 @@ LomarSO::Outcome LomarSO::Upload(DbQuery &exec, DbConnection &erp, Mode mode, co
         }
     }
 
-    DbConnection &conn = *exec.connection();
-    Closing closing{exec};
-    DatabaseSwitch toExchange(conn, ExchangeDatabase);
-    const MySqlServerFacts facts = mySqlServerFacts(conn, {InvoiceTable, LineTable});
+    DatabaseSwitch toExchange(exchange, ExchangeDatabase);
+    const MySqlServerFacts facts = mySqlServerFacts(exchange, {InvoiceTable, LineTable});
     checkTables(facts);
 
-    TransactionGuard transaction(conn);
+    TransactionGuard transaction(exchange);
     // Lines first: those of the account's earlier invoices go too, whatever their own arcode,
     // then the lines and invoices of the arcode. Each statement finds its rows by an index.
     for (const char *name : {"DeleteInvoiceLinesOfInvoices.sql", "DeleteInvoiceLines.sql", "DeleteInvoices.sql"}) {
-        exec.setSQL(sql(name));
-        exec.clearParams();
-        exec.setParam(QStringLiteral("arcode"), arcode);
-        exec.execSQL();
+        exchange.execute(sql(name), {{QStringLiteral("arcode"), arcode}});
         ++out.exchangeStatements;
     }
     if (n == 0) {
@@ -240,43 +216,40 @@ LomarSO::Outcome LomarSO::Upload(DbQuery &exec, DbConnection &erp, Mode mode, co
         return out;
     }
     if (mode == Mode::PerRow)
-        uploadPerRow(exec, erp, out, progress);
+        uploadPerRow(exchange, erp, invoices, out, progress);
     else
-        uploadBatched(exec, lines, facts.maxAllowedPacket, out, progress);
+        uploadBatched(exchange, invoices, lines, facts.maxAllowedPacket, out, progress);
     transaction.commit();
     out.result = Result::Done;
     out.invoices = n;
     return out;
 }
 
-void LomarSO::uploadPerRow(DbQuery &exec, DbConnection &erp, Outcome &out, const Progress &progress)
+void LomarSO::uploadPerRow(DbConnection &exchange, DbConnection &erp, const ResultTable &list, Outcome &out,
+                           const Progress &progress) const
 {
     const QString insertInvoice = sql("InsertInvoice.sql"), insertLine = sql("InsertInvoiceLine.sql");
     static const QStringList invoiceNames{"docno", "docdate", "arcode", "description", "totalamount", "roworder"};
     static const QStringList lineNames{"docno", "docdate", "arcode", "itemcode", "itemname",
                                        "qty", "price", "discount", "amount", "roworder"};
-    const ResultTable &list = QryInvoice.result();
     const Fields invoiceFields(list, InvoiceFieldNames);
     for (int i = 0; i < list.rowCount(); ++i) {
         const QList<QVariant> head = values(invoiceAt(list, i, invoiceFields));
-        exec.setSQL(insertInvoice);
-        exec.clearParams();
+        Params headParams;
         for (int c = 0; c < invoiceNames.size(); ++c)
-            exec.setParam(invoiceNames[c], head[c]);
-        exec.execSQL();
+            headParams.insert(invoiceNames[c], head[c]);
+        exchange.execute(insertInvoice, headParams);
         ++out.exchangeStatements;
 
-        loadDetail(erp, list.text(i, QStringLiteral("docno")));
+        const ResultTable sub = QryInvoiceSub(erp, list.text(i, QStringLiteral("docno")));
         ++out.erpStatements;
-        const ResultTable &sub = QryInvoiceSub.result();
         const Fields lineFields(sub, LineFieldNames);
         for (int r = 0; r < sub.rowCount(); ++r) {
             const QList<QVariant> line = values(lineAt(sub, r, lineFields));
-            exec.setSQL(insertLine);
-            exec.clearParams();
+            Params lineParams;
             for (int c = 0; c < lineNames.size(); ++c)
-                exec.setParam(lineNames[c], line[c]);
-            exec.execSQL();
+                lineParams.insert(lineNames[c], line[c]);
+            exchange.execute(insertLine, lineParams);
             ++out.exchangeStatements;
             ++out.lines;
         }
@@ -285,10 +258,9 @@ void LomarSO::uploadPerRow(DbQuery &exec, DbConnection &erp, Outcome &out, const
     }
 }
 
-void LomarSO::uploadBatched(DbQuery &exec, QList<QList<UploadedInvoiceLine>> &lines, qint64 maxPacket,
-                            Outcome &out, const Progress &progress)
+void LomarSO::uploadBatched(DbConnection &exchange, const ResultTable &list, QList<QList<UploadedInvoiceLine>> &lines,
+                            qint64 maxPacket, Outcome &out, const Progress &progress)
 {
-    const ResultTable &list = QryInvoice.result();
     const int n = list.rowCount();
     const qint64 budget = MultiRowInsert::packetBudget(maxPacket);
 
@@ -327,11 +299,7 @@ void LomarSO::uploadBatched(DbQuery &exec, QList<QList<UploadedInvoiceLine>> &li
             params.reserve((to - from) * insert.columns());
             for (int r = from; r < to; ++r)
                 insert.bind(params, r - from, rows[r]);
-            exec.setSQL(insert.text(to - from));
-            exec.clearParams();
-            for (auto it = params.cbegin(); it != params.cend(); ++it)
-                exec.setParam(it.key(), it.value());
-            exec.execSQL();
+            exchange.execute(insert.text(to - from), params);
             ++out.exchangeStatements;
             after(to);
         }

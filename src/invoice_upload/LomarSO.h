@@ -1,5 +1,6 @@
 #pragma once
-#include "data/DbQuery.h"
+#include "data/DbConnection.h"
+#include "data/ResultTable.h"
 #include "data/Rows.h"
 
 #include <functional>
@@ -10,11 +11,6 @@ namespace zel {
 // customer's exchange database "vozuzudiru", replacing what the account had there.
 class LomarSO {
 public:
-    LomarSO();
-
-    DbQuery QryInvoice;     // the invoice list; its parameter arcode is the account last listed
-    DbQuery QryInvoiceSub;  // the lines of one invoice
-
     // How the upload reads and writes. Batched: one ERP statement for the lines of every
     // listed invoice and multi-row inserts chunked to the server's packet limit. PerRow: one
     // detail query per invoice and one statement per exchange row. Both leave the same rows.
@@ -34,29 +30,29 @@ public:
 
     static const QString ExchangeDatabase;  // "vozuzudiru"
 
-    // Runs QryInvoice for the account.
-    void search(DbConnection &erp, const QString &arcode);
-    // Runs QryInvoiceSub for one invoice.
-    void loadDetail(DbConnection &erp, const QString &docno);
-    // The account the list was last run with (empty before any search).
-    QString listedArCode() const;
-    int invoiceCount() const { return QryInvoice.isActive() ? QryInvoice.result().rowCount() : 0; }
+    // The invoice list of the account.
+    ResultTable QryInvoice(DbConnection &erp, const QString &arcode) const;
+    // The lines of one invoice.
+    ResultTable QryInvoiceSub(DbConnection &erp, const QString &docno) const;
 
-    // Replaces the account's rows in vozuzudiru with the listed invoices and their lines.
-    // exec runs on the exchange connection; its database is switched for the time of the
+    // Replaces the account's rows in vozuzudiru with the listed invoices (QryInvoice's rows
+    // for arcode) and their lines. exchange's database is switched for the time of the
     // upload and switched back whatever happens. Deletions and inserts run in one
     // transaction: on any failure nothing of the upload stays and the error reaches the caller.
     // A table that cannot take part in a transaction stops the upload before anything changes.
-    Outcome Upload(DbQuery &exec, DbConnection &erp, Mode mode = Mode::Batched, const Progress &progress = {});
+    Outcome Upload(DbConnection &exchange, DbConnection &erp, const QString &arcode, const ResultTable &invoices,
+                   Mode mode = Mode::Batched, const Progress &progress = {}) const;
 
     // The exchange rows of one ERP invoice or line, exactly as they are written.
     static UploadedInvoice invoiceRow(const ResultTable &t, int row);
     static UploadedInvoiceLine lineRow(const ResultTable &t, int row);
 
 private:
-    void uploadPerRow(DbQuery &exec, DbConnection &erp, Outcome &out, const Progress &progress);
-    void uploadBatched(DbQuery &exec, QList<QList<UploadedInvoiceLine>> &lines, qint64 maxPacket,
-                       Outcome &out, const Progress &progress);
+    void uploadPerRow(DbConnection &exchange, DbConnection &erp, const ResultTable &invoices, Outcome &out,
+                      const Progress &progress) const;
+    static void uploadBatched(DbConnection &exchange, const ResultTable &invoices,
+                              QList<QList<UploadedInvoiceLine>> &lines, qint64 maxPacket, Outcome &out,
+                              const Progress &progress);
 };
 
 } // namespace zel

@@ -43,7 +43,7 @@ public:
         f_->uploading_ = true;
         for (QWidget *w : widgets())
             w->setEnabled(false);
-        f_->cxProgressBar1->setRange(0, f_->lomar.invoiceCount());
+        f_->cxProgressBar1->setRange(0, f_->listedInvoices_.rowCount());
         f_->cxProgressBar1->setValue(0);
         f_->Prgressbar->show();
         f_->lastRepaint_ = 0;
@@ -191,8 +191,11 @@ void TLomarSOForm::cxButton3Click()
     // A search that fails leaves no rows of another account on screen.
     cxGrid1->clear();
     cxGrid2->clear();
-    lomar.search(DBModule->DovelConn, code);
-    cxGrid1->setResult(lomar.QryInvoice.result());
+    // The upload goes by the account asked for, even when its list could not be read.
+    listedArCode_ = code;
+    listedInvoices_ = {};
+    listedInvoices_ = lomar.QryInvoice(DBModule->DovelConn, code);
+    cxGrid1->setResult(listedInvoices_);
     // Details in front would otherwise show an invoice the new list may not hold.
     if (isDetailsTabShowing())
         loadDetails();
@@ -201,8 +204,7 @@ void TLomarSOForm::cxButton3Click()
 void TLomarSOForm::loadDetails()
 {
     const QString docno = cxGrid1->currentValue(QStringLiteral("docno")).toString();
-    lomar.loadDetail(DBModule->DovelConn, docno);
-    cxGrid2->setResult(lomar.QryInvoiceSub.result());
+    cxGrid2->setResult(lomar.QryInvoiceSub(DBModule->DovelConn, docno));
 }
 
 void TLomarSOForm::cxButton2Click()
@@ -212,8 +214,8 @@ void TLomarSOForm::cxButton2Click()
     LomarSO::Outcome outcome;
     {
         UploadScope scope(this);
-        outcome = lomar.Upload(DBModule->QryExec, DBModule->DovelConn, LomarSO::Mode::Batched,
-                               [this](int done) { onProgress(done); });
+        outcome = lomar.Upload(DBModule->ZelConn, DBModule->DovelConn, listedArCode_, listedInvoices_,
+                               LomarSO::Mode::Batched, [this](int done) { onProgress(done); });
     }
     if (outcome.result == LomarSO::Result::Empty)
         seam().errorBox(QStringLiteral("ไม่พบข้อมูลนำเข้า"));

@@ -32,6 +32,9 @@ public:
     void cxButton3Click();
     void cxButton2Click();
     bool isUploading() const { return uploading_; }
+    // The account last searched for and its invoices: what "ส่งข้อมูล" uploads.
+    const QString &listedArCode() const { return listedArCode_; }
+    const ResultTable &listedInvoices() const { return listedInvoices_; }
 
 protected:
     void loadDetails() override;
@@ -41,6 +44,8 @@ protected:
 private:
     friend class UploadScope;
     void onProgress(int done);
+    QString listedArCode_;
+    ResultTable listedInvoices_;
     bool uploading_ = false;
     qint64 lastRepaint_ = 0;
 };

@@ -1,6 +1,5 @@
 #pragma once
 #include "data/DBM.h"
-#include "data/DbQuery.h"
 #include "login/UserLogin.h"
 
 #include <QDialog>
@@ -21,7 +20,6 @@ public:
     QLineEdit *TxtUser, *TxtPassword;
     QPushButton *BtnLogin, *BtnClose, *BtnUpdate, *BtnSettting, *BtnDovelDBSetting, *BtnTarnbeckDB;
     UserLogin core;
-    DbQuery &QryUser = core.QryUser;
 
     void Login();
     void done(int result) override;

@@ -5,21 +5,22 @@
 
 namespace zel {
 
-UserLogin::UserLogin() : QryUser(nullptr, sqlText(QStringLiteral(":/login/sql/QryUser.sql"))) {}
+ResultTable UserLogin::QryUser(DbConnection &zel, const QString &user, const QString &password) const
+{
+    static const QString statement = sqlText(QStringLiteral(":/login/sql/QryUser.sql"));
+    return zel.select(statement, {{QStringLiteral("usx"), user}, {QStringLiteral("pdx"), password}});
+}
 
-bool UserLogin::login(TDBModule &module, const QString &user, const QString &password)
+bool UserLogin::login(TDBModule &module, const QString &user, const QString &password) const
 {
     module.Read_INIFile();
     module.Read_DovelINIFile();
     module.Read_TarnbeckINIFile();
-    QryUser.setConnection(&module.ZelConn);
-    QryUser.setParam(QStringLiteral("usx"), user);
-    QryUser.setParam(QStringLiteral("pdx"), password);
-    QryUser.open();
-    if (QryUser.result().isEmpty())
+    const ResultTable found = QryUser(module.ZelConn, user, password);
+    if (found.isEmpty())
         return false;
-    module.username = QryUser.result().text(0, QStringLiteral("username"));
-    module.fullname = QryUser.result().text(0, QStringLiteral("fullname"));
+    module.username = found.text(0, QStringLiteral("username"));
+    module.fullname = found.text(0, QStringLiteral("fullname"));
     module.Access_log(QStringLiteral("Login"));
     return true;
 }

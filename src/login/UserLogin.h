@@ -1,5 +1,6 @@
 #pragma once
-#include "data/DbQuery.h"
+#include "data/DbConnection.h"
+#include "data/ResultTable.h"
 
 namespace zel {
 
@@ -12,13 +13,12 @@ class TDBModule;
 // table's collation.
 class UserLogin {
 public:
-    UserLogin();
-
-    DbQuery QryUser;
+    // The rows of users that match the user name and password.
+    ResultTable QryUser(DbConnection &zel, const QString &user, const QString &password) const;
 
     // True when the user name and password match a row of users. Errors of the
     // profiles and of the query go to the caller; a failed access-log entry does not.
-    bool login(TDBModule &module, const QString &user, const QString &password);
+    bool login(TDBModule &module, const QString &user, const QString &password) const;
 };
 
 } // namespace zel

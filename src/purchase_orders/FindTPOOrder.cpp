@@ -10,34 +10,26 @@ namespace {
 QString text(const ResultTable &t, int row, const char *field) { return t.text(row, QLatin1String(field)); }
 double number(const ResultTable &t, int row, const char *field) { return t.value(row, QLatin1String(field)).toDouble(); }
 int whole(const ResultTable &t, int row, const char *field) { return t.value(row, QLatin1String(field)).toInt(); }
+
+QString sql(const char *name) { return sqlText(QStringLiteral(":/purchase_orders/sql/erp/") + QLatin1String(name)); }
 }
 
-FindTPOOrder::FindTPOOrder()
-    : QryInvoice(nullptr, sqlText(QStringLiteral(":/purchase_orders/sql/erp/QryInvoice.sql"))),
-      QryInvoiceSub(nullptr, sqlText(QStringLiteral(":/purchase_orders/sql/erp/QryInvoiceSub.sql")))
+ResultTable FindTPOOrder::QryInvoice(DbConnection &erp, const QDate &from, const QDate &to) const
 {
-}
-
-int FindTPOOrder::search(DbConnection &erp, const QDate &from, const QDate &to)
-{
+    static const QString statement = sql("QryInvoice.sql");
     BusyCursor busy;
-    QryInvoice.setConnection(&erp);
-    applyDateRange(QryInvoice, from, to);
-    QryInvoice.open();
-    return QryInvoice.result().rowCount();
+    return erp.select(statement, dateRangeParams(from, to));
 }
 
-void FindTPOOrder::loadLines(DbConnection &erp, const QString &docno)
+ResultTable FindTPOOrder::QryInvoiceSub(DbConnection &erp, const QString &docno) const
 {
+    static const QString statement = sql("QryInvoiceSub.sql");
     BusyCursor busy;
-    QryInvoiceSub.setConnection(&erp);
-    QryInvoiceSub.setParam(QStringLiteral("DocNO"), docno);
-    QryInvoiceSub.open();
+    return erp.select(statement, {{QStringLiteral("docno"), docno}});
 }
 
-PurchaseOrder FindTPOOrder::header(int row) const
+PurchaseOrder FindTPOOrder::header(const ResultTable &t, int row)
 {
-    const ResultTable &t = QryInvoice.result();
     PurchaseOrder h;
     h.roworder = whole(t, row, "roworder");
     h.docno = text(t, row, "DocNO");
@@ -52,9 +44,8 @@ PurchaseOrder FindTPOOrder::header(int row) const
     return h;
 }
 
-QList<PurchaseOrderLine> FindTPOOrder::lines() const
+QList<PurchaseOrderLine> FindTPOOrder::lines(const ResultTable &t)
 {
-    const ResultTable &t = QryInvoiceSub.result();
     QList<PurchaseOrderLine> out;
     out.reserve(t.rowCount());
     for (int row = 0; row < t.rowCount(); ++row) {
@@ -76,13 +67,12 @@ QList<PurchaseOrderLine> FindTPOOrder::lines() const
     return out;
 }
 
-void FindTPOOrder::upload(DbConnection &erp, DbConnection &kr, int row, const QString &user, const UploadOptions &options)
+void FindTPOOrder::upload(DbConnection &erp, DbConnection &kr, const PurchaseOrder &header, const QString &user,
+                          const UploadOptions &options) const
 {
     BusyCursor busy;
-    const PurchaseOrder h = header(row);
     // The lines are read before the transaction starts, so it stays open only for the writes.
-    loadLines(erp, h.docno);
-    uploadPurchaseOrder(kr, h, lines(), user, options);
+    uploadPurchaseOrder(kr, header, lines(QryInvoiceSub(erp, header.docno)), user, options);
 }
 
 } // namespace zel

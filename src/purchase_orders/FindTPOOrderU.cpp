@@ -165,8 +165,9 @@ void TFinTPOOrderForm::BtnFindClick()
 {
     int found = 0;
     try {
-        found = finder.search(DBModule->DovelConn, Dtp1->date(), Dtp2->date());
-        cxGrid1->setResult(finder.QryInvoice.result());
+        const ResultTable headers = finder.QryInvoice(DBModule->DovelConn, Dtp1->date(), Dtp2->date());
+        found = headers.rowCount();
+        cxGrid1->setResult(headers);
     } catch (const std::exception &e) {
         cxGrid1->clear();
         cxGrid2->clear();
@@ -184,8 +185,7 @@ void TFinTPOOrderForm::cxTabSheet2Show()
     const QString docno = cxGrid1->currentSourceRow() < 0 ? QString()
                                                            : cxGrid1->currentValue(QStringLiteral("DocNO")).toString();
     try {
-        finder.loadLines(DBModule->DovelConn, docno);
-        cxGrid2->setResult(finder.QryInvoiceSub.result());
+        cxGrid2->setResult(finder.QryInvoiceSub(DBModule->DovelConn, docno));
     } catch (const std::exception &e) {
         cxGrid2->clear();
         seam().errorBox(errorText(e));
@@ -208,14 +208,15 @@ void TFinTPOOrderForm::Insert_data()
     const int row = cxGrid1->currentSourceRow();
     if (row < 0)
         return;
-    const QString docno = finder.QryInvoice.result().text(row, QStringLiteral("DocNO"));
+    const PurchaseOrder header = FindTPOOrder::header(cxGrid1->result(), row);
     try {
-        finder.upload(DBModule->DovelConn, DBModule->KRConnection, row, DBModule->username, uploadOptions);
+        finder.upload(DBModule->DovelConn, DBModule->KRConnection, header, DBModule->username, uploadOptions);
     } catch (const std::exception &e) {
         seam().errorBox(errorText(e));
         return;  // nothing stored: no notice
     }
-    const po_notice::Report r = po_notice::sendAfterUpload(DBModule->chat(), docno);
+    const po_notice::Report r =
+        po_notice::sendAfterUpload(DBModule->chat(), DBModule->ZelConn, DBModule->KRConnection, header.docno);
     if (r.allSent())
         seam().infoBox(r.text);
     else

@@ -36,16 +36,16 @@ TPODetailForm::~TPODetailForm()
         PODetailForm = nullptr;
 }
 
-void TPODetailForm::showData()
+void TPODetailForm::showData(const DocumentDetail::Rows &rows)
 {
-    const ResultTable &h = detail.QryInvoice.result();
+    const ResultTable &h = rows.QryInvoice;
     showValue(TxtDocDate, h, QStringLiteral("docdate"), Shown::Date);
     showValue(TxtTotalAmount, h, QStringLiteral("totalamount"), Shown::Amount);
     showValue(TxtDocNo, h, QStringLiteral("docno"), Shown::Text);
     showValue(TxtArCode, h, QStringLiteral("ordertoarcode"), Shown::Text);
     showValue(TxtKRSO, h, QStringLiteral("kr_saleorder"), Shown::Text);
     showRemark(h);
-    cxGrid1->setResult(detail.QryInvoiceSub.result());
+    cxGrid1->setResult(rows.QryInvoiceSub);
 }
 
 void TPODetailForm::BtnViewClick()
@@ -54,8 +54,7 @@ void TPODetailForm::BtnViewClick()
     if (so.isEmpty())
         return;
     std::unique_ptr<TSODetailForm> view(new TSODetailForm(this));
-    view->detail.load(DBModule->KRConnection, so);
-    view->showData(TxtDocNo->text());
+    view->showData(view->detail.load(DBModule->KRConnection, so), TxtDocNo->text());
     seam().runModal(view.get());
 }
 

@@ -15,8 +15,8 @@ public:
     QLineEdit *TxtDocDate, *TxtTotalAmount, *TxtDocNo, *TxtArCode, *TxtKRSO;
     QPushButton *BtnView, *BtnClose;
 
-    // Shows what the opener loaded into the two queries.
-    void showData();
+    // Shows what the opener loaded.
+    void showData(const DocumentDetail::Rows &rows);
 
 private:
     void BtnViewClick();

@@ -11,25 +11,21 @@ namespace {
 QString sql(const char *name) { return sqlText(QStringLiteral(":/purchase_orders/sql/") + QLatin1String(name)); }
 }
 
-POList::POList() : QryInvoice(nullptr, sql("QryPOList.sql")), QryInvoiceSub(nullptr, sql("QryPOLines.sql")) {}
-
-void POList::Load_data(DbConnection &kr, const QDate &from, const QDate &to)
+ResultTable POList::Load_data(DbConnection &kr, const QDate &from, const QDate &to) const
 {
+    static const QString statement = sql("QryPOList.sql");
     BusyCursor busy;
-    QryInvoice.setConnection(&kr);
-    applyDateRange(QryInvoice, from, to);
-    QryInvoice.open();
+    return kr.select(statement, dateRangeParams(from, to));
 }
 
-void POList::loadLines(DbConnection &kr, const QString &docno)
+ResultTable POList::QryInvoiceSub(DbConnection &kr, const QString &docno) const
 {
+    static const QString statement = sql("QryPOLines.sql");
     BusyCursor busy;
-    QryInvoiceSub.setConnection(&kr);
-    QryInvoiceSub.setParam(QStringLiteral("DocNO"), docno);
-    QryInvoiceSub.open();
+    return kr.select(statement, {{QStringLiteral("docno"), docno}});
 }
 
-void POList::deleteOrder(DbConnection &kr, const QVariant &id, const QString &docno)
+void POList::deleteOrder(DbConnection &kr, const QVariant &id, const QString &docno) const
 {
     BusyCursor busy;
     TransactionGuard tx(kr);
@@ -39,20 +35,19 @@ void POList::deleteOrder(DbConnection &kr, const QVariant &id, const QString &do
 }
 
 DocumentDetail::DocumentDetail(Kind kind)
-    : QryInvoice(nullptr, sql(kind == Kind::PurchaseOrder ? "QryPOHeader.sql" : "QrySOHeader.sql")),
-      QryInvoiceSub(nullptr, sql(kind == Kind::PurchaseOrder ? "QryPOLines.sql" : "QrySOLines.sql"))
+    : headerSql_(sql(kind == Kind::PurchaseOrder ? "QryPOHeader.sql" : "QrySOHeader.sql")),
+      linesSql_(sql(kind == Kind::PurchaseOrder ? "QryPOLines.sql" : "QrySOLines.sql"))
 {
 }
 
-void DocumentDetail::load(DbConnection &kr, const QString &docno)
+DocumentDetail::Rows DocumentDetail::load(DbConnection &kr, const QString &docno) const
 {
     BusyCursor busy;
-    QryInvoice.setConnection(&kr);
-    QryInvoiceSub.setConnection(&kr);
-    QryInvoice.setParam(QStringLiteral("Docno"), docno);
-    QryInvoice.open();
-    QryInvoiceSub.setParam(QStringLiteral("DocNO"), docno);
-    QryInvoiceSub.open();
+    const Params params{{QStringLiteral("docno"), docno}};
+    Rows r;
+    r.QryInvoice = kr.select(headerSql_, params);
+    r.QryInvoiceSub = kr.select(linesSql_, params);
+    return r;
 }
 
 } // namespace zel

@@ -1,5 +1,6 @@
 #pragma once
-#include "data/DbQuery.h"
+#include "data/DbConnection.h"
+#include "data/ResultTable.h"
 
 #include <QDate>
 
@@ -9,15 +10,12 @@ namespace zel {
 // range, the lines of one, and the delete of one order with its lines.
 class POList {
 public:
-    POList();
-
-    DbQuery QryInvoice;     // zel_purchaseorder by docdate
-    DbQuery QryInvoiceSub;  // zel_purchaseordersub of one order
-
-    void Load_data(DbConnection &kr, const QDate &from, const QDate &to);
-    void loadLines(DbConnection &kr, const QString &docno);
+    // QryInvoice: zel_purchaseorder by docdate.
+    ResultTable Load_data(DbConnection &kr, const QDate &from, const QDate &to) const;
+    // zel_purchaseordersub of one order.
+    ResultTable QryInvoiceSub(DbConnection &kr, const QString &docno) const;
     // Deletes the header row `id` and every line of docno in one transaction.
-    void deleteOrder(DbConnection &kr, const QVariant &id, const QString &docno);
+    void deleteOrder(DbConnection &kr, const QVariant &id, const QString &docno) const;
 };
 
 // One exchanged document for a detail view: its header rows (the latest docdate
@@ -27,11 +25,15 @@ public:
     enum class Kind { PurchaseOrder, SaleOrder };
     explicit DocumentDetail(Kind kind);
 
-    DbQuery QryInvoice;     // header: parameter Docno
-    DbQuery QryInvoiceSub;  // lines: parameter DocNO
+    struct Rows {
+        ResultTable QryInvoice;     // header: parameter Docno
+        ResultTable QryInvoiceSub;  // lines: parameter DocNO
+    };
+    // What an opener does before it shows the window: both queries, header first.
+    Rows load(DbConnection &kr, const QString &docno) const;
 
-    // What an opener does before it shows the window: set both parameters, run both.
-    void load(DbConnection &kr, const QString &docno);
+private:
+    QString headerSql_, linesSql_;
 };
 
 } // namespace zel

@@ -45,13 +45,13 @@ QString resendSlackText(const QString &docno)
     return prefix + quoted(docno) + QStringLiteral(" เข้าในระบบแล้ว กรุณาระบุ SO  ");
 }
 
-Report sendAfterUpload(ChatNotifier &chat, const QString &docno)
+Report sendAfterUpload(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno)
 {
     Report r;
     const QString line = attempt(QStringLiteral("LINE"), QStringLiteral("ไม่พบ Line Token"), r.lineSent,
-                                 [&] { return chat.lineSend(uploadLineText(docno)); });
+                                 [&] { return chat.lineSend(zel, uploadLineText(docno)); });
     const QString slack = attempt(QStringLiteral("Slack"), QStringLiteral("ไม่พบ Slack webhook ของ VelbrookBot"),
-                                  r.slackSent, [&] { return chat.slackSend(uploadSlackText(docno)); });
+                                  r.slackSent, [&] { return chat.slackSend(kr, uploadSlackText(docno)); });
     r.text = QStringLiteral("แจ้ง Kerrow เรื่อง PO %1\n%2\n%3").arg(docno, line, slack);
     return r;
 }

@@ -4,6 +4,7 @@
 namespace zel {
 
 class ChatNotifier;
+class DbConnection;
 
 // The texts that tell Kerrow of a purchase order, and the two sends after an upload.
 namespace po_notice {
@@ -24,8 +25,9 @@ struct Report {
     bool allSent() const { return lineSent && slackSent; }
 };
 
-// LINE, then Slack whatever LINE's outcome; neither shows anything itself.
-Report sendAfterUpload(ChatNotifier &chat, const QString &docno);
+// LINE (its token on zel), then Slack (its webhook on kr) whatever LINE's outcome;
+// neither shows anything itself.
+Report sendAfterUpload(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno);
 
 } // namespace po_notice
 } // namespace zel

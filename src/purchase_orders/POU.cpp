@@ -91,8 +91,7 @@ void TPOForm::search() { Load_data(); }
 void TPOForm::Load_data()
 {
     try {
-        list.Load_data(DBModule->KRConnection, dateFrom(), dateTo());
-        listGrid()->setResult(list.QryInvoice.result());
+        listGrid()->setResult(list.Load_data(DBModule->KRConnection, dateFrom(), dateTo()));
     } catch (const std::exception &e) {
         // Rows of an earlier range must not stand under the dates now typed.
         listGrid()->clear();
@@ -110,8 +109,8 @@ QString TPOForm::currentDocNo() const
 void TPOForm::loadDetails()
 {
     try {
-        list.loadLines(DBModule->KRConnection, listGrid()->currentSourceRow() < 0 ? QString() : currentDocNo());
-        cxGrid2->setResult(list.QryInvoiceSub.result());
+        cxGrid2->setResult(
+            list.QryInvoiceSub(DBModule->KRConnection, listGrid()->currentSourceRow() < 0 ? QString() : currentDocNo()));
     } catch (const std::exception &e) {
         cxGrid2->clear();
         seam().errorBox(errorText(e));
@@ -166,8 +165,7 @@ void TPOForm::viewClick()
     if (listGrid()->currentSourceRow() < 0)
         return;
     std::unique_ptr<TPODetailForm> detail(new TPODetailForm(this));
-    detail->detail.load(DBModule->KRConnection, currentDocNo());
-    detail->showData();
+    detail->showData(detail->detail.load(DBModule->KRConnection, currentDocNo()));
     seam().runModal(detail.get());
 }
 

@@ -30,9 +30,9 @@ TSODetailForm::~TSODetailForm()
         SODetailForm = nullptr;
 }
 
-void TSODetailForm::showData(const QString &poNumber)
+void TSODetailForm::showData(const DocumentDetail::Rows &rows, const QString &poNumber)
 {
-    const ResultTable &h = detail.QryInvoice.result();
+    const ResultTable &h = rows.QryInvoice;
     showValue(TxtDocNo, h, QStringLiteral("docno"), Shown::Text);
     showValue(TxtDocDate, h, QStringLiteral("docdate"), Shown::Date);
     showValue(TxtTotalAmount, h, QStringLiteral("totalamount"), Shown::Amount);
@@ -40,7 +40,7 @@ void TSODetailForm::showData(const QString &poNumber)
     TxtPONo->setText(poNumber);
     TxtPONo->setCursorPosition(0);
     showRemark(h);
-    cxGrid1->setResult(detail.QryInvoiceSub.result());
+    cxGrid1->setResult(rows.QryInvoiceSub);
 }
 
 } // namespace zel

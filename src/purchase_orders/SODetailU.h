@@ -17,7 +17,7 @@ public:
 
     // Shows what the opener loaded; poNumber: the purchase order it was opened from,
     // for the box "เลขที่ PO" (the sale-order tables hold no such number).
-    void showData(const QString &poNumber);
+    void showData(const DocumentDetail::Rows &rows, const QString &poNumber);
 };
 
 extern TSODetailForm *SODetailForm;

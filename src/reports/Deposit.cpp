@@ -6,35 +6,29 @@
 
 namespace zel {
 
-Deposit::Deposit()
-    : QryBCARDeposit(nullptr, sqlText(QStringLiteral(":/reports/sql/erp/QryBCARDeposit.sql"))),
-      QryBCARDepositUse(nullptr, sqlText(QStringLiteral(":/reports/sql/erp/QryBCARDepositUse.sql"))),
-      QryBCARDepositReport(nullptr, sqlText(QStringLiteral(":/reports/sql/erp/QryBCARDepositReport.sql")))
-{
+namespace {
+QString sql(const char *name) { return sqlText(QStringLiteral(":/reports/sql/erp/") + QLatin1String(name)); }
 }
 
-void Deposit::search(DbConnection &erp, const QDate &from, const QDate &to)
+ResultTable Deposit::QryBCARDeposit(DbConnection &erp, const QDate &from, const QDate &to) const
 {
+    static const QString statement = sql("QryBCARDeposit.sql");
     BusyCursor busy;
-    QryBCARDeposit.setConnection(&erp);
-    applyDateRange(QryBCARDeposit, from, to);
-    QryBCARDeposit.open();
+    return erp.select(statement, dateRangeParams(from, to));
 }
 
-void Deposit::loadUses(DbConnection &erp, const QString &docNo)
+ResultTable Deposit::QryBCARDepositUse(DbConnection &erp, const QString &docNo) const
 {
+    static const QString statement = sql("QryBCARDepositUse.sql");
     BusyCursor busy;
-    QryBCARDepositUse.setConnection(&erp);
-    QryBCARDepositUse.setParam(QStringLiteral("DocNo"), docNo);
-    QryBCARDepositUse.open();
+    return erp.select(statement, {{QStringLiteral("docno"), docNo}});
 }
 
-void Deposit::loadReport(DbConnection &erp, const QDate &from, const QDate &to)
+ResultTable Deposit::QryBCARDepositReport(DbConnection &erp, const QDate &from, const QDate &to) const
 {
+    static const QString statement = sql("QryBCARDepositReport.sql");
     BusyCursor busy;
-    QryBCARDepositReport.setConnection(&erp);
-    applyDateRange(QryBCARDepositReport, from, to);
-    QryBCARDepositReport.open();
+    return erp.select(statement, dateRangeParams(from, to));
 }
 
 } // namespace zel

@@ -65,9 +65,8 @@ void TDepositForm::search()
 {
     listGrid()->clear();
     cxGrid2->clear();
-    report.search(DBModule->DovelConn, dateFrom(), dateTo());
     DataGrid *grid = listGrid();
-    grid->setResult(report.QryBCARDeposit.result());
+    grid->setResult(report.QryBCARDeposit(DBModule->DovelConn, dateFrom(), dateTo()));
     // In a list the user has grouped the current row is a group row: then the first
     // deposit the list shows.
     int row = grid->currentSourceRow();
@@ -84,8 +83,8 @@ void TDepositForm::listGridClick(int sourceRow)
 void TDepositForm::loadUses(const QString &docNo)
 {
     cxGrid2->clear();
-    report.loadUses(DBModule->DovelConn, docNo);
-    cxGrid2->setResult(report.QryBCARDepositUse.result());
+    usesDocNo_ = docNo;
+    cxGrid2->setResult(report.QryBCARDepositUse(DBModule->DovelConn, docNo));
 }
 
 void TDepositForm::toolItemClick(ToolItem item)
@@ -96,9 +95,9 @@ void TDepositForm::toolItemClick(ToolItem item)
 
 void TDepositForm::Print()
 {
-    report.loadReport(DBModule->DovelConn, dateFrom(), dateTo());
+    const ResultTable rows = report.QryBCARDepositReport(DBModule->DovelConn, dateFrom(), dateTo());
     // Any printout built before is discarded.
-    print_ = std::make_unique<DepositPrint>(report.QryBCARDepositReport.result());
+    print_ = std::make_unique<DepositPrint>(rows);
     print_->preview(this);
 }
 

@@ -27,6 +27,8 @@ public:
     void Print();
     // The printout of the last Print() (empty before).
     const DepositPrint *printout() const { return print_.get(); }
+    // The deposit whose uses the details were last asked for.
+    const QString &usesDocNo() const { return usesDocNo_; }
 
 protected:
     void search() override;
@@ -36,6 +38,7 @@ protected:
 private:
     void loadUses(const QString &docNo);
     std::unique_ptr<DepositPrint> print_;
+    QString usesDocNo_;
 };
 
 extern TDepositForm *DepositForm;

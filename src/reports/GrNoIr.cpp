@@ -9,12 +9,13 @@
 
 namespace zel {
 
-GrNoIr::GrNoIr()
-    : QryBCAPInvoice(nullptr, sqlText(QStringLiteral(":/reports/sql/erp/QryBCAPInvoice.sql"))),
-      QryBCAPInvoiceSub(nullptr, sqlText(QStringLiteral(":/reports/sql/erp/QryBCAPInvoiceSub.sql"))),
-      QryBCIR(nullptr, sqlText(QStringLiteral(":/reports/sql/erp/QryBCIR.sql")))
-{
+namespace {
+QString sql(const char *name) { return sqlText(QStringLiteral(":/reports/sql/erp/") + QLatin1String(name)); }
 }
+
+GrNoIr::GrNoIr() : GrNoIr(sql("QryBCAPInvoice.sql")) {}
+
+GrNoIr::GrNoIr(QString qryBCAPInvoiceSql) : qryBCAPInvoiceSql_(std::move(qryBCAPInvoiceSql)) {}
 
 void GrNoIr::dateColumnAsText(ResultTable &table, const QString &field)
 {
@@ -43,30 +44,38 @@ void GrNoIr::dateColumnAsText(ResultTable &table, const QString &field)
     }
 }
 
-void GrNoIr::search(DbConnection &erp, const QDate &from, const QDate &to)
+ResultTable GrNoIr::QryBCAPInvoice(DbConnection &erp, const QDate &from, const QDate &to) const
 {
     BusyCursor busy;
-    QryBCAPInvoice.setConnection(&erp);
-    applyDateRange(QryBCAPInvoice, from, to);
-    list = {};
-    QryBCAPInvoice.open();
-    // Taken over whole, so the dates are rewritten in place rather than in a copy.
-    list = QryBCAPInvoice.result();
-    QryBCAPInvoice.close();
+    ResultTable list = erp.select(qryBCAPInvoiceSql_, dateRangeParams(from, to));
     dateColumnAsText(list, QStringLiteral("DocDate"));
+    return list;
 }
 
-void GrNoIr::loadDetails(DbConnection &erp, const QString &docNo)
+ResultTable GrNoIr::QryBCIR(DbConnection &erp, const QString &docNo) const
+{
+    static const QString statement = sql("QryBCIR.sql");
+    BusyCursor busy;
+    return erp.select(statement, {{QStringLiteral("docno"), docNo}});
+}
+
+ResultTable GrNoIr::QryBCAPInvoiceSub(DbConnection &erp, const QString &docNo) const
+{
+    static const QString statement = sql("QryBCAPInvoiceSub.sql");
+    BusyCursor busy;
+    return erp.select(statement, {{QStringLiteral("docno"), docNo}});
+}
+
+GrNoIr::Details GrNoIr::loadDetails(DbConnection &erp, const QString &docNo) const
 {
     BusyCursor busy;
-    QryBCIR.close();
-    QryBCAPInvoiceSub.close();
-    QryBCIR.setConnection(&erp);
-    QryBCIR.setParam(QStringLiteral("DocNo"), docNo);
-    QryBCIR.open();
-    QryBCAPInvoiceSub.setConnection(&erp);
-    QryBCAPInvoiceSub.setParam(QStringLiteral("DocNo"), docNo);
-    QryBCAPInvoiceSub.open();
+    Details d{docNo, QryBCIR(erp, docNo), std::nullopt, nullptr};
+    try {
+        d.QryBCAPInvoiceSub = QryBCAPInvoiceSub(erp, docNo);
+    } catch (...) {
+        d.error = std::current_exception();
+    }
+    return d;
 }
 
 } // namespace zel

@@ -1,7 +1,10 @@
 #pragma once
-#include "data/DbQuery.h"
+#include "data/DbConnection.h"
+#include "data/ResultTable.h"
 
 #include <QDate>
+#include <exception>
+#include <optional>
 
 namespace zel {
 
@@ -10,21 +13,34 @@ namespace zel {
 class GrNoIr {
 public:
     GrNoIr();
+    // With another text for QryBCAPInvoice (an earlier form of it, to compare with).
+    explicit GrNoIr(QString qryBCAPInvoiceSql);
 
-    DbQuery QryBCAPInvoice;
-    DbQuery QryBCAPInvoiceSub;
-    DbQuery QryBCIR;
+    // The list for the range, DocDate as the text "yyyy-mm-dd". Errors go to the caller.
+    ResultTable QryBCAPInvoice(DbConnection &erp, const QDate &from, const QDate &to) const;
+    const QString &qryBCAPInvoiceSql() const { return qryBCAPInvoiceSql_; }
+    // The invoice lines against one document.
+    ResultTable QryBCIR(DbConnection &erp, const QString &docNo) const;
+    // The receipt lines of one document.
+    ResultTable QryBCAPInvoiceSub(DbConnection &erp, const QString &docNo) const;
 
-    // Runs QryBCAPInvoice for the range and keeps its rows in list, DocDate as the text
-    // "yyyy-mm-dd". Errors go to the caller.
-    void search(DbConnection &erp, const QDate &from, const QDate &to);
-    ResultTable list;
-    // Runs QryBCIR and then QryBCAPInvoiceSub for one document; when the first fails the
-    // second does not run.
-    void loadDetails(DbConnection &erp, const QString &docNo);
+    // What the details tab shows of one document. The invoice lines come first; when only
+    // the receipt lines fail, the invoice lines stay with the receipt lines' error.
+    struct Details {
+        QString docNo;
+        ResultTable QryBCIR;
+        std::optional<ResultTable> QryBCAPInvoiceSub;  // absent when its statement failed
+        std::exception_ptr error;                     // why it failed
+    };
+    // Runs QryBCIR and then QryBCAPInvoiceSub; when the first fails its error goes to the
+    // caller and the second does not run.
+    Details loadDetails(DbConnection &erp, const QString &docNo) const;
 
     // The dates of a result's column as "yyyy-mm-dd" text, whatever the database system.
     static void dateColumnAsText(ResultTable &table, const QString &field);
+
+private:
+    QString qryBCAPInvoiceSql_;
 };
 
 } // namespace zel

@@ -95,13 +95,14 @@ TGrNoIrForm::~TGrNoIrForm()
 void TGrNoIrForm::search()
 {
     cxGrid3->clear();
+    ResultTable list;
     try {
-        report.search(DBModule->DovelConn, dateFrom(), dateTo());
+        list = report.QryBCAPInvoice(DBModule->DovelConn, dateFrom(), dateTo());
     } catch (const std::exception &e) {
         seam().errorBox(errorText(e));
         return;
     }
-    cxGrid3->setResult(report.list);
+    cxGrid3->setResult(list);
 }
 
 void TGrNoIrForm::loadDetails()
@@ -109,17 +110,25 @@ void TGrNoIrForm::loadDetails()
     const QString docNo = cxGrid3->currentValue(QStringLiteral("DocNO")).toString();
     cxGrid1->clear();
     cxGrid2->clear();
+    details_.reset();
     try {
-        report.loadDetails(DBModule->DovelConn, docNo);
+        details_ = report.loadDetails(DBModule->DovelConn, docNo);
     } catch (const std::exception &e) {
         seam().errorBox(errorText(e));
-        // What ran before the failure is still shown.
-        if (report.QryBCIR.isActive())
-            cxGrid2->setResult(report.QryBCIR.result());
         return;
     }
-    cxGrid2->setResult(report.QryBCIR.result());
-    cxGrid1->setResult(report.QryBCAPInvoiceSub.result());
+    if (details_->error) {
+        try {
+            std::rethrow_exception(details_->error);
+        } catch (const std::exception &e) {
+            seam().errorBox(errorText(e));
+        }
+        // What ran before the failure is still shown.
+        cxGrid2->setResult(details_->QryBCIR);
+        return;
+    }
+    cxGrid2->setResult(details_->QryBCIR);
+    cxGrid1->setResult(*details_->QryBCAPInvoiceSub);
 }
 
 } // namespace zel

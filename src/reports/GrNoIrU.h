@@ -21,9 +21,16 @@ public:
     static GridColumns subColumns();
     static GridColumns irColumns();
 
+    // The details last loaded, for the current document of the list (none before the
+    // details tab first shows, or when their first statement failed).
+    const std::optional<GrNoIr::Details> &details() const { return details_; }
+
 protected:
     void search() override;
     void loadDetails() override;
+
+private:
+    std::optional<GrNoIr::Details> details_;
 };
 
 extern TGrNoIrForm *GrNoIrForm;

@@ -6,20 +6,20 @@
 
 namespace zel {
 
-ReportBalance::ReportBalance() : QryBalance(nullptr, sqlText(QStringLiteral(":/reports/sql/erp/QryBalance.sql"))) {}
+ReportBalance::ReportBalance() : ReportBalance(sqlText(QStringLiteral(":/reports/sql/erp/QryBalance.sql"))) {}
 
-bool ReportBalance::search(DbConnection &erp, const QDate &from, const QDate &to, const QString &code1,
-                           const QString &code2)
+ReportBalance::ReportBalance(QString qryBalanceSql) : qryBalanceSql_(std::move(qryBalanceSql)) {}
+
+std::optional<ResultTable> ReportBalance::QryBalance(DbConnection &erp, const QDate &from, const QDate &to,
+                                                     const QString &code1, const QString &code2) const
 {
     if (code1.isEmpty() || code2.isEmpty())
-        return false;
+        return std::nullopt;
     BusyCursor busy;
-    QryBalance.setConnection(&erp);
-    applyDateRange(QryBalance, from, to);
-    QryBalance.setParam(QStringLiteral("Code1"), code1);
-    QryBalance.setParam(QStringLiteral("Code2"), code2);
-    QryBalance.open();
-    return true;
+    Params params = dateRangeParams(from, to);
+    params.insert(QStringLiteral("code1"), code1);
+    params.insert(QStringLiteral("code2"), code2);
+    return erp.select(qryBalanceSql_, params);
 }
 
 } // namespace zel

@@ -1,7 +1,9 @@
 #pragma once
-#include "data/DbQuery.h"
+#include "data/DbConnection.h"
+#include "data/ResultTable.h"
 
 #include <QDate>
+#include <optional>
 
 namespace zel {
 
@@ -10,12 +12,17 @@ namespace zel {
 class ReportBalance {
 public:
     ReportBalance();
-
-    DbQuery QryBalance;
+    // With another text for QryBalance (an earlier form of it, to compare with).
+    explicit ReportBalance(QString qryBalanceSql);
 
     // Runs QryBalance on the given ERP connection. With either code empty nothing
-    // happens and it gives false. Errors go to the caller.
-    bool search(DbConnection &erp, const QDate &from, const QDate &to, const QString &code1, const QString &code2);
+    // happens and it gives nothing. Errors go to the caller.
+    std::optional<ResultTable> QryBalance(DbConnection &erp, const QDate &from, const QDate &to, const QString &code1,
+                                          const QString &code2) const;
+    const QString &qryBalanceSql() const { return qryBalanceSql_; }
+
+private:
+    QString qryBalanceSql_;
 };
 
 } // namespace zel

@@ -102,9 +102,11 @@ void TReportBalanceForm::cxButton2Click() { runSearch(QStringLiteral("Tarnbeck")
 
 void TReportBalanceForm::runSearch(const QString &name, DbConnection &erp)
 {
-    if (!report.search(erp, dateFrom(), dateTo(), cxTextEdit1->text(), cxTextEdit2->text()))
+    const std::optional<ResultTable> rows =
+        report.QryBalance(erp, dateFrom(), dateTo(), cxTextEdit1->text(), cxTextEdit2->text());
+    if (!rows)
         return;
-    listGrid()->setResult(report.QryBalance.result());
+    listGrid()->setResult(*rows);
     // The label line keeps naming the main connection; this says where these rows are from.
     setSourceLine(name, erp);
 }

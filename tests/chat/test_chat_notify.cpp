@@ -3,7 +3,6 @@
 #include "data/AppSettings.h"
 #include "data/ChatNotifier.h"
 #include "data/DbConnection.h"
-#include "data/DbQuery.h"
 #include "base/Errors.h"
 #include "http_sink/HttpSink.h"
 #include "support/RecordingSeam.h"
@@ -123,7 +122,6 @@ class TestChatNotify : public QObject {
     Q_OBJECT
 
     std::unique_ptr<DbConnection> zelConn_, krConn_;
-    std::unique_ptr<DbQuery> qryExec_, qryKR_;
     std::unique_ptr<test::RecordingSeam> seam_;
     std::unique_ptr<HttpSink> sink_;
 
@@ -135,18 +133,18 @@ class TestChatNotify : public QObject {
     }
     std::unique_ptr<ChatNotifier> notifier(const ChatSettings &s)
     {
-        return std::make_unique<ChatNotifier>(*qryExec_, *qryKR_, s);
+        return std::make_unique<ChatNotifier>(s);
     }
     std::unique_ptr<ChatNotifier> notifier() { return notifier(sinkSettings()); }
 
     // Runs one send; gives the text of the error it raised, if any.
-    static std::optional<QString> send(ChatNotifier &n, const QString &service, const QString &msg)
+    std::optional<QString> send(ChatNotifier &n, const QString &service, const QString &msg)
     {
         try {
             if (service == lineName)
-                n.LineSendNotify(msg);
+                n.LineSendNotify(*zelConn_, msg);
             else
-                n.SlackSendNotify(msg);
+                n.SlackSendNotify(*krConn_, msg);
         } catch (const Error &e) {
             return e.text();
         }
@@ -212,8 +210,6 @@ private slots:
         krConn_ = std::make_unique<DbConnection>(QStringLiteral("chat-kr"), Provider::MySQL);
         test::pointAtTestServer(*zelConn_, QStringLiteral("zel"));
         test::pointAtTestServer(*krConn_, QStringLiteral("kr_report"));
-        qryExec_ = std::make_unique<DbQuery>(zelConn_.get());
-        qryKR_ = std::make_unique<DbQuery>(krConn_.get());
     }
 
     void init()
@@ -308,13 +304,13 @@ private slots:
     void databaseErrorRaised()
     {
         QFETCH(QString, service);
-        ChatNotifier swapped(*qryKR_, *qryExec_, sinkSettings());
+        ChatNotifier n(sinkSettings());
         bool raised = false;
         try {
             if (service == lineName)
-                swapped.LineSendNotify(QStringLiteral("x"));
+                n.LineSendNotify(*krConn_, QStringLiteral("x"));
             else
-                swapped.SlackSendNotify(QStringLiteral("x"));
+                n.SlackSendNotify(*zelConn_, QStringLiteral("x"));
         } catch (const DbError &) {
             raised = true;
         }
@@ -481,9 +477,9 @@ private slots:
         QVERIFY(!send(*n, lineName, QStringLiteral("x")));
         QCOMPARE(seam_->errors, QStringList{QStringLiteral("ไม่พบ Line Token")});
         QCOMPARE(sink_->connectionCount(), 0);
-        QCOMPARE(n->lineSend(QStringLiteral("x")), ChatNotifier::Sent::NoRow);
+        QCOMPARE(n->lineSend(*zelConn_, QStringLiteral("x")), ChatNotifier::Sent::NoRow);
         setSlackRows({});
-        QCOMPARE(n->slackSend(QStringLiteral("x")), ChatNotifier::Sent::NoRow);
+        QCOMPARE(n->slackSend(*krConn_, QStringLiteral("x")), ChatNotifier::Sent::NoRow);
         QCOMPARE(seam_->errors.size(), 1);  // the quiet forms show nothing
     }
 

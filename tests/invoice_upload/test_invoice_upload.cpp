@@ -29,16 +29,16 @@ class TestInvoiceUpload : public QObject {
     Q_OBJECT
     std::unique_ptr<Module> m;
 
-    LomarSO::Outcome upload(LomarSO &l, Mode mode, const LomarSO::Progress &p = {})
+    // What the window keeps between its search and its upload.
+    struct Listed {
+        QString arcode;
+        ResultTable invoices;
+    };
+    LomarSO::Outcome upload(const Listed &l, Mode mode, const LomarSO::Progress &p = {})
     {
-        return l.Upload(m->db->QryExec, m->db->DovelConn, mode, p);
+        return LomarSO().Upload(m->db->ZelConn, m->db->DovelConn, l.arcode, l.invoices, mode, p);
     }
-    LomarSO listed(const QString &arcode)
-    {
-        LomarSO l;
-        l.search(m->db->DovelConn, arcode);
-        return l;
-    }
+    Listed listed(const QString &arcode) { return {arcode, LomarSO().QryInvoice(m->db->DovelConn, arcode)}; }
     void verifyBackInZel()
     {
         QCOMPARE(m->db->ZelConn.database(), QStringLiteral("zel"));
@@ -73,24 +73,23 @@ private slots:
     {
         QFETCH(QString, arcode);
         QFETCH(QStringList, docnos);
-        LomarSO l = listed(arcode);
+        const Listed l = listed(arcode);
         QStringList got;
-        for (int i = 0; i < l.invoiceCount(); ++i)
-            got << l.QryInvoice.result().text(i, "docno");
+        for (int i = 0; i < l.invoices.rowCount(); ++i) {
+            got << l.invoices.text(i, "docno");
+            QCOMPARE(l.invoices.text(i, "arcode"), arcode);
+        }
         QCOMPARE(got, docnos);
-        QCOMPARE(l.listedArCode(), arcode);
     }
 
     void detailSelectsByDocnoAlone()
     {
-        LomarSO l;
-        l.loadDetail(m->db->DovelConn, "IV-001");
-        const ResultTable &t = l.QryInvoiceSub.result();
+        const LomarSO l;
+        const ResultTable t = l.QryInvoiceSub(m->db->DovelConn, "IV-001");
         QCOMPARE(t.rowCount(), 2);  // the cancelled line is left out, the other arcode's line is not
         QCOMPARE(t.text(0, "itemcode"), QStringLiteral("P-01"));
         QCOMPARE(t.text(1, "arcode"), QStringLiteral("AR-OTHER"));
-        l.loadDetail(m->db->DovelConn, "");
-        QCOMPARE(l.QryInvoiceSub.result().rowCount(), 0);
+        QCOMPARE(l.QryInvoiceSub(m->db->DovelConn, "").rowCount(), 0);
     }
 
     // A table of cases, each run both ways.
@@ -132,23 +131,22 @@ private slots:
         test::RecordingSeam ui;
         LomarSO::Outcome out;
         if (scenario == "first" || scenario == "repeated" || scenario == "cancelled") {
-            LomarSO l = listed("AR-L1");
+            Listed l = listed("AR-L1");
             out = upload(l, mode);
             if (scenario == "repeated")
                 out = upload(l, mode);
             if (scenario == "cancelled") {
                 test::exec("UPDATE zel63.BCARINVOICE SET IsCancel = 1 WHERE DocNo = 'IV-002'");
                 test::exec("UPDATE zel63.BCARINVOICESUB SET IsCancel = 1 WHERE ROWORDER = 9001");
-                LomarSO again = listed("AR-L1");
+                Listed again = listed("AR-L1");
                 out = upload(again, mode);
             }
         } else if (scenario == "empty") {
             test::exec("UPDATE zel63.BCARINVOICE SET IsCancel = 1 WHERE ArCode = 'AR-L2'");
-            LomarSO l = listed("AR-L2");
+            Listed l = listed("AR-L2");
             out = upload(l, mode);
         } else {
-            LomarSO l;
-            out = upload(l, mode);
+            out = upload(Listed{}, mode);
         }
         QCOMPARE(int(out.result), result);
         QCOMPARE(invoiceRows(), invoices);
@@ -160,7 +158,7 @@ private slots:
 
     void bothWaysLeaveIdenticalRowsAndBatchedTakesFewerStatements()
     {
-        LomarSO l = listed("AR-L1");
+        Listed l = listed("AR-L1");
         const LomarSO::Outcome slow = upload(l, Mode::PerRow);
         const Rows perRow = allRows();
         seedExchange();
@@ -186,7 +184,7 @@ private slots:
                                       "DiscountAmount, Amount, IsCancel) VALUES (:r, 'IV-003', '2026-03-12 10:00:00', 'AR-L1', "
                                       ":c, :n, 1, 2.5, 0, 2.5, 0)"),
                        {{"r", 9500 + i}, {"c", QStringLiteral("C-%1").arg(i)}, {"n", QStringLiteral("รายการ ที่ %1 'x' \\").arg(i)}});
-        LomarSO l = listed("AR-L1");
+        Listed l = listed("AR-L1");
         upload(l, Mode::PerRow);
         const Rows perRow = allRows();
         seedExchange();
@@ -214,7 +212,7 @@ private slots:
     void progressOncePerInvoice()
     {
         QFETCH(Mode, mode);
-        LomarSO l = listed("AR-L1");
+        Listed l = listed("AR-L1");
         QList<int> seen;
         upload(l, mode, [&](int done) { seen << done; });
         QCOMPARE(seen, (QList<int>{1, 2, 3}));
@@ -241,7 +239,7 @@ private slots:
                                       "BEGIN IF %2 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected failure'; END IF; END")
                            .arg(table, when));
         const Rows before = allRows();
-        LomarSO l = listed("AR-L1");
+        Listed l = listed("AR-L1");
         QString text;
         try {
             upload(l, mode);
@@ -265,7 +263,7 @@ private slots:
     {
         QFETCH(Mode, mode);
         const Rows before = allRows();
-        LomarSO l = listed("AR-L1");
+        Listed l = listed("AR-L1");
         bool killed = false;
         QString text;
         try {
@@ -298,8 +296,8 @@ private slots:
         test::FaultProxy proxy(s.host, quint16(s.port));
         m->db->DovelConn.setServer(QStringLiteral("127.0.0.1"));
         m->db->DovelConn.setPort(proxy.port());
-        LomarSO l = listed("AR-L1");
-        QCOMPARE(l.invoiceCount(), 3);
+        Listed l = listed("AR-L1");
+        QCOMPARE(l.invoices.rowCount(), 3);
         const Rows before = allRows();
         if (mode == Mode::Batched)
             proxy.cutAfter(0);
@@ -323,7 +321,7 @@ private slots:
     {
         test::exec("ALTER TABLE vozuzudiru.ap_invoioce_detailsub ENGINE=MyISAM");
         const Rows before = allRows();
-        LomarSO l = listed("AR-L1");
+        Listed l = listed("AR-L1");
         QString text;
         try {
             upload(l, Mode::Batched);

@@ -171,6 +171,7 @@ private slots:
         w.cxButton3->click();
         QCOMPARE(ui.modalDialogs, QStringList{"zel::TFindARCodeForm"});
         QCOMPARE(w.TxtARCode->text(), QStringLiteral("AR-L1"));
+        QCOMPARE(w.listedArCode(), QStringLiteral("AR-L1"));
         QCOMPARE(test::shown(*w.cxGrid1, "docno"), (QStringList{"IV-003", "IV-002", "IV-001"}));
         QCOMPARE(test::shown(*w.cxGrid1, "totalamount"), (QStringList{"0.00", "1,234,567.89", "12.50"}));
         test::doubleClick(w.cxGrid1->view()->viewport(), cellCentre(w.cxGrid1, 2));
@@ -208,6 +209,9 @@ private slots:
         QCOMPARE(ui.errors.size(), 1);
         QCOMPARE(w.TxtARCode->text(), QStringLiteral("AR-L2"));
         QCOMPARE(w.cxGrid1->rowCount(), 0);
+        // An upload now goes by the account asked for, with none of the earlier account's invoices.
+        QCOMPARE(w.listedArCode(), QStringLiteral("AR-L2"));
+        QCOMPARE(w.listedInvoices().rowCount(), 0);
         QVERIFY(w.isVisible());
     }
 

@@ -73,15 +73,14 @@ class TestPoUpload : public QObject {
     // Finds docno in a search of the day and uploads it.
     void upload(const QString &docno, const QString &user, const UploadOptions &options)
     {
-        FindTPOOrder f;
-        f.search(*erp_, kDay, kDay);
-        const ResultTable &t = f.QryInvoice.result();
+        const FindTPOOrder f;
+        const ResultTable t = f.QryInvoice(*erp_, kDay, kDay);
         int row = -1;
         for (int i = 0; i < t.rowCount(); ++i)
             if (t.text(i, "DocNO") == docno)
                 row = i;
         QVERIFY2(row >= 0, qPrintable(docno));
-        f.upload(*erp_, *kr_, row, user, options);
+        f.upload(*erp_, *kr_, FindTPOOrder::header(t, row), user, options);
     }
 
 private slots:
@@ -117,11 +116,11 @@ private slots:
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QFETCH(QStringList, docnos);
-        FindTPOOrder f;
-        QCOMPARE(f.search(*erp_, from, to), docnos.size());
+        const ResultTable t = FindTPOOrder().QryInvoice(*erp_, from, to);
+        QCOMPARE(t.rowCount(), docnos.size());
         QStringList got;
-        for (int i = 0; i < f.QryInvoice.result().rowCount(); ++i)
-            got << f.QryInvoice.result().text(i, "DocNO");
+        for (int i = 0; i < t.rowCount(); ++i)
+            got << t.text(i, "DocNO");
         QCOMPARE(got, docnos);
     }
 
@@ -138,10 +137,8 @@ private slots:
     {
         QFETCH(QString, docno);
         QFETCH(QStringList, items);
-        FindTPOOrder f;
-        f.loadLines(*erp_, docno);
         QStringList got;
-        for (const PurchaseOrderLine &l : f.lines())
+        for (const PurchaseOrderLine &l : FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, docno)))
             got << l.itemcode;
         QCOMPARE(got, items);
     }
@@ -271,17 +268,17 @@ private slots:
             UploadOptions o;
             o.lines = mode;
             o.packetLimit = packet;
-            FindTPOOrder f;
-            f.search(*erp_, kDay, kDay);
+            const FindTPOOrder f;
+            const ResultTable headers = f.QryInvoice(*erp_, kDay, kDay);
             int row = 0;
-            while (f.QryInvoice.result().text(row, "DocNO") != u"PO-BIG")
+            while (headers.text(row, "DocNO") != u"PO-BIG")
                 ++row;
-            f.loadLines(*erp_, "PO-BIG");
-            const int first = uploadPurchaseOrder(*kr_, f.header(row), f.lines(), "tester", o);
+            const int first = uploadPurchaseOrder(*kr_, FindTPOOrder::header(headers, row),
+                                                  FindTPOOrder::lines(f.QryInvoiceSub(*erp_, "PO-BIG")), "tester", o);
             const QStringList afterFirst = po::lineRows();
             change();
-            f.loadLines(*erp_, "PO-BIG");
-            uploadPurchaseOrder(*kr_, f.header(row), f.lines(), "tester", o);
+            uploadPurchaseOrder(*kr_, FindTPOOrder::header(headers, row),
+                                FindTPOOrder::lines(f.QryInvoiceSub(*erp_, "PO-BIG")), "tester", o);
             return std::tuple{first, afterFirst, po::lineRows(), po::headerRows()};
         };
         const auto [perStatements, perFirst, perRepeat, perHeaders] = run(LineWrite::PerLine);

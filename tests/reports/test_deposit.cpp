@@ -215,7 +215,7 @@ private slots:
                               w->listGrid()->footerText("balance")}),
                  footer);
         QCOMPARE(uses(*w), firstUses);
-        QCOMPARE(w->report.QryBCARDepositUse.param("DocNo").toString(), rows.isEmpty() ? QString() : rows[0][2]);
+        QCOMPARE(w->usesDocNo(), rows.isEmpty() ? QString() : rows[0][2]);
     }
 
     void clickLoadsUsesAndDoubleClickShowsThem()
@@ -239,7 +239,7 @@ private slots:
         searchRange(*w, QDate(2026, 2, 27), QDate(2026, 2, 27));
         ZEL_COMPARE_ROWS(*w->listGrid(), kFields, (QList<QStringList>{{"A1", "ลูกค้า ก", "DR6", "700.00", "0.00", "700.00"}}));
         QCOMPARE(uses(*w), QStringList());
-        QCOMPARE(w->report.QryBCARDepositUse.param("DocNo").toString(), QStringLiteral("DR6"));
+        QCOMPARE(w->usesDocNo(), QStringLiteral("DR6"));
     }
 
     // With the list grouped by the user, its current row after a search is a group row: the
@@ -251,7 +251,7 @@ private slots:
         w->listGrid()->groupBy("ARName");
         searchRange(*w);
         QCOMPARE(w->listGrid()->rowCount(), 3);
-        QCOMPARE(w->report.QryBCARDepositUse.param("DocNo").toString(), QStringLiteral("DR1"));
+        QCOMPARE(w->usesDocNo(), QStringLiteral("DR1"));
         QCOMPARE(uses(*w), QStringList({"2026-02-20 100.00"}));
     }
 

@@ -206,8 +206,7 @@ private slots:
                               w->cxGrid3->footerText("BALANCE")}),
                  footer);
         // The search does not load the details.
-        QVERIFY(!w->report.QryBCIR.isActive());
-        QVERIFY(!w->report.QryBCAPInvoiceSub.isActive());
+        QVERIFY(!w->details());
     }
 
     // The list's statement gives the rows of its earlier, slower form (kept beside this test).
@@ -227,12 +226,11 @@ private slots:
         QFETCH(QDate, to);
         QFile before(QStringLiteral(ZEL_SOURCE_DIR "/tests/reports/QryBCAPInvoice_before.sql"));
         QVERIFY(before.open(QIODevice::ReadOnly));
-        GrNoIr now;
-        now.search(db->DovelConn, from, to);
-        GrNoIr then;
-        then.QryBCAPInvoice.setSQL(QString::fromUtf8(before.readAll()));
-        then.search(db->DovelConn, from, to);
-        QVERIFY(then.QryBCAPInvoice.sql() != now.QryBCAPInvoice.sql());
+        const GrNoIr now;
+        const ResultTable nowList = now.QryBCAPInvoice(db->DovelConn, from, to);
+        const GrNoIr then(QString::fromUtf8(before.readAll()));
+        const ResultTable thenList = then.QryBCAPInvoice(db->DovelConn, from, to);
+        QVERIFY(then.qryBCAPInvoiceSql() != now.qryBCAPInvoiceSql());
         auto rowsOf = [](const ResultTable &t) {
             QStringList rows;
             for (const auto &r : t.rows) {
@@ -249,9 +247,9 @@ private slots:
                 f << c.name + QLatin1Char(':') + QString::fromLatin1(c.type.name());
             return f;
         };
-        QCOMPARE(fieldsOf(now.list), fieldsOf(then.list));
-        QCOMPARE(rowsOf(now.list), rowsOf(then.list));
-        QCOMPARE(now.list.rowCount() > 0, from.year() > 2020);
+        QCOMPARE(fieldsOf(nowList), fieldsOf(thenList));
+        QCOMPARE(rowsOf(nowList), rowsOf(thenList));
+        QCOMPARE(nowList.rowCount() > 0, from.year() > 2020);
     }
 
     void details_data()
@@ -283,7 +281,8 @@ private slots:
         QVERIFY(w->isDetailsTabShowing());
         ZEL_COMPARE_ROWS(*w->cxGrid1, (QStringList{"ItemCode", "Amount"}), lines);
         ZEL_COMPARE_ROWS(*w->cxGrid2, (QStringList{"DocNo", "ItemCode", "NetAmount"}), invoices);
-        QCOMPARE(w->report.QryBCIR.param("DocNo").toString(), docNo);
+        QVERIFY(w->details());
+        QCOMPARE(w->details()->docNo, docNo);
         // Back to the list and to the details by the tab: loaded again for the current row.
         auto *pages = w->findChild<QTabWidget *>("cxPageControl1");
         pages->setCurrentIndex(0);
@@ -334,9 +333,11 @@ private slots:
         auto w = open();
         QVERIFY(w);
         w->findChild<QTabWidget *>("cxPageControl1")->setCurrentIndex(1);
-        QVERIFY(w->report.QryBCIR.isActive());
-        QVERIFY(w->report.QryBCAPInvoiceSub.isActive());
-        QCOMPARE(w->report.QryBCIR.param("DocNo").toString(), QString());
+        // Both statements ran, for no document.
+        QVERIFY(w->details());
+        QVERIFY(w->details()->QryBCAPInvoiceSub);
+        QVERIFY(!w->details()->error);
+        QCOMPARE(w->details()->docNo, QString());
         QCOMPARE(w->cxGrid1->rowCount(), 0);
         QCOMPARE(w->cxGrid2->rowCount(), 0);
         QCOMPARE(seam->errors, QStringList());
@@ -371,8 +372,13 @@ private slots:
         QVERIFY(w->isDetailsTabShowing());
         QCOMPARE(seam->errors.size(), 1);
         QVERIFY2(seam->errors.first().contains(table, Qt::CaseInsensitive), qPrintable(seam->errors.first()));
-        QVERIFY(!w->report.QryBCAPInvoiceSub.isActive());
-        QCOMPARE(w->report.QryBCAPInvoiceSub.param("DocNo").toString(), subAsked ? QStringLiteral("GR2") : QString());
+        // The receipt lines were asked for GR2 only after the invoice lines came, and failed.
+        QCOMPARE(bool(w->details()), subAsked);
+        if (w->details()) {
+            QCOMPARE(w->details()->docNo, QStringLiteral("GR2"));
+            QVERIFY(!w->details()->QryBCAPInvoiceSub);
+            QVERIFY(w->details()->error);
+        }
         QCOMPARE(w->cxGrid1->rowCount(), 0);
         QCOMPARE(w->cxGrid2->rowCount(), irRows);
     }
@@ -391,8 +397,7 @@ private slots:
         // The first detail query fails: the second is not run.
         w->findChild<QTabWidget *>("cxPageControl1")->setCurrentIndex(1);
         QCOMPARE(seam->errors.size(), 2);
-        QVERIFY(!w->report.QryBCIR.isActive());
-        QVERIFY(!w->report.QryBCAPInvoiceSub.isActive());
+        QVERIFY(!w->details());
         QVERIFY(w->isVisible());
     }
 };

@@ -121,9 +121,9 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QDate, from);
         QFETCH(QVariant, balance);
-        ReportBalance r;
-        QVERIFY(r.search(db->DovelConn, from, kTo, code, code));
-        const ResultTable &t = r.QryBalance.result();
+        const std::optional<ResultTable> rows = ReportBalance().QryBalance(db->DovelConn, from, kTo, code, code);
+        QVERIFY(rows);
+        const ResultTable &t = *rows;
         QCOMPARE(t.rowCount(), 1);
         QCOMPARE(t.value(0, "BalanceQty").toDouble(), balance.toDouble());
         QCOMPARE(t.value(0, "netamount").toDouble(), balance.toDouble());  // average cost 1
@@ -159,12 +159,13 @@ private slots:
         QFETCH(QString, code2);
         QFile before(QStringLiteral(ZEL_SOURCE_DIR "/tests/reports/QryBalance_before.sql"));
         QVERIFY(before.open(QIODevice::ReadOnly));
-        ReportBalance now;
-        QVERIFY(now.search(db->DovelConn, from, to, code1, code2));
-        ReportBalance then;
-        then.QryBalance.setSQL(QString::fromUtf8(before.readAll()));
-        QVERIFY(then.search(db->DovelConn, from, to, code1, code2));
-        QVERIFY(then.QryBalance.sql() != now.QryBalance.sql());
+        const ReportBalance now;
+        const std::optional<ResultTable> nowRows = now.QryBalance(db->DovelConn, from, to, code1, code2);
+        QVERIFY(nowRows);
+        const ReportBalance then(QString::fromUtf8(before.readAll()));
+        const std::optional<ResultTable> thenRows = then.QryBalance(db->DovelConn, from, to, code1, code2);
+        QVERIFY(thenRows);
+        QVERIFY(then.qryBalanceSql() != now.qryBalanceSql());
 
         auto rowsOf = [](const ResultTable &t) {
             QStringList rows;
@@ -183,17 +184,17 @@ private slots:
                 f << c.name + QLatin1Char(':') + QString::fromLatin1(c.type.name());
             return f;
         };
-        const ResultTable &a = now.QryBalance.result();
-        const ResultTable &b = then.QryBalance.result();
+        const ResultTable &a = *nowRows;
+        const ResultTable &b = *thenRows;
         QCOMPARE(fieldsOf(a), fieldsOf(b));
         QCOMPARE(rowsOf(a), rowsOf(b));
     }
 
     void valueAndEmptyCost()
     {
-        ReportBalance r;
-        QVERIFY(r.search(db->DovelConn, kFrom, kTo, "TN", "V1"));
-        const ResultTable &t = r.QryBalance.result();
+        const std::optional<ResultTable> rows = ReportBalance().QryBalance(db->DovelConn, kFrom, kTo, "TN", "V1");
+        QVERIFY(rows);
+        const ResultTable &t = *rows;
         QCOMPARE(t.columnCount(), 10);
         QMap<QString, int> at;
         for (int i = 0; i < t.rowCount(); ++i)
@@ -223,11 +224,11 @@ private slots:
         QFETCH(QString, code1);
         QFETCH(QString, code2);
         QFETCH(QStringList, codes);
-        ReportBalance r;
-        QVERIFY(r.search(db->DovelConn, kFrom, kTo, code1, code2));
+        const std::optional<ResultTable> rows = ReportBalance().QryBalance(db->DovelConn, kFrom, kTo, code1, code2);
+        QVERIFY(rows);
         QStringList got;
-        for (int i = 0; i < r.QryBalance.result().rowCount(); ++i)
-            got << r.QryBalance.result().text(i, "Code");
+        for (int i = 0; i < rows->rowCount(); ++i)
+            got << rows->text(i, "Code");
         got.sort();
         QCOMPARE(got, codes);
     }
