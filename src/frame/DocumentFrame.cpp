@@ -135,17 +135,8 @@ TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
     sourceLine_->hide();
     labelLine_->addWidget(sourceLine_);
     labelLine_->addStretch(1);
-    auto *workStatus = new QLabel(Project);
-    workStatus->setObjectName(QStringLiteral("WorkStatus"));
-    workStatus->setAccessibleName(QStringLiteral("สถานะงาน"));
-    workStatus->setStyleSheet(QStringLiteral("background: transparent; color: #0b3d91;"));
-    auto *cancel = new QPushButton(Project);
-    cancel->setObjectName(QStringLiteral("BtnCancelWork"));
-    cancel->setAutoDefault(false);
-    labelLine_->addWidget(workStatus);
-    labelLine_->addWidget(cancel);
     projectLayout_->addLayout(labelLine_);
-    work_ = new WindowWork(this, workStatus, cancel);
+    work_ = WindowWork::addTo(this, labelLine_);
     projectRows_ = 1;
     cxPageControl1 = new QTabWidget(Project);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));

@@ -3,6 +3,7 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -24,6 +25,21 @@ WindowWork::WindowWork(QWidget *window, QLabel *status, QPushButton *cancel)
     connect(cancel_, &QPushButton::clicked, this, [this] { this->cancel(); });
     ticker_.setInterval(100);
     connect(&ticker_, &QTimer::timeout, this, &WindowWork::tick);
+}
+
+WindowWork *WindowWork::addTo(QWidget *window, QBoxLayout *row)
+{
+    QWidget *parent = row->parentWidget() ? row->parentWidget() : window;
+    auto *status = new QLabel(parent);
+    status->setObjectName(QStringLiteral("WorkStatus"));
+    status->setAccessibleName(QStringLiteral("สถานะงาน"));
+    status->setStyleSheet(QStringLiteral("background: transparent; color: #0b3d91;"));
+    auto *cancel = new QPushButton(parent);
+    cancel->setObjectName(QStringLiteral("BtnCancelWork"));
+    cancel->setAutoDefault(false);
+    row->addWidget(status);
+    row->addWidget(cancel);
+    return new WindowWork(window, status, cancel);
 }
 
 WindowWork::~WindowWork()

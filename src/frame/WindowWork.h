@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -27,6 +28,8 @@ class WindowWork : public QObject {
 public:
     // window: whose inputs go off; status, cancel: the label and the button that stay on.
     WindowWork(QWidget *window, QLabel *status, QPushButton *cancel);
+    // The label and "ยกเลิก" at the end of row (inside window), and the work that uses them.
+    static WindowWork *addTo(QWidget *window, QBoxLayout *row);
     ~WindowWork() override;
 
     enum class End { Done, Failed, Cancelled };

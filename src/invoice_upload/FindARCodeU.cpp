@@ -66,6 +66,10 @@ TFindARCodeForm::TFindARCodeForm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(BtnClose);
     buttons->addStretch(1);
     layout->addWidget(footer);
+    auto *workRow = new QHBoxLayout;
+    workRow->addStretch(1);
+    layout->addLayout(workRow);
+    work_ = WindowWork::addTo(this, workRow);
 
     connect(BtnSelect, &QPushButton::clicked, this, [this] { guarded([this] { BtnSelectClick(); }); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { guarded([this] { BtnCloseClick(); }); });
@@ -94,8 +98,19 @@ void TFindARCodeForm::showEvent(QShowEvent *event)
 void TFindARCodeForm::FormShow()
 {
     cxGrid1->clear();
-    cxGrid1->setResult(lookup.QryARCode(DBModule->DovelConn));
-    cxGrid1->view()->setFocus();
+    work_->start<ResultTable>(
+        QStringLiteral("กำลังค้นหา"), ConnectionId::Dovel,
+        [lookup = lookup](WorkConnections &c) { return lookup.QryARCode(c[ConnectionId::Dovel]); },
+        [this](ResultTable &accounts) {
+            cxGrid1->setResult(accounts);
+            cxGrid1->view()->setFocus();
+        });
+}
+
+void TFindARCodeForm::closeEvent(QCloseEvent *event)
+{
+    work_->abandon();
+    QDialog::closeEvent(event);
 }
 
 void TFindARCodeForm::BtnSelectClick()

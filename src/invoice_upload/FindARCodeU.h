@@ -1,6 +1,8 @@
 #pragma once
 #include "invoice_upload/FindARCode.h"
 
+#include "frame/WindowWork.h"
+
 #include <QDialog>
 
 class QPushButton;
@@ -26,6 +28,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    WindowWork *work_ = nullptr;
 };
 
 extern TFindARCodeForm *FindARCodeForm;

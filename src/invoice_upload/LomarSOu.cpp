@@ -46,8 +46,6 @@ public:
         f_->cxProgressBar1->setRange(0, f_->listedInvoices_.rowCount());
         f_->cxProgressBar1->setValue(0);
         f_->Prgressbar->show();
-        f_->lastRepaint_ = 0;
-        f_->repaint();
     }
     ~UploadScope()
     {
@@ -194,60 +192,63 @@ void TLomarSOForm::cxButton3Click()
     // The upload goes by the account asked for, even when its list could not be read.
     listedArCode_ = code;
     listedInvoices_ = {};
-    listedInvoices_ = lomar.QryInvoice(DBModule->DovelConn, code);
-    cxGrid1->setResult(listedInvoices_);
-    // Details in front would otherwise show an invoice the new list may not hold.
-    if (isDetailsTabShowing())
-        loadDetails();
+    runSearch<ResultTable>(
+        ConnectionId::Dovel,
+        [lomar = lomar, code](WorkConnections &c) { return lomar.QryInvoice(c[ConnectionId::Dovel], code); },
+        [this](ResultTable &rows) {
+            listedInvoices_ = std::move(rows);
+            cxGrid1->setResult(listedInvoices_);
+            // Details in front would otherwise show an invoice the new list may not hold.
+            if (isDetailsTabShowing())
+                loadDetails();
+        });
 }
 
 void TLomarSOForm::loadDetails()
 {
     const QString docno = cxGrid1->currentValue(QStringLiteral("docno")).toString();
-    cxGrid2->setResult(lomar.QryInvoiceSub(DBModule->DovelConn, docno));
+    runWork<ResultTable>(
+        QStringLiteral("กำลังโหลดรายการ"), ConnectionId::Dovel,
+        [lomar = lomar, docno](WorkConnections &c) { return lomar.QryInvoiceSub(c[ConnectionId::Dovel], docno); },
+        [this](ResultTable &lines) { cxGrid2->setResult(lines); });
 }
 
 void TLomarSOForm::cxButton2Click()
 {
     if (uploading_ || !seam().confirmBox(QStringLiteral("ยืนยันการนำเข้าข้อมูล")))
         return;
-    LomarSO::Outcome outcome;
-    {
-        UploadScope scope(this);
-        outcome = lomar.Upload(DBModule->ZelConn, DBModule->DovelConn, listedArCode_, listedInvoices_,
-                               LomarSO::Mode::Batched, [this](int done) { onProgress(done); });
-    }
-    if (outcome.result == LomarSO::Result::Empty)
-        seam().errorBox(QStringLiteral("ไม่พบข้อมูลนำเข้า"));
-    else
-        seam().infoBox(QStringLiteral("นำเข้าสำเร็จ"));
+    auto scope = std::make_shared<UploadScope>(this);
+    QPointer<TLomarSOForm> self(this);
+    // The bar follows the worker through the window thread's queue; the window repaints
+    // as it paints, not once per invoice.
+    LomarSO::Progress progress = [self](int done) {
+        QMetaObject::invokeMethod(qApp, [self, done] { if (self) self->onProgress(done); }, Qt::QueuedConnection);
+    };
+    runWork<LomarSO::Outcome>(
+        QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::Zel,
+        [lomar = lomar, arcode = listedArCode_, invoices = listedInvoices_, progress](WorkConnections &c) {
+            return lomar.Upload(c[ConnectionId::Zel], c[ConnectionId::Dovel], arcode, invoices, LomarSO::Mode::Batched,
+                                progress);
+        },
+        [](LomarSO::Outcome &outcome) {
+            if (outcome.result == LomarSO::Result::Empty)
+                seam().errorBox(QStringLiteral("ไม่พบข้อมูลนำเข้า"));
+            else
+                seam().infoBox(QStringLiteral("นำเข้าสำเร็จ"));
+        },
+        [this, scope](WindowWork::End end, const QString &error) mutable {
+            scope.reset();
+            if (end == WindowWork::End::Cancelled)
+                work().setStatus(QStringLiteral("ยกเลิกแล้ว: ไม่ได้นำเข้าข้อมูล ข้อมูลเดิมของลูกหนี้ยังอยู่ครบ"));
+            else if (end == WindowWork::End::Failed)
+                seam().errorBox(error);
+        });
 }
 
 void TLomarSOForm::onProgress(int done)
 {
-    cxProgressBar1->setValue(done);
-    // The window repaints as the bar moves; a burst of invoices written by one statement
-    // repaints once every few milliseconds rather than once each.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - lastRepaint_ >= 15 || done == cxProgressBar1->maximum()) {
-        lastRepaint_ = now;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-}
-
-void TLomarSOForm::closeEvent(QCloseEvent *event)
-{
-    if (uploading_) {
-        event->ignore();
-        return;
-    }
-    TDocumentFrame::closeEvent(event);
-}
-
-void TLomarSOForm::reject()
-{
-    if (!uploading_)
-        TDocumentFrame::reject();
+    if (uploading_)
+        cxProgressBar1->setValue(done);
 }
 
 } // namespace zel

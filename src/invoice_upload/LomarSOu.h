@@ -38,8 +38,6 @@ public:
 
 protected:
     void loadDetails() override;
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     friend class UploadScope;
@@ -47,7 +45,6 @@ private:
     QString listedArCode_;
     ResultTable listedInvoices_;
     bool uploading_ = false;
-    qint64 lastRepaint_ = 0;
 };
 
 extern TLomarSOForm *LomarSOForm;

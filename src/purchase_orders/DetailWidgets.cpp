@@ -104,6 +104,10 @@ DetailDialog::DetailDialog(const QString &title, int width, int height, QWidget 
     bottom_->addStretch(1);
     bottom_->addStretch(1);
     outer->addLayout(bottom_);
+    auto *workRow = new QHBoxLayout;
+    workRow->addStretch(1);
+    outer->addLayout(workRow);
+    work_ = WindowWork::addTo(this, workRow);
 }
 
 QLineEdit *DetailDialog::addBox(const char *name, const QString &caption, int column, int row)
@@ -127,6 +131,12 @@ QPushButton *DetailDialog::addGroupButton(const char *name, const QString &text,
     b->setAutoDefault(false);
     boxes_->addWidget(b, 0, column * 2);
     return b;
+}
+
+void DetailDialog::closeEvent(QCloseEvent *event)
+{
+    work_->abandon();
+    QDialog::closeEvent(event);
 }
 
 QPushButton *DetailDialog::addBottomButton(const char *name, const QString &text)

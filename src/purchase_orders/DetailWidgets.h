@@ -3,6 +3,7 @@
 // for the detail views read-only boxes in labelled columns, the remark
 // memo, the lines tab, Escape ignored.
 #include "frame/DataGrid.h"
+#include "frame/WindowWork.h"
 
 #include <QDialog>
 
@@ -31,6 +32,8 @@ protected:
     static void showValue(QLineEdit *box, const ResultTable &header, const QString &field, Shown as);
     void showRemark(const ResultTable &header);
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    WindowWork *work_ = nullptr;  // loads another document while the view stays live
 
 public:
     QGroupBox *dxLayoutGroup1 = nullptr;  // "รายละเอียด"

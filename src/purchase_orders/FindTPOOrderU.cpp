@@ -2,6 +2,7 @@
 
 #include "base/Guard.h"
 #include "base/Seam.h"
+#include "data/ChatNotifier.h"
 #include "data/DBM.h"
 #include "purchase_orders/DetailWidgets.h"
 #include "purchase_orders/PONotices.h"
@@ -114,6 +115,7 @@ TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
     bottom->addWidget(BtnCancel);
     bottom->addStretch(1);
     outer->addLayout(bottom);
+    work_ = WindowWork::addTo(this, bottom);
     setTabOrder(Dtp1, Dtp2);
     setTabOrder(Dtp2, BtnFind);
     setTabOrder(BtnFind, cxPageControl1);
@@ -163,33 +165,45 @@ void TFinTPOOrderForm::FormShow()
 
 void TFinTPOOrderForm::BtnFindClick()
 {
-    int found = 0;
-    try {
-        const ResultTable headers = finder.QryInvoice(DBModule->DovelConn, Dtp1->date(), Dtp2->date());
-        found = headers.rowCount();
-        cxGrid1->setResult(headers);
-    } catch (const std::exception &e) {
+    const auto clearBoth = [this](WindowWork::End end, const QString &error) {
+        if (end == WindowWork::End::Done)
+            return;
         cxGrid1->clear();
         cxGrid2->clear();
-        seam().errorBox(errorText(e));
-        return;
-    }
-    if (found > 0)
-        seam().infoBox(QStringLiteral("พบ ") + QString::number(found) + QStringLiteral(" แถว"));
-    else
-        seam().infoBox(QStringLiteral("ไม่พบข้อมูล"));
+        if (end == WindowWork::End::Failed)
+            seam().errorBox(error);
+    };
+    work_->start<ResultTable>(
+        QStringLiteral("กำลังค้นหา"), ConnectionId::Dovel,
+        [finder = finder, from = Dtp1->date(), to = Dtp2->date()](WorkConnections &c) {
+            return finder.QryInvoice(c[ConnectionId::Dovel], from, to);
+        },
+        [this](ResultTable &headers) {
+            const int found = headers.rowCount();
+            cxGrid1->setResult(headers);
+            if (found > 0)
+                seam().infoBox(QStringLiteral("พบ ") + QString::number(found) + QStringLiteral(" แถว"));
+            else
+                seam().infoBox(QStringLiteral("ไม่พบข้อมูล"));
+        },
+        clearBoth);
 }
 
 void TFinTPOOrderForm::cxTabSheet2Show()
 {
     const QString docno = cxGrid1->currentSourceRow() < 0 ? QString()
                                                            : cxGrid1->currentValue(QStringLiteral("DocNO")).toString();
-    try {
-        cxGrid2->setResult(finder.QryInvoiceSub(DBModule->DovelConn, docno));
-    } catch (const std::exception &e) {
-        cxGrid2->clear();
-        seam().errorBox(errorText(e));
-    }
+    work_->start<ResultTable>(
+        QStringLiteral("กำลังโหลดรายการสินค้า"), ConnectionId::Dovel,
+        [finder = finder, docno](WorkConnections &c) { return finder.QryInvoiceSub(c[ConnectionId::Dovel], docno); },
+        [this](ResultTable &lines) { cxGrid2->setResult(lines); },
+        [this](WindowWork::End end, const QString &error) {
+            if (end == WindowWork::End::Done)
+                return;
+            cxGrid2->clear();
+            if (end == WindowWork::End::Failed)
+                seam().errorBox(error);
+        });
 }
 
 void TFinTPOOrderForm::BtnSelectedClick()
@@ -199,29 +213,61 @@ void TFinTPOOrderForm::BtnSelectedClick()
         return;
     if (!seam().confirmBox(QStringLiteral("ยืนยันการเลือก")))
         return;
-    Insert_data();
-    done(Yes);
+    // Closes with Yes once the upload has ended, whatever its outcome; a cancelled one
+    // stored nothing and leaves the finder open.
+    Insert_data([this] { done(Yes); });
 }
 
-void TFinTPOOrderForm::Insert_data()
+void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
 {
     const int row = cxGrid1->currentSourceRow();
     if (row < 0)
         return;
-    const PurchaseOrder header = FindTPOOrder::header(cxGrid1->result(), row);
-    try {
-        finder.upload(DBModule->DovelConn, DBModule->KRConnection, header, DBModule->username, uploadOptions);
-    } catch (const std::exception &e) {
-        seam().errorBox(errorText(e));
-        return;  // nothing stored: no notice
-    }
-    const po_notice::Report r =
-        po_notice::sendAfterUpload(DBModule->chat(), DBModule->ZelConn, DBModule->KRConnection, header.docno);
-    if (r.allSent())
-        seam().infoBox(r.text);
-    else
-        seam().errorBox(r.text);
-    repaint();
+    struct Outcome {
+        QString failure;  // the upload's error: nothing stored, no notice
+        po_notice::Report notices;
+    };
+    work_->start<Outcome>(
+        QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::KR,
+        [finder = finder, header = FindTPOOrder::header(cxGrid1->result(), row), user = DBModule->username,
+         options = uploadOptions, chatSettings = DBModule->chat().settings()](WorkConnections &c) {
+            Outcome out;
+            try {
+                finder.upload(c[ConnectionId::Dovel], c[ConnectionId::KR], header, user, options);
+            } catch (const CancelledError &) {
+                throw;
+            } catch (const std::exception &e) {
+                out.failure = errorText(e);
+                return out;
+            }
+            ChatNotifier chat(chatSettings);
+            out.notices = po_notice::sendAfterUpload(chat, c[ConnectionId::Zel], c[ConnectionId::KR], header.docno);
+            return out;
+        },
+        [](Outcome &out) {
+            if (!out.failure.isEmpty())
+                seam().errorBox(out.failure);
+            else if (out.notices.allSent())
+                seam().infoBox(out.notices.text);
+            else
+                seam().errorBox(out.notices.text);
+        },
+        [this, afterwards](WindowWork::End end, const QString &error) {
+            if (end == WindowWork::End::Cancelled) {
+                work_->setStatus(QStringLiteral("ยกเลิกแล้ว: ไม่ได้บันทึกใบสั่งซื้อและไม่ได้แจ้ง Kerrow"));
+                return;
+            }
+            if (end == WindowWork::End::Failed)
+                seam().errorBox(error);
+            if (afterwards)
+                afterwards();
+        });
+}
+
+void TFinTPOOrderForm::closeEvent(QCloseEvent *event)
+{
+    work_->abandon();
+    QDialog::closeEvent(event);
 }
 
 } // namespace zel

@@ -1,5 +1,6 @@
 #pragma once
 #include "frame/DataGrid.h"
+#include "frame/WindowWork.h"
 #include "purchase_orders/FindTPOOrder.h"
 
 #include <QDialog>
@@ -35,11 +36,15 @@ public:
     static GridColumns columns();
     static GridColumns lineColumns();
 
-    void Insert_data();
+    // Uploads the current order and tells Kerrow, on the worker; afterwards() runs once it
+    // has ended, unless it was cancelled.
+    void Insert_data(std::function<void()> afterwards = {});
+    WindowWork &work() const { return *work_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormShow();
@@ -47,6 +52,7 @@ private:
     void cxTabSheet2Show();
     void BtnSelectedClick();
     bool shown_ = false;
+    WindowWork *work_ = nullptr;
 };
 
 extern TFinTPOOrderForm *FinTPOOrderForm;

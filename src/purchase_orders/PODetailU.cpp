@@ -53,9 +53,16 @@ void TPODetailForm::BtnViewClick()
     const QString so = TxtKRSO->text();
     if (so.isEmpty())
         return;
-    std::unique_ptr<TSODetailForm> view(new TSODetailForm(this));
-    view->showData(view->detail.load(DBModule->KRConnection, so), TxtDocNo->text());
-    seam().runModal(view.get());
+    work_->start<DocumentDetail::Rows>(
+        QStringLiteral("กำลังโหลดใบสั่งขาย"), ConnectionId::KR,
+        [detail = DocumentDetail(DocumentDetail::Kind::SaleOrder), so](WorkConnections &c) {
+            return detail.load(c[ConnectionId::KR], so);
+        },
+        [this](DocumentDetail::Rows &rows) {
+            std::unique_ptr<TSODetailForm> view(new TSODetailForm(this));
+            view->showData(rows, TxtDocNo->text());
+            seam().runModal(view.get());
+        });
 }
 
 } // namespace zel

@@ -90,14 +90,14 @@ void TPOForm::search() { Load_data(); }
 
 void TPOForm::Load_data()
 {
-    try {
-        listGrid()->setResult(list.Load_data(DBModule->KRConnection, dateFrom(), dateTo()));
-    } catch (const std::exception &e) {
-        // Rows of an earlier range must not stand under the dates now typed.
-        listGrid()->clear();
-        cxGrid2->clear();
-        seam().errorBox(errorText(e));
-    }
+    // Rows of an earlier range must not stand under the dates now typed: a failed search
+    // empties the list and its lines.
+    runSearch<ResultTable>(
+        ConnectionId::KR,
+        [list = list, from = dateFrom(), to = dateTo()](WorkConnections &c) {
+            return list.Load_data(c[ConnectionId::KR], from, to);
+        },
+        [this](ResultTable &rows) { listGrid()->setResult(rows); });
 }
 
 QString TPOForm::currentDocNo() const
@@ -108,13 +108,18 @@ QString TPOForm::currentDocNo() const
 
 void TPOForm::loadDetails()
 {
-    try {
-        cxGrid2->setResult(
-            list.QryInvoiceSub(DBModule->KRConnection, listGrid()->currentSourceRow() < 0 ? QString() : currentDocNo()));
-    } catch (const std::exception &e) {
-        cxGrid2->clear();
-        seam().errorBox(errorText(e));
-    }
+    const QString docno = listGrid()->currentSourceRow() < 0 ? QString() : currentDocNo();
+    runWork<ResultTable>(
+        QStringLiteral("กำลังโหลดรายการสินค้า"), ConnectionId::KR,
+        [list = list, docno](WorkConnections &c) { return list.QryInvoiceSub(c[ConnectionId::KR], docno); },
+        [this](ResultTable &lines) { cxGrid2->setResult(lines); },
+        [this](WindowWork::End end, const QString &error) {
+            if (end == WindowWork::End::Done)
+                return;
+            cxGrid2->clear();
+            if (end == WindowWork::End::Failed)
+                seam().errorBox(error);
+        });
 }
 
 void TPOForm::listGridDoubleClick(int) { viewClick(); }
@@ -147,40 +152,64 @@ void TPOForm::deleteClick()
     const ResultTable &shown = listGrid()->result();
     const QVariant id = shown.value(row, QStringLiteral("id"));
     const QString docno = shown.text(row, QStringLiteral("docno"));
-    try {
-        // Header and lines together, with or without lines: the user asked and confirmed.
-        list.deleteOrder(DBModule->KRConnection, id, docno);
-    } catch (const std::exception &e) {
-        seam().errorBox(errorText(e));
-        return;
-    }
-    // The row leaves the list at once; the list is not read again.
-    ResultTable rest = shown;
-    rest.rows.removeAt(row);
-    listGrid()->setResult(rest);
+    // Header and lines together, with or without lines: the user asked and confirmed.
+    runWork<bool>(
+        QStringLiteral("กำลังลบ"), ConnectionId::KR,
+        [list = list, id, docno](WorkConnections &c) {
+            list.deleteOrder(c[ConnectionId::KR], id, docno);
+            return true;
+        },
+        [this, row](bool &) {
+            // The row leaves the list at once; the list is not read again.
+            ResultTable rest = listGrid()->result();
+            rest.rows.removeAt(row);
+            listGrid()->setResult(rest);
+        });
 }
 
 void TPOForm::viewClick()
 {
     if (listGrid()->currentSourceRow() < 0)
         return;
-    std::unique_ptr<TPODetailForm> detail(new TPODetailForm(this));
-    detail->showData(detail->detail.load(DBModule->KRConnection, currentDocNo()));
-    seam().runModal(detail.get());
+    runWork<DocumentDetail::Rows>(
+        QStringLiteral("กำลังโหลดเอกสาร"), ConnectionId::KR,
+        [detail = DocumentDetail(DocumentDetail::Kind::PurchaseOrder), docno = currentDocNo()](WorkConnections &c) {
+            return detail.load(c[ConnectionId::KR], docno);
+        },
+        [this](DocumentDetail::Rows &rows) {
+            std::unique_ptr<TPODetailForm> detail(new TPODetailForm(this));
+            detail->showData(rows);
+            seam().runModal(detail.get());
+        });
 }
 
 void TPOForm::SendLine1Click()
 {
     if (listGrid()->currentSourceRow() < 0)
         return;
-    DBModule->LineSendNotify(po_notice::resendLineText(currentDocNo()));
+    sendNotice(po_notice::resendLineText(currentDocNo()), true);
 }
 
 void TPOForm::SendSlack1Click()
 {
     if (listGrid()->currentSourceRow() < 0)
         return;
-    DBModule->SlackSendNotify(po_notice::resendSlackText(currentDocNo()));
+    sendNotice(po_notice::resendSlackText(currentDocNo()), false);
+}
+
+void TPOForm::sendNotice(const QString &text, bool line)
+{
+    using Sent = ChatNotifier::Sent;
+    runWork<Sent>(
+        QStringLiteral("กำลังแจ้ง Kerrow"), line ? ConnectionId::Zel : ConnectionId::KR,
+        [settings = DBModule->chat().settings(), text, line](WorkConnections &c) {
+            ChatNotifier chat(settings);
+            return line ? chat.lineSend(c[ConnectionId::Zel], text) : chat.slackSend(c[ConnectionId::KR], text);
+        },
+        [line](Sent &sent) {
+            if (line && sent == Sent::NoRow)
+                seam().errorBox(QStringLiteral("ไม่พบ Line Token"));
+        });
 }
 
 } // namespace zel

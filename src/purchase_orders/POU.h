@@ -1,5 +1,6 @@
 #pragma once
 #include "frame/DocumentFrame.h"
+#include "data/ChatNotifier.h"
 #include "purchase_orders/POList.h"
 
 class QAction;
@@ -37,6 +38,8 @@ private:
     void viewClick();
     void SendLine1Click();
     void SendSlack1Click();
+    // One notice, on the worker of the connection its token comes from.
+    void sendNotice(const QString &text, bool line);
     QString currentDocNo() const;
 };
 

@@ -65,14 +65,21 @@ void TDepositForm::search()
 {
     listGrid()->clear();
     cxGrid2->clear();
-    DataGrid *grid = listGrid();
-    grid->setResult(report.QryBCARDeposit(DBModule->DovelConn, dateFrom(), dateTo()));
-    // In a list the user has grouped the current row is a group row: then the first
-    // deposit the list shows.
-    int row = grid->currentSourceRow();
-    if (row < 0 && !grid->arrangement().rows().isEmpty())
-        row = grid->arrangement().rows().first();
-    loadUses(row < 0 ? QString() : grid->result().text(row, QStringLiteral("DocNO")));
+    runSearch<ResultTable>(
+        ConnectionId::Dovel,
+        [report = report, from = dateFrom(), to = dateTo()](WorkConnections &c) {
+            return report.QryBCARDeposit(c[ConnectionId::Dovel], from, to);
+        },
+        [this](ResultTable &rows) {
+            DataGrid *grid = listGrid();
+            grid->setResult(rows);
+            // In a list the user has grouped the current row is a group row: then the first
+            // deposit the list shows.
+            int row = grid->currentSourceRow();
+            if (row < 0 && !grid->arrangement().rows().isEmpty())
+                row = grid->arrangement().rows().first();
+            loadUses(row < 0 ? QString() : grid->result().text(row, QStringLiteral("DocNO")), true);
+        });
 }
 
 void TDepositForm::listGridClick(int sourceRow)
@@ -80,11 +87,19 @@ void TDepositForm::listGridClick(int sourceRow)
     loadUses(listGrid()->result().text(sourceRow, QStringLiteral("DocNO")));
 }
 
-void TDepositForm::loadUses(const QString &docNo)
+void TDepositForm::loadUses(const QString &docNo, bool partOfSearch)
 {
     cxGrid2->clear();
     usesDocNo_ = docNo;
-    cxGrid2->setResult(report.QryBCARDepositUse(DBModule->DovelConn, docNo));
+    std::function<ResultTable(WorkConnections &)> uses = [report = report, docNo](WorkConnections &c) {
+        return report.QryBCARDepositUse(c[ConnectionId::Dovel], docNo);
+    };
+    std::function<void(ResultTable &)> show = [this](ResultTable &rows) { cxGrid2->setResult(rows); };
+    // The uses of the first deposit belong to the search: when they fail, so does it.
+    if (partOfSearch)
+        runSearch<ResultTable>(ConnectionId::Dovel, std::move(uses), std::move(show));
+    else
+        runWork<ResultTable>(QStringLiteral("กำลังโหลดการใช้มัดจำ"), ConnectionId::Dovel, std::move(uses), std::move(show));
 }
 
 void TDepositForm::toolItemClick(ToolItem item)
@@ -95,10 +110,16 @@ void TDepositForm::toolItemClick(ToolItem item)
 
 void TDepositForm::Print()
 {
-    const ResultTable rows = report.QryBCARDepositReport(DBModule->DovelConn, dateFrom(), dateTo());
-    // Any printout built before is discarded.
-    print_ = std::make_unique<DepositPrint>(rows);
-    print_->preview(this);
+    runWork<ResultTable>(
+        QStringLiteral("กำลังเตรียมพิมพ์"), ConnectionId::Dovel,
+        [report = report, from = dateFrom(), to = dateTo()](WorkConnections &c) {
+            return report.QryBCARDepositReport(c[ConnectionId::Dovel], from, to);
+        },
+        [this](ResultTable &rows) {
+            // Any printout built before is discarded.
+            print_ = std::make_unique<DepositPrint>(rows);
+            print_->preview(this);
+        });
 }
 
 } // namespace zel

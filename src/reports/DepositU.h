@@ -36,7 +36,7 @@ protected:
     void toolItemClick(ToolItem item) override;
 
 private:
-    void loadUses(const QString &docNo);
+    void loadUses(const QString &docNo, bool partOfSearch = false);
     std::unique_ptr<DepositPrint> print_;
     QString usesDocNo_;
 };

@@ -95,14 +95,12 @@ TGrNoIrForm::~TGrNoIrForm()
 void TGrNoIrForm::search()
 {
     cxGrid3->clear();
-    ResultTable list;
-    try {
-        list = report.QryBCAPInvoice(DBModule->DovelConn, dateFrom(), dateTo());
-    } catch (const std::exception &e) {
-        seam().errorBox(errorText(e));
-        return;
-    }
-    cxGrid3->setResult(list);
+    runSearch<ResultTable>(
+        ConnectionId::Dovel,
+        [report = report, from = dateFrom(), to = dateTo()](WorkConnections &c) {
+            return report.QryBCAPInvoice(c[ConnectionId::Dovel], from, to);
+        },
+        [this](ResultTable &list) { cxGrid3->setResult(list); });
 }
 
 void TGrNoIrForm::loadDetails()
@@ -111,12 +109,15 @@ void TGrNoIrForm::loadDetails()
     cxGrid1->clear();
     cxGrid2->clear();
     details_.reset();
-    try {
-        details_ = report.loadDetails(DBModule->DovelConn, docNo);
-    } catch (const std::exception &e) {
-        seam().errorBox(errorText(e));
-        return;
-    }
+    runWork<GrNoIr::Details>(
+        QStringLiteral("กำลังโหลดรายละเอียด"), ConnectionId::Dovel,
+        [report = report, docNo](WorkConnections &c) { return report.loadDetails(c[ConnectionId::Dovel], docNo); },
+        [this](GrNoIr::Details &details) { showDetails(std::move(details)); });
+}
+
+void TGrNoIrForm::showDetails(GrNoIr::Details details)
+{
+    details_ = std::move(details);
     if (details_->error) {
         try {
             std::rethrow_exception(details_->error);

@@ -28,6 +28,7 @@ public:
 protected:
     void search() override;
     void loadDetails() override;
+    void showDetails(GrNoIr::Details details);
 
 private:
     std::optional<GrNoIr::Details> details_;

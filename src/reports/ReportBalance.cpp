@@ -13,7 +13,7 @@ ReportBalance::ReportBalance(QString qryBalanceSql) : qryBalanceSql_(std::move(q
 std::optional<ResultTable> ReportBalance::QryBalance(DbConnection &erp, const QDate &from, const QDate &to,
                                                      const QString &code1, const QString &code2) const
 {
-    if (code1.isEmpty() || code2.isEmpty())
+    if (!hasCodeRange(code1, code2))
         return std::nullopt;
     BusyCursor busy;
     Params params = dateRangeParams(from, to);

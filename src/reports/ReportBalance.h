@@ -17,6 +17,8 @@ public:
 
     // Runs QryBalance on the given ERP connection. With either code empty nothing
     // happens and it gives nothing. Errors go to the caller.
+    // Both ends of the item-code range given: without them no statement runs.
+    static bool hasCodeRange(const QString &code1, const QString &code2) { return !code1.isEmpty() && !code2.isEmpty(); }
     std::optional<ResultTable> QryBalance(DbConnection &erp, const QDate &from, const QDate &to, const QString &code1,
                                           const QString &code2) const;
     const QString &qryBalanceSql() const { return qryBalanceSql_; }

@@ -96,19 +96,27 @@ void TReportBalanceForm::FormShow()
     cxLabel3->setText(DBModule->DovelConn.database());
 }
 
-void TReportBalanceForm::search() { runSearch(QStringLiteral("Velbrook"), DBModule->DovelConn); }
+void TReportBalanceForm::search() { searchOn(QStringLiteral("Velbrook"), ConnectionId::Dovel); }
 
-void TReportBalanceForm::cxButton2Click() { runSearch(QStringLiteral("Tarnbeck"), DBModule->TarnbeckConn); }
+void TReportBalanceForm::cxButton2Click() { searchOn(QStringLiteral("Tarnbeck"), ConnectionId::Tarnbeck); }
 
-void TReportBalanceForm::runSearch(const QString &name, DbConnection &erp)
+void TReportBalanceForm::searchOn(const QString &name, ConnectionId erp)
 {
-    const std::optional<ResultTable> rows =
-        report.QryBalance(erp, dateFrom(), dateTo(), cxTextEdit1->text(), cxTextEdit2->text());
-    if (!rows)
+    // Without both codes nothing runs, as in the statement's own rule.
+    if (!ReportBalance::hasCodeRange(cxTextEdit1->text(), cxTextEdit2->text()))
         return;
-    listGrid()->setResult(*rows);
-    // The label line keeps naming the main connection; this says where these rows are from.
-    setSourceLine(name, erp);
+    using Rows = std::optional<ResultTable>;
+    runSearch<Rows>(
+        erp,
+        [report = report, erp, from = dateFrom(), to = dateTo(), code1 = cxTextEdit1->text(),
+         code2 = cxTextEdit2->text()](WorkConnections &c) { return report.QryBalance(c[erp], from, to, code1, code2); },
+        [this, name, erp](Rows &rows) {
+            if (!rows)
+                return;
+            listGrid()->setResult(*rows);
+            // The label line keeps naming the main connection; this says where these rows are from.
+            setSourceLine(name, DBModule->connection(erp));
+        });
 }
 
 } // namespace zel

@@ -30,7 +30,7 @@ protected:
 
 private:
     void cxButton2Click();
-    void runSearch(const QString &name, DbConnection &erp);
+    void searchOn(const QString &name, ConnectionId erp);
 };
 
 extern TReportBalanceForm *ReportBalanceForm;

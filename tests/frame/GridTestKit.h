@@ -2,8 +2,10 @@
 // Driving a DataGrid as a user does, and reading what it shows.
 #include "frame/DataGrid.h"
 #include "frame/GridModel.h"
+#include "frame/WindowWork.h"
 
 #include <QAbstractSpinBox>
+#include <QDeadlineTimer>
 #include <QApplication>
 #include <QDateEdit>
 #include <QPushButton>
@@ -146,12 +148,45 @@ template <class Window> std::unique_ptr<Window> openShown()
     return w;
 }
 
-// Types the date range into the frame's date boxes and clicks its search button.
+// Waits until the work of the window (and of the windows it opened) has ended and its
+// outcome is on screen, as a user waits for the label line to clear. False on time-out.
+inline bool settle(QWidget &w, int timeoutMs = 60000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto busy = [&w] {
+        for (const WindowWork *work : w.findChildren<WindowWork *>())
+            if (work->isBusy())
+                return true;
+        return false;
+    };
+    // A result posted a moment ago is taken by the next turns of the event loop.
+    QCoreApplication::processEvents();
+    while (busy()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// settle() over every window the application has open.
+inline bool settled(int timeoutMs = 60000)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!settle(*w, timeoutMs))
+            return false;
+    return true;
+}
+
+// Types the date range into the frame's date boxes, clicks its search button and waits for
+// the rows.
 inline void searchRange(QWidget &w, QDate from, QDate to)
 {
     w.findChild<QDateEdit *>("Dtp1")->setDate(from);
     w.findChild<QDateEdit *>("Dtp2")->setDate(to);
     QTest::mouseClick(w.findChild<QPushButton *>("BtnSearch"), Qt::LeftButton);
+    settle(w);
 }
 
 } // namespace zel::test

@@ -30,6 +30,7 @@ QPoint cellCentre(DataGrid *grid, int row, int column = 1)
 void selectRow(DataGrid *grid, int row)
 {
     QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, cellCentre(grid, row));
+    test::settled();
 }
 
 QTabWidget *pages(QWidget *w) { return w->findChild<QTabWidget *>("cxPageControl1"); }
@@ -39,8 +40,10 @@ std::function<int(QDialog *)> pick(int row)
 {
     return [row](QDialog *d) {
         d->show();
+        test::settled();
         auto *f = static_cast<TFindARCodeForm *>(d);
         test::doubleClick(f->cxGrid1->view()->viewport(), cellCentre(f->cxGrid1, row));
+        test::settled();
         return d->result();
     };
 }
@@ -92,6 +95,7 @@ private slots:
         m->db->ARCode = before;
         TFindARCodeForm f;
         f.show();
+        QVERIFY(test::settled());
         QCOMPARE(f.windowTitle(), QStringLiteral("ค้นหาลูกหนี้"));
         QCOMPARE(f.size(), QSize(397, 422));
         // Highest row order first; names that only nearly match are not listed.
@@ -105,11 +109,14 @@ private slots:
             if (f.cxGrid1->rowCount() > 0)
                 selectRow(f.cxGrid1, row);
             f.BtnSelect->click();
+            QVERIFY(test::settled());
         } else if (action == "double-click") {
             test::doubleClick(f.cxGrid1->view()->viewport(), cellCentre(f.cxGrid1, row));
+            QVERIFY(test::settled());
         } else if (action == "cancel") {
             selectRow(f.cxGrid1, row);
             f.BtnClose->click();
+            QVERIFY(test::settled());
         } else {
             selectRow(f.cxGrid1, row);
             f.close();
@@ -127,9 +134,11 @@ private slots:
         m->db->ARCode = "AR-L1";
         TFindARCodeForm f;
         f.show();
+        QVERIFY(test::settled());
         QCOMPARE(ui.errors.size(), 1);
         QCOMPARE(f.cxGrid1->rowCount(), 0);
         f.BtnClose->click();
+        QVERIFY(test::settled());
         QCOMPARE(m->db->ARCode, QStringLiteral("AR-L1"));
     }
 
@@ -140,6 +149,7 @@ private slots:
         test::RecordingSeam ui;
         TLomarSOForm w;
         w.show();
+        QVERIFY(test::settled());
         QCOMPARE(w.windowTitle(), QStringLiteral("ดึงข้อมูล"));
         QCOMPARE(w.size(), QSize(948, 653));
         QCOMPARE(w.TitleLabel->text(), QStringLiteral("ระบบดึงข้อมูลลูกหนี้Lomar"));
@@ -155,9 +165,11 @@ private slots:
         QCOMPARE(ui.busyCount, 0);  // nothing runs on opening
         // The details before any search: empty, without an error.
         pages(&w)->setCurrentIndex(1);
+        QVERIFY(test::settled());
         QCOMPARE(w.cxGrid2->rowCount(), 0);
         QCOMPARE(ui.errors, QStringList());
         w.findChild<QPushButton *>("cxButton1")->click();  // "ออก" closes without a question
+        QVERIFY(test::settled());
         QVERIFY(!w.isVisible());
         QCOMPARE(ui.confirms, QStringList());
     }
@@ -168,25 +180,31 @@ private slots:
         ui.onModal = pick(1);
         TLomarSOForm w;
         w.show();
+        QVERIFY(test::settled());
         w.cxButton3->click();
+        QVERIFY(test::settled());
         QCOMPARE(ui.modalDialogs, QStringList{"zel::TFindARCodeForm"});
         QCOMPARE(w.TxtARCode->text(), QStringLiteral("AR-L1"));
         QCOMPARE(w.listedArCode(), QStringLiteral("AR-L1"));
         QCOMPARE(test::shown(*w.cxGrid1, "docno"), (QStringList{"IV-003", "IV-002", "IV-001"}));
         QCOMPARE(test::shown(*w.cxGrid1, "totalamount"), (QStringList{"0.00", "1,234,567.89", "12.50"}));
         test::doubleClick(w.cxGrid1->view()->viewport(), cellCentre(w.cxGrid1, 2));
+        QVERIFY(test::settled());
         QCOMPARE(pages(&w)->currentIndex(), 1);
         QCOMPARE(test::shown(*w.cxGrid2, "itemcode"), (QStringList{"P-01", "P-03"}));
         QCOMPARE(test::shown(*w.cxGrid2, "arcode"), (QStringList{"AR-L1", "AR-OTHER"}));
         // A search with the details in front shows the new list's first invoice there.
         ui.onModal = pick(0);
         w.cxButton3->click();
+        QVERIFY(test::settled());
         QCOMPARE(w.TxtARCode->text(), QStringLiteral("AR-L2"));
         QCOMPARE(test::shown(*w.cxGrid2, "itemcode"), QStringList{"Q-01"});
         // A cancelled lookup shows the code chosen before again.
         ui.onModal = [](QDialog *) { return int(QDialog::Rejected); };
         pages(&w)->setCurrentIndex(0);
+        QVERIFY(test::settled());
         w.cxButton3->click();
+        QVERIFY(test::settled());
         QCOMPARE(w.TxtARCode->text(), QStringLiteral("AR-L2"));
         QCOMPARE(test::shown(*w.cxGrid1, "docno"), QStringList{"IV-101"});
         QCOMPARE(ui.errors, QStringList());
@@ -198,7 +216,9 @@ private slots:
         ui.onModal = pick(1);
         TLomarSOForm w;
         w.show();
+        QVERIFY(test::settled());
         w.cxButton3->click();
+        QVERIFY(test::settled());
         QCOMPARE(w.cxGrid1->rowCount(), 3);
         ui.onModal = [this](QDialog *) {
             m->db->ARCode = QStringLiteral("AR-L2");
@@ -206,6 +226,7 @@ private slots:
             return int(QDialog::Accepted);
         };
         w.cxButton3->click();
+        QVERIFY(test::settled());
         QCOMPARE(ui.errors.size(), 1);
         QCOMPARE(w.TxtARCode->text(), QStringLiteral("AR-L2"));
         QCOMPARE(w.cxGrid1->rowCount(), 0);
@@ -220,7 +241,9 @@ private slots:
         test::RecordingSeam ui;
         TLomarSOForm w;
         w.show();
+        QVERIFY(test::settled());
         w.cxButton3->click();  // the seam cancels
+        QVERIFY(test::settled());
         QCOMPARE(w.TxtARCode->text(), QString());
         QCOMPARE(w.cxGrid1->rowCount(), 0);
         QCOMPARE(ui.errors, QStringList());
@@ -257,9 +280,11 @@ private slots:
         test::RecordingSeam ui;
         TLomarSOForm w;
         w.show();
+        QVERIFY(test::settled());
         if (lookupRow >= 0) {
             ui.onModal = pick(lookupRow);
             w.cxButton3->click();
+            QVERIFY(test::settled());
         }
         // What the window looks like each time the bar moves.
         QList<int> values;
@@ -274,6 +299,7 @@ private slots:
         });
         ui.confirmAnswers = {answer};
         w.cxButton2->click();
+        QVERIFY(test::settled());
         QCOMPARE(ui.confirms, QStringList{"ยืนยันการนำเข้าข้อมูล"});
         QCOMPARE(ui.errors, errors);
         QCOMPARE(ui.infos, infos);

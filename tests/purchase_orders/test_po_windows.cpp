@@ -1,6 +1,7 @@
 // The exchange list, the finder and the detail views as real windows on the offscreen
 // platform, over the private server, with LINE and Slack on loopback sinks.
 #include "data/DBM.h"
+#include "frame/GridTestKit.h"
 #include "frame/DataGrid.h"
 #include "http_sink/HttpSink.h"
 #include "purchase_orders/FindTPOOrderU.h"
@@ -123,6 +124,7 @@ class TestPoWindows : public QObject {
     {
         auto w = std::make_unique<TPOForm>();
         w->show();
+        test::settled();
         return w;
     }
     // Drives the finder of "เพิ่ม": today's dates, search, pick docno, confirm as told.
@@ -133,14 +135,18 @@ class TestPoWindows : public QObject {
             if (!f)
                 return int(QDialog::Rejected);
             f->show();
+            test::settled();
             f->BtnFind->click();
+            test::settled();
             const QStringList docs = column(f->cxGrid1, "DocNO");
             const int row = docs.indexOf(docno);
             if (row < 0)
                 return int(QDialog::Rejected);
             f->cxGrid1->view()->setCurrentIndex(f->cxGrid1->model()->indexOfPosition(row));
+            test::settled();
             seam_->confirmAnswers = {confirm};
             f->BtnSelected->click();
+            test::settled();
             return f->isVisible() ? int(QDialog::Rejected) : f->result();
         };
     }
@@ -189,6 +195,7 @@ private slots:
             w->findChild<QDateEdit *>("Dtp1")->setDate(from);
             w->findChild<QDateEdit *>("Dtp2")->setDate(to);
             w->findChild<QPushButton *>("BtnSearch")->click();
+            QVERIFY(test::settled());
         }
         QCOMPARE(column(w->listGrid(), "docno"), docnos);
         // The footer adds netamount, under the column that shows totalamount.
@@ -219,6 +226,7 @@ private slots:
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-D"});
         seam_->confirmAnswers = {answer};
         w->toolItem(TDocumentFrame::ToolItem::Delete)->click();
+        QVERIFY(test::settled());
         QCOMPARE(seam_->confirms, QStringList{"ยืนยันการลบ"});
         QCOMPARE(seam_->errors, QStringList());
         QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-D'"), deleted ? 0 : 1);
@@ -245,6 +253,7 @@ private slots:
         const auto drop = qScopeGuard([] { execText("DROP TRIGGER IF EXISTS kr_report.refuse_delete"); });
         seam_->confirmAnswers = {true};
         w->toolItem(TDocumentFrame::ToolItem::Delete)->click();
+        QVERIFY(test::settled());
         QCOMPARE(seam_->errors.size(), 1);
         QVERIFY2(seam_->errors.first().contains("delete refused"), qPrintable(seam_->errors.first()));
         QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-F'"), 1);
@@ -259,9 +268,13 @@ private slots:
         auto w = openList();
         QCOMPARE(w->listGrid()->rowCount(), 0);
         w->toolItem(TDocumentFrame::ToolItem::Delete)->click();
+        QVERIFY(test::settled());
         w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QVERIFY(test::settled());
         w->SendLine1->trigger();
+        QVERIFY(test::settled());
         w->SendSlack1->trigger();
+        QVERIFY(test::settled());
         QCOMPARE(seam_->confirms + seam_->errors + seam_->infos, QStringList());
         QCOMPARE(seam_->modalDialogs, QStringList());
         QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
@@ -283,6 +296,7 @@ private slots:
         exchangeOrder("PO-L", today, 10, 10, {}, 2);
         auto w = openList();
         w->findChild<QTabWidget *>("cxPageControl1")->setCurrentIndex(1);
+        QVERIFY(test::settled());
         QCOMPARE(column(w->cxGrid2, "itemcode"), (QStringList{"I1", "I2"}));
     }
 
@@ -328,6 +342,7 @@ private slots:
                 poLines = p->cxGrid1->rowCount();
                 poFooter = p->cxGrid1->footerText("amount") + u'|' + p->cxGrid1->footerDisplayText("amount");
                 p->BtnView->click();
+                test::settled();
             } else if (auto *s = qobject_cast<TSODetailForm *>(d)) {
                 soBox = s->TxtDocNo->text();
                 soNumber = s->TxtPONo->text();
@@ -339,6 +354,7 @@ private slots:
         };
         auto w = openList();
         w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QVERIFY(test::settled());
         QCOMPARE(poBoxes, QStringLiteral("PO-V|AR-01|%1|1,234.50|หมายเหตุ ").arg(so));
         QCOMPARE(poLines, 3);
         QCOMPARE(poFooter, QStringLiteral("600.00|มูลค่ารวม"));  // the lines' amounts, totalled
@@ -380,9 +396,11 @@ private slots:
             titles << d->windowTitle();
             if (auto *p = qobject_cast<TPODetailForm *>(d))
                 p->BtnView->click();
+                test::settled();
             return int(QDialog::Accepted);
         };
         w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QVERIFY(test::settled());
         QCOMPARE(titles, shown);
         QCOMPARE(seam_->errors.size(), 1);
         QVERIFY2(seam_->errors.first().contains(missing), qPrintable(seam_->errors.first()));
@@ -430,6 +448,7 @@ private slots:
         QCOMPARE(w->listGrid()->rowCount(), 0);
         finderPicks("PO'9", true);
         w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        QVERIFY(test::settled());
         QCOMPARE(seam_->modalDialogs, QStringList{"zel::TFinTPOOrderForm"});
         QCOMPARE(seam_->confirms, QStringList{"ยืนยันการเลือก"});
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO'9"});  // reloaded
@@ -472,6 +491,7 @@ private slots:
         // No to the confirmation: nothing stored, the finder stays open (then cancelled).
         finderPicks("PO-N1", false);
         w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        test::settled();
         QCOMPARE(seam_->confirms, QStringList{"ยืนยันการเลือก"});
         QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-N1'"), 0);
         QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
@@ -481,12 +501,16 @@ private slots:
         seam_->onModal = [this](QDialog *d) {
             auto *f = qobject_cast<TFinTPOOrderForm *>(d);
             f->show();
+            test::settled();
             f->Dtp1->setDate(today.addDays(1));
             f->BtnFind->click();
+            test::settled();
             f->BtnSelected->click();
+            test::settled();
             return f->isVisible() ? int(QDialog::Rejected) : f->result();
         };
         w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        QVERIFY(test::settled());
         QCOMPARE(seam_->infos, QStringList{"ไม่พบข้อมูล"});
         QCOMPARE(seam_->confirms, QStringList());
     }
@@ -504,6 +528,7 @@ private slots:
         const auto drive = seam_->onModal;
         seam_->onModal = [&](QDialog *d) { return result = drive(d); };
         w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        QVERIFY(test::settled());
         QCOMPARE(result, int(TFinTPOOrderForm::Yes));
         QCOMPARE(seam_->errors.size(), 1);
         QVERIFY2(seam_->errors.first().contains("ordertoarcode"), qPrintable(seam_->errors.first()));
@@ -518,7 +543,9 @@ private slots:
         exchangeOrder("PO'R", today, 1, 1);
         auto w = openList();
         w->SendLine1->trigger();
+        QVERIFY(test::settled());
         w->SendSlack1->trigger();
+        QVERIFY(test::settled());
         QCOMPARE(seam_->errors, QStringList());
         QCOMPARE(line_->requests().size(), 1);
         QByteArray v = line_->requests().first().body.mid(8);
@@ -530,6 +557,7 @@ private slots:
         // A refused webhook is an error the default box shows.
         slack_->setAnswer(410, "gone", "text/plain");
         w->SendSlack1->trigger();
+        QVERIFY(test::settled());
         QCOMPARE(seam_->errors, QStringList{"Slack: the server answered HTTP 410"});
     }
 };

@@ -226,16 +226,20 @@ private slots:
         const QRect dr3 = rowRect(w->listGrid(), "DR3");
         QVERIFY(dr3.isValid());
         QTest::mouseClick(w->listGrid()->view()->viewport(), Qt::LeftButton, {}, dr3.center());
+        QVERIFY(test::settled());
         // The details have no date filter: the use after the end is there too.
         QCOMPARE(uses(*w), QStringList({"2026-03-20 300.00", "2026-04-05 200.00"}));
         QVERIFY(!w->isDetailsTabShowing());
         const QRect dr5 = rowRect(w->listGrid(), "DR5");
         QTest::mouseClick(w->listGrid()->view()->viewport(), Qt::LeftButton, {}, dr5.center());
+        QVERIFY(test::settled());
         QTest::mouseDClick(w->listGrid()->view()->viewport(), Qt::LeftButton, {}, dr5.center());
+        QVERIFY(test::settled());
         QVERIFY(w->isDetailsTabShowing());
         QCOMPARE(uses(*w), QStringList({"2026-03-08 100.00", "2026-03-09 50.00"}));
         // A new search resets the details to the first deposit of the new result.
         w->findChild<QTabWidget *>("cxPageControl1")->setCurrentIndex(0);
+        QVERIFY(test::settled());
         searchRange(*w, QDate(2026, 2, 27), QDate(2026, 2, 27));
         ZEL_COMPARE_ROWS(*w->listGrid(), kFields, (QList<QStringList>{{"A1", "ลูกค้า ก", "DR6", "700.00", "0.00", "700.00"}}));
         QCOMPARE(uses(*w), QStringList());
@@ -275,6 +279,7 @@ private slots:
         w->findChild<QDateEdit *>("Dtp2")->setDate(kTo);
         seam->onModal = [](QDialog *) { return int(QDialog::Rejected); };
         QTest::mouseClick(w->toolItem(TDocumentFrame::ToolItem::Print), Qt::LeftButton);
+        QVERIFY(test::settled());
         QCOMPARE(seam->modalDialogs, QStringList({"QPrintPreviewDialog"}));
         QVERIFY(w->printout());
         QStringList got;
@@ -360,6 +365,7 @@ private slots:
             if (!preview)
                 return int(QDialog::Rejected);
             preview->show();
+            test::settled();
             QTest::qWait(50);
             auto *view = preview->findChild<QPrintPreviewWidget *>();
             pages = view ? view->pageCount() : -1;
@@ -367,10 +373,12 @@ private slots:
             auto *save = preview->findChild<QAction *>("SavePdf");
             if (save)
                 save->trigger();
+                test::settled();
             preview->hide();
             return int(QDialog::Rejected);
         };
         QTest::mouseClick(w->toolItem(TDocumentFrame::ToolItem::Print), Qt::LeftButton);
+        QVERIFY(test::settled());
         QCOMPARE(seam->modalDialogs, QStringList({"QPrintPreviewDialog", "QFileDialog"}));
         QCOMPARE(pages, 1);
         QCOMPARE(zoom, 1.0);

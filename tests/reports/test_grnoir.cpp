@@ -144,6 +144,7 @@ private slots:
                                         "รายการสินค้า", "ยอดรับสินค้า", "ยอดตั้งหนี้", "คงเหลือ"}));
         // The detail grids are headed by their field names, stacked, 278 high.
         w->showDetailsTab();
+        QVERIFY(test::settled());
         for (DataGrid *g : {w->cxGrid1, w->cxGrid2}) {
             QVERIFY(!g->isGroupPanelVisible());
             QVERIFY(g->isFooterVisible());
@@ -277,7 +278,9 @@ private slots:
         const QRect r = rowRect(w->cxGrid3, docNo);
         QVERIFY(r.isValid());
         QTest::mouseClick(w->cxGrid3->view()->viewport(), Qt::LeftButton, {}, r.center());
+        QVERIFY(test::settled());
         QTest::mouseDClick(w->cxGrid3->view()->viewport(), Qt::LeftButton, {}, r.center());
+        QVERIFY(test::settled());
         QVERIFY(w->isDetailsTabShowing());
         ZEL_COMPARE_ROWS(*w->cxGrid1, (QStringList{"ItemCode", "Amount"}), lines);
         ZEL_COMPARE_ROWS(*w->cxGrid2, (QStringList{"DocNo", "ItemCode", "NetAmount"}), invoices);
@@ -286,9 +289,11 @@ private slots:
         // Back to the list and to the details by the tab: loaded again for the current row.
         auto *pages = w->findChild<QTabWidget *>("cxPageControl1");
         pages->setCurrentIndex(0);
+        QVERIFY(test::settled());
         test::exec("INSERT INTO zel63.BCIRSUB (DocNo, GRRefNo, ItemCode, NetAmount) VALUES ('IRX', :d, 'I1', 1)",
                    {{"d", docNo}});
         pages->setCurrentIndex(1);
+        QVERIFY(test::settled());
         QCOMPARE(w->cxGrid2->rowCount(), invoices.size() + 1);
         test::exec("DELETE FROM zel63.BCIRSUB WHERE DocNo = 'IRX'");
         QCOMPARE(seam->errors, QStringList());
@@ -302,6 +307,7 @@ private slots:
         QVERIFY(w);
         searchRange(*w);
         w->showDetailsTab();
+        QVERIFY(test::settled());
         const QString chosen = dir->filePath("gr.xlsx");
         seam->onModal = [&](QDialog *d) {
             auto *fd = qobject_cast<QFileDialog *>(d);
@@ -311,6 +317,7 @@ private slots:
             return int(QDialog::Accepted);
         };
         QTest::mouseClick(w->toolItem(TDocumentFrame::ToolItem::ExportExcel), Qt::LeftButton);
+        QVERIFY(test::settled());
         QCOMPARE(seam->errors, QStringList());
         xlstest::FreeXlBook book(dir->filePath("gr.xls"));
         QCOMPARE(book.status(), FREEXL_OK);
@@ -333,6 +340,7 @@ private slots:
         auto w = open();
         QVERIFY(w);
         w->findChild<QTabWidget *>("cxPageControl1")->setCurrentIndex(1);
+        QVERIFY(test::settled());
         // Both statements ran, for no document.
         QVERIFY(w->details());
         QVERIFY(w->details()->QryBCAPInvoiceSub);
@@ -365,9 +373,11 @@ private slots:
         const QRect r = rowRect(w->cxGrid3, "GR2");
         QVERIFY(r.isValid());
         QTest::mouseClick(w->cxGrid3->view()->viewport(), Qt::LeftButton, {}, r.center());
+        QVERIFY(test::settled());
         const QString name = "zel63." + table, off = name + "_off";
         test::exec("RENAME TABLE " + name + " TO " + off);
         QTest::mouseDClick(w->cxGrid3->view()->viewport(), Qt::LeftButton, {}, r.center());
+        QVERIFY(test::settled());
         test::exec("RENAME TABLE " + off + " TO " + name);
         QVERIFY(w->isDetailsTabShowing());
         QCOMPARE(seam->errors.size(), 1);
@@ -396,6 +406,7 @@ private slots:
         QCOMPARE(w->cxGrid3->rowCount(), 0);
         // The first detail query fails: the second is not run.
         w->findChild<QTabWidget *>("cxPageControl1")->setCurrentIndex(1);
+        QVERIFY(test::settled());
         QCOMPARE(seam->errors.size(), 2);
         QVERIFY(!w->details());
         QVERIFY(w->isVisible());

@@ -1,4 +1,5 @@
 #include "data/DBM.h"
+#include "frame/GridTestKit.h"
 #include "reports/ReportBalance.h"
 #include "reports/ReportBalanceU.h"
 #include "support/ErpKit.h"
@@ -247,10 +248,13 @@ private slots:
         test::RecordingSeam ui;
         TReportBalanceForm form;
         form.show();
+        QVERIFY(test::settled());
         form.cxTextEdit1->setText(code1);
         form.cxTextEdit2->setText(code2);
         form.findChild<QPushButton *>("BtnSearch")->click();
+        QVERIFY(test::settled());
         form.cxButton2->click();
+        QVERIFY(test::settled());
         QCOMPARE(ui.busyCount, 0);  // no statement ran
         QCOMPARE(ui.errors, QStringList());
         QCOMPARE(form.listGrid()->rowCount(), 0);
@@ -261,6 +265,7 @@ private slots:
         test::RecordingSeam ui;
         TReportBalanceForm form;
         form.show();
+        QVERIFY(test::settled());
         QCOMPARE(form.windowTitle(), QStringLiteral("ReportBalanceForm"));
         QCOMPARE(form.findChild<QDateEdit *>("Dtp1")->date(), QDate::currentDate());
         QCOMPARE(form.findChild<QDateEdit *>("Dtp2")->date(), QDate::currentDate());
@@ -275,11 +280,13 @@ private slots:
         form.cxTextEdit1->setText("T1");
         form.cxTextEdit2->setText("T1");
         form.findChild<QPushButton *>("BtnSearch")->click();
+        QVERIFY(test::settled());
         QCOMPARE(ui.errors, QStringList());
         QCOMPARE(form.listGrid()->rowCount(), 1);
         QCOMPARE(form.listGrid()->result().value(0, "BalanceQty").toDouble(), 10.0);
 
         form.cxButton2->click();  // the second database
+        QVERIFY(test::settled());
         QCOMPARE(ui.errors, QStringList());
         QCOMPARE(form.listGrid()->rowCount(), 1);
         QCOMPARE(form.listGrid()->result().value(0, "BalanceQty").toDouble(), 42.0);
@@ -287,6 +294,7 @@ private slots:
         QCOMPARE(form.cxLabel3->text(), QStringLiteral("zel63"));  // still names the main one
 
         form.findChild<QPushButton *>("BtnSearch")->click();  // and back
+        QVERIFY(test::settled());
         QCOMPARE(form.listGrid()->result().value(0, "BalanceQty").toDouble(), 10.0);
         QCOMPARE(ui.busyDepth, 0);
     }
@@ -298,14 +306,17 @@ private slots:
         test::RecordingSeam ui;
         TReportBalanceForm form;
         form.show();
+        QVERIFY(test::settled());
         form.cxTextEdit1->setText("T0");
         form.cxTextEdit2->setText("T9");
         form.cxButton2->click();
+        QVERIFY(test::settled());
         QCOMPARE(ui.errors.size(), 1);
         QVERIFY(!ui.errors[0].isEmpty());
         QVERIFY(form.isVisible());
         QCOMPARE(ui.busyDepth, 0);
         form.findChild<QPushButton *>("BtnSearch")->click();
+        QVERIFY(test::settled());
         QCOMPARE(ui.errors.size(), 1);
         QCOMPARE(form.listGrid()->rowCount(), 10);
     }
@@ -324,13 +335,16 @@ private slots:
         };
         TReportBalanceForm form;
         form.show();
+        QVERIFY(test::settled());
         form.findChild<QDateEdit *>("Dtp1")->setDate(kFrom);
         form.findChild<QDateEdit *>("Dtp2")->setDate(kTo);
         form.cxTextEdit1->setText("V1");
         form.cxTextEdit2->setText("V1");
         form.findChild<QPushButton *>("BtnSearch")->click();
+        QVERIFY(test::settled());
         QCOMPARE(form.listGrid()->rowCount(), 1);
         form.toolItem(TDocumentFrame::ToolItem::ExportExcel)->click();
+        QVERIFY(test::settled());
         QCOMPARE(ui.errors, QStringList());
         QVERIFY(!QFile::exists(chosen));
         const QString written = out.filePath("stock.xls");

@@ -35,6 +35,7 @@ class TestReportBalanceUser : public QObject {
     {
         auto f = std::make_unique<TReportBalanceForm>();
         f->show();
+        test::settled();
         f->activateWindow();
         if (!QTest::qWaitForWindowActive(f.get()))
             return {};
@@ -86,6 +87,7 @@ private slots:
         const QString host = test::testServer().host;
 
         f->cxButton2->click();
+        QVERIFY(test::settled());
         QCOMPARE(ui->errors, QStringList());
         QCOMPARE(f->listGrid()->rowCount(), 1);
         QCOMPARE(f->sourceLine(), QStringLiteral("ข้อมูลจาก Tarnbeck: Server %1 DB tarnbeck63").arg(host));
@@ -98,6 +100,7 @@ private slots:
         QCOMPARE(line->geometry().center().y(), f->cxLabel3->geometry().center().y());
 
         f->findChild<QPushButton *>("BtnSearch")->click();
+        QVERIFY(test::settled());
         QCOMPARE(f->listGrid()->rowCount(), 2);
         QCOMPARE(f->sourceLine(), QStringLiteral("ข้อมูลจาก Velbrook: Server %1 DB zel63").arg(host));
     }
@@ -109,8 +112,10 @@ private slots:
         auto f = open();
         QVERIFY(f);
         f->findChild<QPushButton *>("BtnSearch")->click();
+        QVERIFY(test::settled());
         QCOMPARE(f->listGrid()->rowCount(), 2);
         f->cxButton2->click();
+        QVERIFY(test::settled());
         QCOMPARE(ui->errors.size(), 1);
         QCOMPARE(f->listGrid()->rowCount(), 0);
         QCOMPARE(f->listGrid()->rowCountText(), QStringLiteral("0"));
@@ -123,6 +128,7 @@ private slots:
         auto f = open();
         QVERIFY(f);
         f->findChild<QPushButton *>("BtnSearch")->click();
+        QVERIFY(test::settled());
         DataGrid *g = f->listGrid();
         const QHeaderView *h = g->header();
         const QFontMetrics fm(g->view()->font());
@@ -155,11 +161,13 @@ private slots:
         // Enter in a code box runs "ค้นหา Velbrook".
         f->cxTextEdit2->setFocus();
         QTest::keyClick(f->cxTextEdit2, Qt::Key_Return);
+        QVERIFY(test::settled());
         QCOMPARE(f->listGrid()->rowCount(), 2);
         QVERIFY(f->sourceLine().contains(QStringLiteral("Velbrook")));
         // Escape keeps the window and its result.
         f->listGrid()->view()->setFocus();
         QTest::keyClick(f->listGrid()->view(), Qt::Key_Escape);
+        QVERIFY(test::settled());
         QVERIFY(f->isVisible());
         QCOMPARE(f->listGrid()->rowCount(), 2);
         // Tab: the code boxes stand between the dates and the buttons, before the tool pane.
