@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QTreeView>
+#include <atomic>
 #include <memory>
 
 namespace zel::test {
@@ -169,6 +170,26 @@ inline bool settle(QWidget &w, int timeoutMs = 60000)
     QCoreApplication::processEvents();
     return true;
 }
+
+// Waits until the worker of `id` has run or dropped everything posted to it before: a late
+// result of a cancelled or superseded request has arrived by then.
+inline bool drain(ConnectionId id, int timeoutMs = 60000)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    DBModule->workers[id].post(std::make_shared<WorkTicket>(), DBModule->connectionSettings(),
+                               [done](WorkConnections &) { *done = true; });
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!*done) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// The window's work as the user sees it: its label line and its "ยกเลิก".
+inline QPushButton *cancelButton(QWidget &w) { return w.findChild<QPushButton *>("BtnCancelWork"); }
 
 // settle() over every window the application has open.
 inline bool settled(int timeoutMs = 60000)

@@ -313,6 +313,43 @@ private slots:
         QCOMPARE(m->db->ZelConn.database(), QStringLiteral("zel"));
         QCOMPARE(ui.busyDepth, 0);
     }
+
+    // "ยกเลิก" during the upload: the window is free at once, nothing of the upload is stored
+    // (the account keeps the rows of its last good upload), the label line says so, and the
+    // next upload on the same worker goes through.
+    void cancelledUploadStoresNothing()
+    {
+        test::RecordingSeam ui;
+        ui.onModal = pick(1);
+        TLomarSOForm w;
+        w.show();
+        w.cxButton3->click();
+        QVERIFY(test::settled());
+        QCOMPARE(w.TxtARCode->text(), QStringLiteral("AR-L1"));
+        const Rows before = allRows();
+        auto lock = std::make_unique<test::TableLock>(QStringLiteral("vozuzudiru.ap_invoioce_detailsub"));
+        ui.confirmAnswers = {true};
+        w.cxButton2->click();
+        QVERIFY(lock->waitUntilBlocking());
+        QVERIFY(w.isUploading() && w.work().isBusy());
+        QTRY_VERIFY(test::cancelButton(w)->isVisible());
+        QTest::mouseClick(test::cancelButton(w), Qt::LeftButton);
+        QVERIFY(!w.work().isBusy() && !w.isUploading());
+        QVERIFY2(w.work().status().startsWith(QStringLiteral("ยกเลิกแล้ว: ไม่ได้นำเข้าข้อมูล")), qPrintable(w.work().status()));
+        QVERIFY(!w.Prgressbar->isVisible());
+        QVERIFY(w.cxButton2->isEnabled());
+        lock.reset();
+        QVERIFY(test::drain(ConnectionId::Zel));
+        QCOMPARE(allRows(), before);
+        QCOMPARE(ui.infos, QStringList());
+        QCOMPARE(ui.errors, QStringList());
+
+        ui.confirmAnswers = {true};
+        w.cxButton2->click();
+        QVERIFY(test::settled());
+        QCOMPARE(ui.infos, QStringList{"นำเข้าสำเร็จ"});
+        QCOMPARE(invoiceRows("AR-L1"), expectedInvoicesL1());
+    }
 };
 
 QTEST_MAIN(TestInvoiceWindows)

@@ -394,9 +394,10 @@ private slots:
         QStringList titles;
         seam_->onModal = [&](QDialog *d) -> int {
             titles << d->windowTitle();
-            if (auto *p = qobject_cast<TPODetailForm *>(d))
+            if (auto *p = qobject_cast<TPODetailForm *>(d)) {
                 p->BtnView->click();
                 test::settled();
+            }
             return int(QDialog::Accepted);
         };
         w->toolItem(TDocumentFrame::ToolItem::Browse)->click();

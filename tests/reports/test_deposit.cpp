@@ -371,9 +371,10 @@ private slots:
             pages = view ? view->pageCount() : -1;
             zoom = view ? view->zoomFactor() : 0;
             auto *save = preview->findChild<QAction *>("SavePdf");
-            if (save)
+            if (save) {
                 save->trigger();
                 test::settled();
+            }
             preview->hide();
             return int(QDialog::Rejected);
         };

@@ -3,6 +3,7 @@
 #include "frame/GridTestKit.h"
 #include "reports/GrNoIrU.h"
 #include "support/ErpKit.h"
+#include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 #include "xls/XlsReadBack.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace zel;
@@ -410,6 +412,88 @@ private slots:
         QCOMPARE(seam->errors.size(), 2);
         QVERIFY(!w->details());
         QVERIFY(w->isVisible());
+    }
+
+    // The search runs on the worker while the window stays live: its inputs off, the label line
+    // saying what it does; "ยกเลิก" ends it at once, leaves the list empty without an error box,
+    // and the next search on the same worker gives its rows; a window closed meanwhile drops
+    // the late result.
+    void searchWhileTheServerHoldsIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancelled") << "cancel";
+        QTest::newRow("window closed") << "close";
+    }
+    void searchWhileTheServerHoldsIt()
+    {
+        QFETCH(QString, how);
+        auto w = open();
+        QVERIFY(w);
+        auto lock = std::make_unique<test::TableLock>(QStringLiteral("zel63.bcapinvoice"));
+        w->findChild<QDateEdit *>("Dtp1")->setDate(kFrom);
+        w->findChild<QDateEdit *>("Dtp2")->setDate(kTo);
+        QTest::mouseClick(w->findChild<QPushButton *>("BtnSearch"), Qt::LeftButton);
+        QVERIFY(lock->waitUntilBlocking());
+        QVERIFY(w->work().isBusy());
+        for (const char *name : {"BtnSearch", "cxButton1", "Dtp1"})
+            QVERIFY2(!w->findChild<QWidget *>(name)->isEnabled(), name);
+        QTRY_VERIFY(test::cancelButton(*w)->isVisible());  // after half a second
+        QVERIFY2(w->work().status().startsWith(QStringLiteral("กำลังค้นหา… ")), qPrintable(w->work().status()));
+        QVERIFY(w->work().status().contains(QStringLiteral("วินาที")));
+
+        if (how == u"cancel") {
+            QTest::mouseClick(test::cancelButton(*w), Qt::LeftButton);
+            QVERIFY(!w->work().isBusy());  // free at once, before the server has answered
+            QCOMPARE(w->work().status(), QStringLiteral("ยกเลิกแล้ว"));
+            QCOMPARE(w->cxGrid3->rowCount(), 0);
+            QVERIFY(w->findChild<QWidget *>("BtnSearch")->isEnabled());
+            QVERIFY(!test::cancelButton(*w)->isVisible());
+            lock.reset();
+            searchRange(*w);
+            QCOMPARE(w->cxGrid3->rowCount(), 6);
+            QCOMPARE(w->work().status(), QString());
+        } else {
+            w->close();
+            QVERIFY(!w->work().isBusy());
+            lock.reset();
+            QVERIFY(test::drain(ConnectionId::Dovel));
+            QCOMPARE(w->cxGrid3->rowCount(), 0);  // the late rows were dropped
+            w.reset();
+            auto again = open();
+            searchRange(*again);
+            QCOMPARE(again->cxGrid3->rowCount(), 6);
+        }
+        QCOMPARE(seam->errors, QStringList());
+    }
+
+    // A server that stops answering: the window repaints and counts the seconds meanwhile, and
+    // the time-out still ends the search with its message.
+    void stalledServerKeepsTheWindowLive()
+    {
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        db->DovelConn.setPort(proxy.port());
+        db->DovelConn.setQueryTimeout(2);
+        auto w = open();
+        QVERIFY(w);
+        searchRange(*w);  // the link is up
+        QCOMPARE(w->cxGrid3->rowCount(), 6);
+        proxy.setStalled(true);
+        int ticks = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, [&] { ++ticks; });
+        beat.start(10);
+        QStringList statuses;
+        connect(&beat, &QTimer::timeout, [&] { statuses << w->work().status(); });
+        QTest::mouseClick(w->findChild<QPushButton *>("BtnSearch"), Qt::LeftButton);
+        QVERIFY(test::settle(*w));
+        beat.stop();
+        QVERIFY2(ticks > 50, qPrintable(QString::number(ticks)));  // the event loop went on
+        QVERIFY(statuses.contains(QStringLiteral("กำลังค้นหา… 1.0 วินาที")));
+        QCOMPARE(seam->errors.size(), 1);
+        QVERIFY2(seam->errors[0].contains(QStringLiteral("ไม่ตอบภายใน 2 วินาที")), qPrintable(seam->errors[0]));
+        QCOMPARE(w->cxGrid3->rowCount(), 0);
+        proxy.setStalled(false);
     }
 };
 

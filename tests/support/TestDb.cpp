@@ -1,9 +1,11 @@
 #include "support/TestDb.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTextStream>
 #include <memory>
 #include <stdexcept>
@@ -95,6 +97,41 @@ void writeErpProfiles(const QString &folder, int tarnbeckPort)
     QFile settings(folder + QStringLiteral("/Settings.ini"));
     if (!settings.open(QIODevice::WriteOnly) || settings.write("[ZEL]\nERP_PROVIDER=MySQL\n") < 0)
         throw std::runtime_error("cannot write Settings.ini");
+}
+
+TableLock::TableLock(const QString &table)
+{
+    static int count = 0;
+    session_ = std::make_unique<DbConnection>(QStringLiteral("test-lock-%1").arg(++count), Provider::MySQL);
+    pointAtTestServer(*session_, QString());
+    session_->open();
+    QSqlQuery q(QSqlDatabase::database(session_->name()));
+    if (!q.exec(QStringLiteral("LOCK TABLES %1 WRITE").arg(table)))
+        qFatal("LOCK TABLES %s: %s", qPrintable(table), qPrintable(q.lastError().text()));
+}
+
+TableLock::~TableLock() { release(); }
+
+bool TableLock::waitUntilBlocking(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (query(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST "
+                                 "WHERE STATE LIKE 'Waiting for table%'"))
+                .value(0, QStringLiteral("n"))
+                .toInt() > 0)
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+void TableLock::release()
+{
+    if (!session_)
+        return;
+    QSqlQuery(QSqlDatabase::database(session_->name())).exec(QStringLiteral("UNLOCK TABLES"));
+    session_.reset();
 }
 
 } // namespace zel::test

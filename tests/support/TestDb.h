@@ -2,6 +2,7 @@
 #include "data/DbConnection.h"
 
 #include <QString>
+#include <memory>
 
 namespace zel::test {
 
@@ -36,6 +37,22 @@ void writePlainProfile(const QString &path, const QString &server, const QString
 // Tarnbeck.ini on "tarnbeck63" (its port given, to make it unreachable), all on the test server;
 // and a Settings.ini that puts the ERP connections on the MySQL provider.
 void writeErpProfiles(const QString &folder, int tarnbeckPort = 0);
+
+// LOCK TABLES ... WRITE on one table from a session of its own: work that touches the table
+// waits on the server until the lock is released (or the work is cancelled).
+class TableLock {
+public:
+    explicit TableLock(const QString &table);
+    ~TableLock();
+    TableLock(const TableLock &) = delete;
+    TableLock &operator=(const TableLock &) = delete;
+    // True once another session waits for the lock (events are processed meanwhile).
+    bool waitUntilBlocking(int timeoutMs = 20000);
+    void release();
+
+private:
+    std::unique_ptr<DbConnection> session_;
+};
 
 QString fixturesDir();
 QString sourceDir();
