@@ -2,6 +2,7 @@ target_sources(zel_core PRIVATE
   data/NamedSql.h data/NamedSql.cpp
   data/ResultTable.h
   data/DbConnection.h data/DbConnection.cpp
+  data/OdbcDrivers.h data/OdbcDrivers.cpp
   data/DbQuery.h data/DbQuery.cpp
   data/Transaction.h data/Transaction.cpp
   data/IniFile.h data/IniFile.cpp
