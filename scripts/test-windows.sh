@@ -104,7 +104,7 @@ if [[ $# -eq 0 ]]; then
   win_current="GUI smoke test"
   stop_wine
   rc=0
-  bash "$root/tests/windows/smoke_wine.sh" "$stage" "$work" "$db" "$linux" >"$work/smoke.log" 2>&1 || rc=$?
+  bash "$root/tests/windows/smoke_wine.sh" "$stage" "$work" "$linux" >"$work/smoke.log" 2>&1 || rc=$?
   sed 's/^/  /' "$work/smoke.log" | tail -n 20
   if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe: login, stock report, export)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
 fi

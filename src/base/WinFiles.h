@@ -10,7 +10,7 @@
 
 namespace zel::win {
 
-// An absolute path in the form the wide-character calls take: backslashes, and the \\?\
+// An absolute path in the form the wide-character calls take: backslashes, and the "\\?\"
 // prefix so that a path past 260 characters still works.
 std::wstring path(const QString &p);
 

@@ -59,7 +59,7 @@ std::optional<QString> unprotectSecret(const QString &stored)
         return std::nullopt;
     auto decoded = QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()).toLatin1(),
                                                   QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded->isEmpty())
+    if (!decoded || decoded.decoded.isEmpty())
         return std::nullopt;
     QByteArray &blob = *decoded;
     DATA_BLOB src{DWORD(blob.size()), reinterpret_cast<BYTE *>(blob.data())}, out{};

@@ -2,6 +2,7 @@
 // structured-storage container is checked by the same independent reader as libgsf's.
 //   xls_cases write DIR   writes every case into DIR (on either system)
 //   xls_cases check DIR   reads each back with FreeXL and compares it cell by cell (Linux)
+//   xls_cases dump FILE   prints a workbook's cells as FreeXL reads them (Linux)
 #include "base/Errors.h"
 #include "xls/XlsWriter.h"
 
@@ -219,6 +220,24 @@ int check(const QString &dir)
     }
     return failed;
 }
+
+// Every sheet's cells as FreeXL reads them, one row a line, cells apart by '|'.
+int dump(const QString &path)
+{
+    xlstest::FreeXlBook book(path);
+    if (book.status() != FREEXL_OK) {
+        std::printf("FreeXL cannot open %s (%d)\n", qPrintable(path), book.status());
+        return 1;
+    }
+    for (int s = 0; s < book.sheetCount(); ++s) {
+        if (!book.select(s))
+            return 1;
+        std::printf("sheet %s: %u rows\n", qPrintable(book.sheetName(s)), book.rows());
+        for (unsigned r = 0; r < book.rows(); ++r)
+            std::printf("%s\n", qPrintable(book.row(r).join(u'|')));
+    }
+    return 0;
+}
 #endif
 
 } // namespace
@@ -228,7 +247,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: xls_cases write|check DIR\n");
+        std::fprintf(stderr, "usage: xls_cases write|check DIR | dump FILE\n");
         return 2;
     }
     if (args[1] == QLatin1String("write"))
@@ -236,6 +255,8 @@ int main(int argc, char **argv)
 #ifndef Q_OS_WIN
     if (args[1] == QLatin1String("check"))
         return check(args[2]) ? 1 : 0;
+    if (args[1] == QLatin1String("dump"))
+        return dump(args[2]);
 #endif
     std::fprintf(stderr, "unknown command %s\n", qPrintable(args[1]));
     return 2;
