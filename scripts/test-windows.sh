@@ -65,8 +65,11 @@ run_test() {  # name [args...]
   local name="$1" log="$work/$1.log" rc=0
   shift
   win_step "under Wine: $name"
+  # Qt Test's own output file: under Wine its stdout does not reach a pipe or a file.
+  rm -f "$log"
   (cd "$tests" && ZEL_TESTDB_DIR="$(winpath "$db")" QT_QPA_PLATFORM=offscreen \
-     timeout 900 "$wine" "$tests/$name.exe" "$@") >"$log" 2>&1 || rc=$?
+     timeout 900 "$wine" "$tests/$name.exe" -o "$(winpath "$log"),txt" "$@") >"$work/$name.wine.log" 2>&1 || rc=$?
+  [[ -f "$log" ]] || { echo "no output from $name" > "$log"; rc=${rc/#0/1}; }
   grep -E '^(PASS|FAIL!|XFAIL|SKIP|Totals:)' "$log" | grep -v '^PASS' | sed 's/^/  /' || true
   if [[ $rc -eq 0 ]]; then results+=("PASS  $name"); else results+=("FAIL  $name (exit $rc, log $log)"); failed=1; fi
 }

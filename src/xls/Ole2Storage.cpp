@@ -4,6 +4,8 @@
 #include "base/WinFiles.h"
 #include "xls/XlsFile.h"
 
+#include <QByteArray>
+
 #include <objbase.h>
 #include <ole2.h>
 
@@ -114,12 +116,15 @@ private:
 
 } // namespace
 
+constexpr qint64 MiniStreamCutoff = 4096;
+
 struct StorageOut::State {
     QString path, file;
     HANDLE h = INVALID_HANDLE_VALUE;
     FileLockBytes *bytes = nullptr;
     IStorage *storage = nullptr;
     IStream *stream = nullptr;
+    qint64 written = 0;
     bool finished = false;
 
     // The file's own error where the container passed it through, else the container's.
@@ -176,6 +181,14 @@ bool StorageOut::create(const QString &file)
     hr = d->storage->CreateStream(L"Workbook", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &d->stream);
     if (FAILED(hr))
         d->fail(hr);
+    // Big sectors from the start (the stream ends up at least this long, see finish()):
+    // a stream that grows out of the mini stream leaves the container a mini stream that
+    // FreeXL does not read past.
+    ULARGE_INTEGER size;
+    size.QuadPart = MiniStreamCutoff;
+    hr = d->stream->SetSize(size);
+    if (FAILED(hr))
+        d->fail(hr);
     return true;
 }
 
@@ -191,11 +204,18 @@ void StorageOut::write(const char *p, qsizetype n)
             d->fail(STG_E_WRITEFAULT);
         p += put;
         n -= put;
+        d->written += put;
     }
 }
 
 void StorageOut::finish()
 {
+    // As Excel does, the stream takes at least 4096 bytes (zeros after the last EOF), so it
+    // never goes to the container's mini stream, which FreeXL does not read back from ole32's files.
+    if (d->written < MiniStreamCutoff) {
+        const QByteArray pad(MiniStreamCutoff - d->written, '\0');
+        write(pad.constData(), pad.size());
+    }
     HRESULT hr = d->stream->Commit(STGC_DEFAULT);
     if (FAILED(hr))
         d->fail(hr);
