@@ -2,7 +2,7 @@
 # Builds the Windows program and its test programs, and runs them under Wine against the
 # private MariaDB of the Linux suite (reached over TCP on 127.0.0.1); the .xls files the
 # Windows build writes are read back by FreeXL on the Linux side; last, zel.exe from the zip
-# is started on Xvfb, logged in, and its stock report run and exported.
+# is started on Xvfb and logged in as the sandbox user.
 #   test-windows.sh [TEST...]   only the named Windows test programs (and no GUI test)
 set -Eeuo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -83,8 +83,11 @@ foreign="$(cd "$tests" && WINEUSERNAME=zel-other USER=zel-other USERNAME=zel-oth
 export ZEL_FOREIGN_SECRET="$foreign"
 
 win_current="Windows tests"
+# Not here: test_login (it stops and restarts the server through the Linux scripts and breaks
+# the libsodium key file on purpose), and the tests of the windows, reports and uploads, which
+# are built for Linux only so far.
 all_tests=(test_win_platform test_profiles test_named_sql test_multi_row_insert test_connection test_dbmodule
-           test_transaction test_timeouts test_fault_proxy test_chat_notify test_http_sink test_login test_main_window)
+           test_transaction test_timeouts test_fault_proxy test_chat_notify test_http_sink test_main_window)
 selected=("$@")
 [[ ${#selected[@]} -gt 0 ]] || selected=("${all_tests[@]}")
 for t in "${selected[@]}"; do
@@ -109,7 +112,7 @@ if [[ $# -eq 0 ]]; then
   rc=0
   bash "$root/tests/windows/smoke_wine.sh" "$stage" "$work" "$linux" >"$work/smoke.log" 2>&1 || rc=$?
   sed 's/^/  /' "$work/smoke.log" | tail -n 20
-  if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe: login, stock report, export)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
+  if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe from the zip: Thai login dialog, login as demo)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
 fi
 
 echo

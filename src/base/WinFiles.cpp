@@ -82,9 +82,18 @@ bool writeNewFile(const QString &file, const char *data, qsizetype size, DWORD &
 bool replaceWith(const QString &from, const QString &to, DWORD &err)
 {
     const std::wstring src = path(from), dst = path(to);
-    if (GetFileAttributesW(dst.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        if (ReplaceFileW(dst.c_str(), src.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+    const DWORD old = GetFileAttributesW(dst.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES) {
+        if (ReplaceFileW(dst.c_str(), src.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            // Windows keeps them itself; Wine's ReplaceFileW does not, so say them again.
+            constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+            const DWORD now = GetFileAttributesW(dst.c_str());
+            if (now != INVALID_FILE_ATTRIBUTES && (now & kept) != (old & kept)) {
+                const DWORD want = (now & ~kept) | (old & kept);
+                SetFileAttributesW(dst.c_str(), want ? want : FILE_ATTRIBUTE_NORMAL);
+            }
             return true;
+        }
         err = GetLastError();
         if (err != ERROR_FILE_NOT_FOUND)  // else the old file went meanwhile: a plain move
             return false;

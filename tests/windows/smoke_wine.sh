@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# zel.exe from the zip under Wine on Xvfb: the login dialog in Thai, a login as the sandbox
-# user against a private MariaDB with the sample data, the stock report run and exported to
-# .xls, the file then read back by FreeXL on the Linux side.
+# zel.exe from the zip under Wine on Xvfb: the login dialog in Thai, and a login as the
+# sandbox user against a private MariaDB with the sample data (the access log shows it).
 #   smoke_wine.sh ZIP_FOLDER WORK LINUX_BUILD
 # Needs WINEPREFIX (and WINEDEBUG, WINEDLLOVERRIDES) set by scripts/test-windows.sh.
 set -Eeuo pipefail

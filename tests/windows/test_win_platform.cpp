@@ -131,7 +131,7 @@ private slots:
     void profileWriteProtectsAndKeepsTheRest()
     {
         const QString p = dir.filePath(QStringLiteral("Dovel.ini"));
-        writeBytes(p, "\xEF\xBB\xBF; hand-written\r\n[SECURITY]\r\nMainDBPath=D:\\erp\r\nPASSWORD=plain pw\r\n[Extra]\r\nx = 1\r\n");
+        writeBytes(p, "\xEF\xBB\xBF; hand-written\r\n[SECURITY]\r\nMainDBPath=D:\\erp\r\nPASSWORD=plain pw\r\nDB_PORT=0\r\n[Extra]\r\nx = 1\r\n");
         writeProfile(p, {QStringLiteral("db.local"), QStringLiteral("Zel63"), QStringLiteral("qad"), Thai, QStringLiteral("1433")});
         const QByteArray written = readBytes(p);
         QVERIFY(written.startsWith("\xEF\xBB\xBF; hand-written\r\n[SECURITY]\r\nMainDBPath=D:\\erp\r\nPASSWORD=dpapi:"));
@@ -192,7 +192,8 @@ private slots:
     void longThaiPaths()
     {
         QFETCH(QString, name);
-        const QString folder = deepFolder(dir.path());
+        QTemporaryDir root;
+        const QString folder = deepFolder(root.path());
         QVERIFY(QDir().mkpath(folder));
         const QString ini = folder + QLatin1Char('/') + name;
         QVERIFY2(ini.size() > 260, qPrintable(QString::number(ini.size())));
