@@ -52,13 +52,16 @@ win_deb_src() {
   suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
   [[ -n "$suite" ]] || win_fail "no VERSION_CODENAME in /etc/os-release"
   # deb822 files first, then one-line entries.
+  # A machine without .sources files is no failure here: the one-line entries come next.
   uri="$(awk -v s="$suite" '
+      function take() { if (!done && t ~ /[: ]deb( |$)/ && su ~ (" " s "( |$)") && u != "") { print u " " k; done = 1 } t = u = su = k = "" }
+      FNR == 1 { take() }
       /^[Tt]ypes:/ { t = $0 } /^URIs:/ { u = $2 } /^Suites:/ { su = $0 } /^Signed-By:/ { k = $2 }
-      /^$/ { if (t ~ /deb/ && su ~ (" " s "( |$)") && u != "") { print u " " k; exit } t = u = su = k = "" }
-      END { if (t ~ /deb/ && su ~ (" " s "( |$)") && u != "") print u " " k }' \
-      /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)"
+      /^[ \t]*$/ { take() }
+      END { take() }' \
+      /etc/apt/sources.list.d/*.sources 2>/dev/null || true)"
   if [[ -z "$uri" && -f /etc/apt/sources.list ]]; then
-    uri="$(awk -v s="$suite" '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { if ($(i+1) == s) { print $i; exit } } }' /etc/apt/sources.list)"
+    uri="$(awk -v s="$suite" '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { if ($(i+1) == s) { print $i; exit } } }' /etc/apt/sources.list || true)"
   fi
   [[ -n "$uri" ]] || win_fail "no Debian entry for $suite in the machine's apt sources"
   keyring="${uri#* }"; uri="${uri%% *}"
@@ -86,7 +89,7 @@ win_source() {
     (cd "$dir" && apt-get source -qq "$pkg" >/dev/null) || win_fail "apt-get source $pkg (is the deb-src entry there?)"
     touch "$dir/.ok"
   fi
-  find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1
+  find "$dir" -mindepth 1 -maxdepth 1 -type d -print -quit
 }
 
 win_toolchain_file() { echo "$win_here/mingw.cmake"; }
@@ -120,19 +123,25 @@ win_build_qt() {
   local src; src="$(win_source qt6-base)"
   win_current="Qt"
   local mysql="$win_cache/mariadb"
-  local lib; lib="$(ls "$mysql"/lib/mariadb/libmariadb.dll.a "$mysql"/lib/libmariadb.dll.a 2>/dev/null | head -n 1)"
+  # Connector/C names its import library liblibmariadb.dll.a (the DLL is libmariadb.dll).
+  local lib="" inc="" cand
+  for cand in "$mysql"/lib/mariadb/liblibmariadb.dll.a "$mysql"/lib/mariadb/libmariadb.dll.a "$mysql"/lib/libmariadb.dll.a; do
+    [[ -f "$cand" ]] && { lib="$cand"; break; }
+  done
   [[ -n "$lib" ]] || win_fail "Connector/C import library not found under $mysql"
+  inc="$(find "$mysql/include" -name mysql.h -print -quit)"
+  [[ -n "$inc" ]] || win_fail "mysql.h not found under $mysql/include"
   win_step "configuring qtbase for Windows (the first build takes long: $win_jobs jobs)"
   rm -rf "$prefix"
   win_run cmake -S "$src" -B "$win_cache/work/qtbase" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$(win_toolchain_file)" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DFEATURE_opengl=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=ON -DFEATURE_dbus=OFF \
+    -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=ON -DFEATURE_dbus=OFF \
     -DFEATURE_tabletevent=OFF -DFEATURE_sql=ON -DFEATURE_sql_odbc=ON -DFEATURE_sql_mysql=ON \
     -DFEATURE_sql_psql=OFF -DFEATURE_sql_sqlite=OFF -DFEATURE_sql_db2=OFF -DFEATURE_sql_ibase=OFF \
     -DFEATURE_sql_oci=OFF -DFEATURE_concurrent=ON -DFEATURE_printsupport=ON \
-    -DMySQL_INCLUDE_DIR="$(dirname "$(find "$mysql/include" -name mysql.h | head -n 1)")" \
+    -DMySQL_INCLUDE_DIR="$(dirname "$inc")" \
     -DMySQL_LIBRARY="$lib"
   win_step "building qtbase for Windows"
   win_run cmake --build "$win_cache/work/qtbase" --parallel "$win_jobs"

@@ -5,3 +5,6 @@ target_sources(zel_core PRIVATE
   base/Guard.h)
 target_sources(zel_widgets PRIVATE
   base/DesktopSeam.h base/DesktopSeam.cpp)
+if(WIN32)
+  target_sources(zel_core PRIVATE base/WinFiles.h base/WinFiles.cpp)
+endif()

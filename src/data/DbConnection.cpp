@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "data/NamedSql.h"
+#include "data/OdbcDrivers.h"
 #include "data/Work.h"
 
 #include <QLibrary>
@@ -307,6 +308,12 @@ void DbConnection::open()
     QSqlDatabase d = db();
     if (d.isOpen())
         return;
+#ifdef Q_OS_WIN
+    // Windows' driver manager answers a missing driver with "data source name not found".
+    if (provider_ == Provider::SQLServer && !odbcDriverInstalled(odbcDriver_))
+        throw DbError(QStringLiteral("ไม่พบ ODBC driver \"%1\" ในเครื่องนี้ กรุณาติดตั้งก่อน "
+                                     "(the ODBC driver \"%1\" is not installed; Settings.ini: ERP_ODBC_DRIVER)").arg(odbcDriver_));
+#endif
     // From here to the end of the session's set-up, one clock: the library itself reads
     // after the login (character set, database), and a stall there may show only later.
     startWait(std::max(connectTimeout_, queryTimeout_));

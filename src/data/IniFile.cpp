@@ -6,7 +6,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "base/WinFiles.h"
+
+#include <QRandomGenerator>
+#else
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -260,9 +264,31 @@ void IniFile::save(const QString &path) const
         fail(err);
     }
 #else
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data_) != data_.size() || !f.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+    // The same order as elsewhere: a new file beside the target, flushed, then put in its
+    // place in one step. ReplaceFileW keeps the old file's attributes and permissions.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymbolicLink() && info.exists())
+        target = info.canonicalFilePath();
+    const auto fail = [&](DWORD err) {
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, win::reason(err)));
+    };
+    const QFileInfo old(target);
+    if (old.exists() && !old.isFile())
+        throw Error(QStringLiteral("Cannot write %1: not a regular file").arg(path));
+    DWORD err = 0;
+    QString tmp;
+    for (int attempt = 0;; ++attempt) {
+        tmp = target + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".tmp");
+        if (win::writeNewFile(tmp, data_.constData(), data_.size(), err))
+            break;
+        if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt == 100)
+            fail(err);
+    }
+    if (!win::replaceWith(tmp, target, err)) {
+        DeleteFileW(win::path(tmp).c_str());
+        fail(err);
+    }
 #endif
 }
 

@@ -11,6 +11,8 @@
 #include <cstring>
 
 #ifdef Q_OS_WIN
+#include "base/WinFiles.h"
+
 #include <windows.h>
 #include <dpapi.h>
 #else
@@ -41,8 +43,11 @@ QString protectSecret(const QString &plain)
 {
     QByteArray in = plain.toUtf8();
     DATA_BLOB src{DWORD(in.size()), reinterpret_cast<BYTE *>(in.data())}, out{};
-    if (!CryptProtectData(&src, L"Zel", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-        throw Error(QStringLiteral("The password could not be protected (error %1)").arg(GetLastError()));
+    const bool ok = CryptProtectData(&src, L"Zel", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+    const DWORD err = GetLastError();
+    SecureZeroMemory(in.data(), size_t(in.size()));
+    if (!ok)
+        throw Error(QStringLiteral("The password could not be protected: %1").arg(win::reason(err)));
     const QByteArray blob(reinterpret_cast<const char *>(out.pbData), int(out.cbData));
     LocalFree(out.pbData);
     return kPrefix + QString::fromLatin1(blob.toBase64());
@@ -52,7 +57,11 @@ std::optional<QString> unprotectSecret(const QString &stored)
 {
     if (!stored.startsWith(kPrefix))
         return std::nullopt;
-    QByteArray blob = QByteArray::fromBase64(stored.mid(kPrefix.size()).toLatin1());
+    auto decoded = QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()).toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return std::nullopt;
+    QByteArray &blob = *decoded;
     DATA_BLOB src{DWORD(blob.size()), reinterpret_cast<BYTE *>(blob.data())}, out{};
     if (!CryptUnprotectData(&src, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
         return std::nullopt;

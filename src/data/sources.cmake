@@ -4,6 +4,7 @@ target_sources(zel_core PRIVATE
   data/Work.h data/Work.cpp
   data/Workers.h data/Workers.cpp
   data/DbConnection.h data/DbConnection.cpp
+  data/OdbcDrivers.h data/OdbcDrivers.cpp
   data/DbQuery.h data/DbQuery.cpp
   data/Transaction.h data/Transaction.cpp
   data/IniFile.h data/IniFile.cpp

@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#ifndef Q_OS_WIN
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +22,8 @@
 #include <vector>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "base/WinFiles.h"
+#include "xls/Ole2Storage.h"
 #else
 #include <climits>
 #include <sys/stat.h>
@@ -34,6 +37,7 @@ namespace {
 constexpr int MaxLinks = 40;  // as the kernel counts before ELOOP
 constexpr qsizetype SpillChunk = 1 << 20;
 
+#ifndef Q_OS_WIN
 struct TempFile {
     QString name;
     FILE *fp = nullptr;
@@ -46,31 +50,22 @@ struct TempFile {
             QFile::remove(name);
     }
 };
+#endif
 
+#ifndef Q_OS_WIN
 FILE *openExclusive(const QString &name)
 {
-#ifdef Q_OS_WIN
-    return _wfopen(reinterpret_cast<const wchar_t *>(name.utf16()), L"wbx");
-#else
     return std::fopen(QFile::encodeName(name).constData(), "wbx");
-#endif
 }
 
 bool replaceFile(const QString &from, const QString &to, int &err)
 {
-#ifdef Q_OS_WIN
-    if (MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(to.utf16()),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    err = EACCES;
-    return false;
-#else
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
     err = errno;
     return false;
-#endif
 }
+#endif
 
 // Longest file name the folder takes, in the units its file system counts.
 qsizetype nameLimit(const QString &dir)
@@ -105,6 +100,7 @@ QString tempName(const QString &dir, const QString &fileName, qsizetype limit)
     return dir + QStringLiteral("/~") + base + tail;
 }
 
+#ifndef Q_OS_WIN
 struct GObjectRef {
     gpointer p = nullptr;
     ~GObjectRef()
@@ -119,6 +115,7 @@ QString gsfReason(GsfOutput *out)
     const GError *e = gsf_output_error(out);
     return e && e->message ? QString::fromUtf8(e->message) : QStringLiteral("write error");
 }
+#endif
 
 } // namespace
 
@@ -155,6 +152,34 @@ QString replacedFile(const QString &path)
     }
     failWrite(path, osReason(ELOOP));
 }
+
+#ifdef Q_OS_WIN
+
+void writeWorkbookFile(const QString &path, const std::function<void(const Put &)> &fill)
+{
+    const QString target = replacedFile(path);
+    const QFileInfo targetInfo(target);
+    const QString dir = targetInfo.absolutePath();
+    const qsizetype limit = nameLimit(dir);
+    StorageOut out(path);
+    QString tmp;
+    for (int attempt = 0;; ++attempt) {
+        tmp = tempName(dir, targetInfo.fileName(), limit);
+        if (out.create(tmp))
+            break;
+        if (attempt == 100)
+            failWrite(path, win::reason(ERROR_FILE_EXISTS));
+    }
+    fill([&](const char *p, qsizetype n) { out.write(p, n); });
+    out.finish();
+    DWORD err = 0;
+    if (!win::replaceWith(tmp, target, err)) {
+        DeleteFileW(win::path(tmp).c_str());
+        failWrite(path, win::reason(err));
+    }
+}
+
+#else
 
 void writeWorkbookFile(const QString &path, const std::function<void(const Put &)> &fill)
 {
@@ -220,6 +245,8 @@ void writeWorkbookFile(const QString &path, const std::function<void(const Put &
         failWrite(path, osReason(err));
     tmp.keep = true;
 }
+
+#endif
 
 SpillFile::SpillFile(const QString &path) : path_(path) {}
 

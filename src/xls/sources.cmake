@@ -5,3 +5,6 @@ target_sources(zel_core PRIVATE
   xls/XlsCells.h xls/XlsCells.cpp
   xls/XlsFile.h xls/XlsFile.cpp
   xls/XlsSharedStrings.h xls/XlsSharedStrings.cpp)
+if(WIN32)
+  target_sources(zel_core PRIVATE xls/Ole2Storage.h xls/Ole2Storage.cpp)
+endif()

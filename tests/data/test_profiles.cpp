@@ -15,13 +15,22 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace zel;
 
 namespace {
+// How a protected value begins: the Windows build (these tests run under Wine too) uses DPAPI.
+#ifdef Q_OS_WIN
+const char *const kBox = "dpapi:";
+#else
+const char *const kBox = "zelbox1:";
+#endif
+
 void writeBytes(const QString &path, const QByteArray &b)
 {
     QFile f(path);
@@ -47,7 +56,9 @@ private slots:
         QVERIFY(home.isValid());
         qputenv("HOME", QFile::encodeName(home.path()));
         QStandardPaths::setTestModeEnabled(true);
+#ifndef Q_OS_WIN
         QVERIFY(secretKeyPath().startsWith(home.path()));
+#endif
         QVERIFY(dir.isValid());
     }
 
@@ -121,9 +132,11 @@ private slots:
         QCOMPARE(unprotectSecret(stored), std::optional<QString>(secret));
         QCOMPARE(readSecret(stored), secret);
         QVERIFY(protectSecret(secret) != stored);  // a fresh nonce each time
+#ifndef Q_OS_WIN
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(secretKeyPath()).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
+#endif
     }
 
     void onlyUnprotectedValuesArePlain_data()
@@ -131,10 +144,11 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("plain");
         QTest::newRow("plain") << "secret" << true;
-        QTest::newRow("prefix inside") << "my zelbox1:pw" << true;
-        QTest::newRow("prefix only") << "zelbox1:" << false;
-        QTest::newRow("bad base64") << "zelbox1:%%%" << false;
-        QTest::newRow("short box") << "zelbox1:AAAA" << false;
+        const QString box = QLatin1String(kBox);
+        QTest::newRow("prefix inside") << "my " + box + "pw" << true;
+        QTest::newRow("prefix only") << box << false;
+        QTest::newRow("bad base64") << box + "%%%" << false;
+        QTest::newRow("short box") << box + "AAAA" << false;
     }
     void onlyUnprotectedValuesArePlain()
     {
@@ -171,7 +185,7 @@ private slots:
     void tamperedValueDoesNotOpen()
     {
         QString stored = protectSecret(QStringLiteral("abc"));
-        const int at = int(QStringLiteral("zelbox1:").size()) + 10;  // inside the nonce
+        const int at = int(qstrlen(kBox)) + 10;  // inside the nonce (DPAPI: the blob's header)
         stored[at] = stored[at] == u'A' ? u'B' : u'A';
         QVERIFY(!unprotectSecret(stored));
     }
@@ -238,7 +252,7 @@ private slots:
         const QByteArray written = readBytes(p);
         QVERIFY(!written.contains("plain pw"));
         QVERIFY(!written.contains(QStringLiteral("ไทย").toUtf8()));
-        QVERIFY(written.startsWith("; hand-written\n[SECURITY]\nMainDBPath=D:\\erp\nPASSWORD=zelbox1:"));
+        QVERIFY(written.startsWith(QByteArray("; hand-written\n[SECURITY]\nMainDBPath=D:\\erp\nPASSWORD=") + kBox));
         QVERIFY(written.endsWith("DB_PORT=1433\nDB_SERVER=db.local\nDB_NAME=Zel63\nUSERNAME=qad\n[Extra]\nx = 1\n"));
         const ProfileValues back = readProfile(p);
         QCOMPARE(back.server, v.server);
@@ -258,7 +272,7 @@ private slots:
         QCOMPARE(lines.value(1), QByteArray("DB_SERVER=s"));
         QCOMPARE(lines.value(2), QByteArray("DB_NAME=d"));
         QCOMPARE(lines.value(3), QByteArray("USERNAME=u"));
-        QVERIFY(lines.value(4).startsWith("PASSWORD=zelbox1:"));
+        QVERIFY(lines.value(4).startsWith(QByteArray("PASSWORD=") + kBox));
         QCOMPARE(lines.value(5), QByteArray("DB_PORT=0"));
     }
 
@@ -281,8 +295,10 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("inMessage");
+#ifndef Q_OS_WIN
         QTest::newRow("FIFO") << "fifo" << "not a regular file";
         QTest::newRow("link to /dev/zero") << "zero" << "not a regular file";
+#endif
         QTest::newRow("directory") << "dir" << "not a regular file";
         QTest::newRow("larger than 1 MiB") << "big" << "too large";
     }
@@ -292,9 +308,12 @@ private slots:
         QFETCH(QString, inMessage);
         QTemporaryDir d;
         const QString p = d.filePath(QStringLiteral("Zel.ini"));
+#ifndef Q_OS_WIN
         if (kind == u"fifo")
             QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
-        else if (kind == u"zero")
+        else
+#endif
+        if (kind == u"zero")
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), p));
         else if (kind == u"dir")
             QVERIFY(QDir().mkdir(p));
@@ -313,6 +332,8 @@ private slots:
             QVERIFY(QFileInfo(p).size() > 1024 * 1024);
     }
 
+#ifndef Q_OS_WIN
+    // (Windows: QFile::link makes a shortcut, no link; the replace there is tested apart.)
     void linkToARegularFileReadsAndSaves()
     {
         const QString target = path("real.ini");
@@ -425,6 +446,8 @@ private slots:
         QCOMPARE(unprotectSecret(stored), std::optional<QString>(QStringLiteral("pw")));
     }
 
+#endif
+
     void appSettingsDefaultsAndOverrides()
     {
         QTemporaryDir empty;
@@ -500,13 +523,13 @@ private slots:
     {
         QTemporaryDir d;
         writeBytes(d.filePath(QStringLiteral("Settings.ini")),
-                   "[ZEL]\nKR_PORT=x\nERP_PROVIDER=MySQL\nLINE_TIMEOUT_MS=-5\nKR_PASSWORD=zelbox1:AAAA\n");
+                   QByteArray("[ZEL]\nKR_PORT=x\nERP_PROVIDER=MySQL\nLINE_TIMEOUT_MS=-5\nKR_PASSWORD=") + kBox + "AAAA\n");
         const AppSettings s = AppSettings::load(d.path());
         QCOMPARE(s.problems.size(), 3);
         const QString all = s.problems.join(u'\n');
         for (const char *key : {"KR_PORT=x", "LINE_TIMEOUT_MS=-5", "KR_PASSWORD"})
             QVERIFY2(all.contains(QLatin1String(key)), qPrintable(all));
-        QVERIFY(!all.contains(QStringLiteral("zelbox1:AAAA")));  // a password is never shown
+        QVERIFY(!all.contains(QLatin1String(kBox) + QStringLiteral("AAAA")));  // a password is never shown
         QCOMPARE(s.krPassword, QString());
         QCOMPARE(s.erpProvider, Provider::MySQL);
     }

@@ -1,5 +1,10 @@
 #include "support/FaultProxy.h"
 
+#ifdef _WIN32
+// Winsock under the same names, so that the Windows test programs (under Wine) have the proxy too.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -8,6 +13,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -31,18 +37,63 @@ using Clock = std::chrono::steady_clock;
 // Past this much waiting data a side is not read any more, so a stalled link pushes back.
 constexpr size_t kMaxQueued = 4 * 1024 * 1024;
 
-[[noreturn]] void fail(const char *what) { throw std::runtime_error(std::string("FaultProxy: ") + what + ": " + std::strerror(errno)); }
-
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr Socket NoSocket = INVALID_SOCKET;
+constexpr int SOCK_CLOEXEC = 0, SOCK_NONBLOCK = 0, MSG_NOSIGNAL = 0, SHUT_WR = SD_SEND;
+using ssize_t = int;
+using socklen_t = int;
+int lastError() { return WSAGetLastError(); }
+bool wouldBlock(int e) { return e == WSAEWOULDBLOCK || e == WSAEINTR; }
+void closeSocket(Socket s) { ::closesocket(s); }
+int poll(pollfd *fds, size_t n, int ms) { return ::WSAPoll(fds, ULONG(n), ms); }
+void setNonBlocking(Socket s)
+{
+    u_long on = 1;
+    ::ioctlsocket(s, FIONBIO, &on);
+}
+Socket accept4(Socket s, sockaddr *a, socklen_t *l, int)
+{
+    const Socket c = ::accept(s, a, l);
+    if (c != NoSocket)
+        setNonBlocking(c);
+    return c;
+}
+struct WinsockUp {
+    WinsockUp()
+    {
+        WSADATA w;
+        WSAStartup(MAKEWORD(2, 2), &w);
+    }
+};
+#else
+using Socket = int;
+constexpr Socket NoSocket = -1;
+int lastError() { return errno; }
+bool wouldBlock(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == EINTR; }
+void closeSocket(Socket s) { ::close(s); }
+using ::poll;
+using ::accept4;
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+#endif
+
+#ifdef _WIN32
+[[noreturn]] void fail(const char *what)
+{
+    throw std::runtime_error(std::string("FaultProxy: ") + what + ": Winsock error " + std::to_string(lastError()));
+}
+#else
+[[noreturn]] void fail(const char *what) { throw std::runtime_error(std::string("FaultProxy: ") + what + ": " + std::strerror(errno)); }
+#endif
 
 // Closes with a reset instead of an orderly end, as a dropped link looks to the peer.
-void resetClose(int fd)
+void resetClose(Socket fd)
 {
-    if (fd < 0)
+    if (fd == NoSocket)
         return;
     linger l{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    ::close(fd);
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&l), sizeof l);
+    closeSocket(fd);
 }
 
 struct Chunk {
@@ -60,8 +111,8 @@ struct Direction {
 };
 
 struct Link {
-    int client = -1;
-    int server = -1;
+    Socket client = NoSocket;
+    Socket server = NoSocket;
     Direction up;   // client -> server
     Direction down; // server -> client
     qint64 budget = -1; // bytes still to forward before the cut, -1 = no cut
@@ -73,9 +124,10 @@ struct Link {
 struct FaultProxy::State {
     std::string targetHost;
     quint16 targetPort = 0;
-    int listenFd = -1;
-    int wakeRead = -1;
-    int wakeWrite = -1;
+    Socket listenFd = NoSocket;
+    // Wakes the relay's poll: a pipe, on Windows a UDP socket that sends to itself.
+    Socket wakeRead = NoSocket;
+    Socket wakeWrite = NoSocket;
     quint16 port = 0;
 
     std::atomic<int> delayMs{0};
@@ -96,10 +148,14 @@ struct FaultProxy::State {
     void wake()
     {
         const char c = 1;
+#ifdef _WIN32
+        ::send(wakeWrite, &c, 1, 0);
+#else
         [[maybe_unused]] auto n = ::write(wakeWrite, &c, 1);
+#endif
     }
 
-    int connectTarget() const
+    Socket connectTarget() const
     {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
@@ -107,20 +163,20 @@ struct FaultProxy::State {
         addrinfo *res = nullptr;
         if (::getaddrinfo(targetHost.c_str(), std::to_string(targetPort).c_str(), &hints, &res) != 0)
             return -1;
-        int fd = -1;
+        Socket fd = NoSocket;
         for (addrinfo *a = res; a; a = a->ai_next) {
             fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-            if (fd < 0)
+            if (fd == NoSocket)
                 continue;
-            if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0)
+            if (::connect(fd, a->ai_addr, socklen_t(a->ai_addrlen)) == 0)
                 break;
-            ::close(fd);
-            fd = -1;
+            closeSocket(fd);
+            fd = NoSocket;
         }
         ::freeaddrinfo(res);
-        if (fd >= 0) {
+        if (fd != NoSocket) {
             const int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&one), sizeof one);
             setNonBlocking(fd);
         }
         return fd;
@@ -129,16 +185,16 @@ struct FaultProxy::State {
     void accept()
     {
         for (;;) {
-            const int c = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (c < 0)
+            const Socket c = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (c == NoSocket)
                 return;
-            const int s = connectTarget();
-            if (s < 0) {
+            const Socket s = connectTarget();
+            if (s == NoSocket) {
                 resetClose(c);
                 continue;
             }
             const int one = 1;
-            ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&one), sizeof one);
             Link &l = links.emplace_back();
             l.client = c;
             l.server = s;
@@ -151,11 +207,11 @@ struct FaultProxy::State {
     {
         resetClose(l.client);
         resetClose(l.server);
-        l.client = l.server = -1;
+        l.client = l.server = NoSocket;
         l.dead = true;
     }
 
-    void read(Link &l, int from, Direction &d)
+    void read(Link &l, Socket from, Direction &d)
     {
         char buf[65536];
         for (;;) {
@@ -169,13 +225,13 @@ struct FaultProxy::State {
             }
             if (n == 0)
                 d.eof = true;
-            else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            else if (!wouldBlock(lastError()))
                 cut(l);
             return;
         }
     }
 
-    void write(Link &l, int to, Direction &d, Clock::time_point now)
+    void write(Link &l, Socket to, Direction &d, Clock::time_point now)
     {
         while (!l.dead && !d.queue.empty() && d.queue.front().due <= now) {
             Chunk &c = d.queue.front();
@@ -186,9 +242,9 @@ struct FaultProxy::State {
                 cut(l);
                 return;
             }
-            const ssize_t n = ::send(to, c.data.data() + c.sent, len, MSG_NOSIGNAL);
+            const ssize_t n = ::send(to, c.data.data() + c.sent, int(len), MSG_NOSIGNAL);
             if (n < 0) {
-                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                if (!wouldBlock(lastError()))
                     cut(l);
                 return;
             }
@@ -283,12 +339,17 @@ struct FaultProxy::State {
                 owners.push_back(&l);
             }
 
-            if (::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
+            if (poll(fds.data(), fds.size(), timeoutMs) < 0 && lastError() != EINTR)
                 break;
             if (fds[1].revents & POLLIN) {
                 char buf[64];
+#ifdef _WIN32
+                while (::recv(wakeRead, buf, sizeof buf, 0) > 0) {
+                }
+#else
                 while (::read(wakeRead, buf, sizeof buf) > 0) {
                 }
+#endif
             }
             if (stop.load())
                 break;
@@ -313,9 +374,9 @@ struct FaultProxy::State {
                     write(l, l.client, l.down, t);
                 }
                 if (!l.dead && l.up.shutDown && l.down.shutDown) {
-                    ::close(l.client);
-                    ::close(l.server);
-                    l.client = l.server = -1;
+                    closeSocket(l.client);
+                    closeSocket(l.server);
+                    l.client = l.server = NoSocket;
                     l.dead = true;
                 }
             }
@@ -331,15 +392,34 @@ FaultProxy::FaultProxy(const QString &targetHost, quint16 targetPort) : d(std::m
     d->targetHost = targetHost.toStdString();
     d->targetPort = targetPort;
 
+#ifdef _WIN32
+    static WinsockUp winsock;
+    d->wakeRead = d->wakeWrite = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (d->wakeRead == NoSocket)
+        fail("socket");
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t selfLen = sizeof self;
+    if (::bind(d->wakeRead, reinterpret_cast<sockaddr *>(&self), sizeof self) != 0
+        || ::getsockname(d->wakeRead, reinterpret_cast<sockaddr *>(&self), &selfLen) != 0
+        || ::connect(d->wakeRead, reinterpret_cast<sockaddr *>(&self), sizeof self) != 0)
+        fail("wake socket");
+    setNonBlocking(d->wakeRead);
+#else
     int pipeFds[2];
     if (::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0)
         fail("pipe");
     d->wakeRead = pipeFds[0];
     d->wakeWrite = pipeFds[1];
+#endif
 
     d->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (d->listenFd < 0)
+    if (d->listenFd == NoSocket)
         fail("socket");
+#ifdef _WIN32
+    setNonBlocking(d->listenFd);
+#endif
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -361,9 +441,11 @@ FaultProxy::~FaultProxy()
     d->stop = true;
     d->wake();
     d->thread.join();
-    ::close(d->listenFd);
-    ::close(d->wakeRead);
-    ::close(d->wakeWrite);
+    closeSocket(d->listenFd);
+    closeSocket(d->wakeRead);
+#ifndef _WIN32
+    closeSocket(d->wakeWrite);
+#endif
 }
 
 quint16 FaultProxy::port() const { return d->port; }

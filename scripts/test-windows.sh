@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Builds the Windows program and its test programs, and runs them under Wine against the
+# private MariaDB of the Linux suite (reached over TCP on 127.0.0.1); the .xls files the
+# Windows build writes are read back by FreeXL on the Linux side; last, zel.exe from the zip
+# is started on Xvfb and logged in as the sandbox user.
+#   test-windows.sh [TEST...]   only the named Windows test programs (and no GUI test)
+set -Eeuo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$root/scripts/windows/toolchain.sh"
+trap 'printf "\ntest-windows: step \"%s\" failed at: %s\n" "${win_current:-start}" "$BASH_COMMAND" >&2' ERR
+
+# The Linux side first: the server scripts, the sink and the FreeXL check are Linux programs.
+win_current="Linux build"
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh" >/dev/null
+win_packages wine64 wine xvfb xdotool x11-utils
+linux="${ZEL_BUILD_DIR:-$root/build}"
+
+win_current="Windows build"
+build="${ZEL_WINDOWS_BUILD_DIR:-$root/build-windows}"
+ZEL_WINDOWS_TARGETS=all bash "$root/scripts/build-windows.sh"
+win_toolchain >/dev/null  # the prefixes, from the cache the build just used
+qt="${ZEL_WIN_PREFIXES%%;*}"
+stage="$(find "$build/pack" -mindepth 1 -maxdepth 1 -type d -name 'Zel-*-win64' -print -quit)"
+
+# The test programs run from one folder holding the program's DLLs and plugins (the zip's
+# folder) plus QtTest and the offscreen platform that only the tests need.
+win_current="test folder"
+work="$build/wine"
+tests="$work/tests"
+rm -rf "$tests" && mkdir -p "$tests"
+cp -r "$stage"/. "$tests/"
+cp "$qt/bin/Qt6Test.dll" "$tests/"
+cp "$qt/plugins/platforms/qoffscreen.dll" "$tests/platforms/"
+find "$build/tests" -maxdepth 1 -name '*.exe' -exec cp {} "$tests/" \;
+
+# A Wine prefix of our own, kept between runs (the first boot takes a few seconds).
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+if [[ ! -f "$WINEPREFIX/.zel-ok" ]]; then
+  win_step "making the Wine prefix"
+  rm -rf "$WINEPREFIX"
+  win_run "$wine" wineboot -i >/dev/null 2>&1
+  "$wineserver" -w
+  touch "$WINEPREFIX/.zel-ok"
+fi
+stop_wine() { "$wineserver" -k 2>/dev/null || true; }
+
+win_current="test database"
+db="$work/testdb"
+bash "$root/scripts/testdb.sh" start "$db" "$root/tests/fixtures" >/dev/null
+cleanup() {
+  stop_wine
+  bash "$root/scripts/testdb.sh" stop "$db" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+# Windows paths of Linux folders: Wine's drive Z: is the root.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+results=()
+failed=0
+run_test() {  # name [args...]
+  local name="$1" log="$work/$1.log" rc=0
+  shift
+  win_step "under Wine: $name"
+  # Qt Test's own output file: under Wine its stdout does not reach a pipe or a file.
+  rm -f "$log"
+  (cd "$tests" && ZEL_TESTDB_DIR="$(winpath "$db")" QT_QPA_PLATFORM=offscreen \
+     timeout 900 "$wine" "$tests/$name.exe" -o "$(winpath "$log"),txt" "$@") >"$work/$name.wine.log" 2>&1 || rc=$?
+  [[ -f "$log" ]] || { echo "no output from $name" > "$log"; rc=${rc/#0/1}; }
+  grep -E '^(PASS|FAIL!|XFAIL|SKIP|Totals:)' "$log" | grep -v '^PASS' | sed 's/^/  /' || true
+  if [[ $rc -eq 0 ]]; then results+=("PASS  $name"); else results+=("FAIL  $name (exit $rc, log $log)"); failed=1; fi
+}
+
+# A value protected under another Windows user: the same prefix, the profile of another
+# user name. The test program must refuse it.
+win_current="foreign secret"
+foreign="$(cd "$tests" && WINEUSERNAME=zel-other USER=zel-other USERNAME=zel-other \
+  "$wine" "$tests/test_win_platform.exe" --protect "another user's password" 2>/dev/null | tr -d '\r' | tail -n 1)"
+[[ "$foreign" == dpapi:* ]] || win_fail "no protected value from another user (got: $foreign)"
+export ZEL_FOREIGN_SECRET="$foreign"
+
+win_current="Windows tests"
+# Not here: test_login (it stops and restarts the server through the Linux scripts and breaks
+# the libsodium key file on purpose), and the tests of the windows, reports and uploads, which
+# are built for Linux only so far.
+all_tests=(test_win_platform test_profiles test_named_sql test_multi_row_insert test_connection test_dbmodule
+           test_transaction test_timeouts test_fault_proxy test_chat_notify test_http_sink test_main_window)
+selected=("$@")
+[[ ${#selected[@]} -gt 0 ]] || selected=("${all_tests[@]}")
+for t in "${selected[@]}"; do
+  [[ -f "$tests/$t.exe" ]] || { results+=("FAIL  $t (not built)"); failed=1; continue; }
+  run_test "$t"
+done
+
+# The .xls files written by the Windows build, read back by FreeXL here.
+if [[ $# -eq 0 ]]; then
+  win_current="xls read-back"
+  out="$work/xls"
+  rm -rf "$out" && mkdir -p "$out"
+  win_step "under Wine: xls_cases write, then FreeXL on Linux"
+  rc=0
+  (cd "$tests" && "$wine" "$tests/xls_cases.exe" write "$(winpath "$out")") >"$work/xls_write.log" 2>&1 || rc=$?
+  [[ $rc -eq 0 ]] && { "$linux/tests/xls_cases" check "$out" >"$work/xls_check.log" 2>&1 || rc=$?; }
+  sed 's/^/  /' "$work/xls_write.log" "$work/xls_check.log" 2>/dev/null | grep -v '^  written' || true
+  if [[ $rc -eq 0 ]]; then results+=("PASS  xls_cases (written under Wine, read by FreeXL)"); else results+=("FAIL  xls_cases"); failed=1; fi
+
+  win_current="GUI smoke test"
+  stop_wine
+  rc=0
+  bash "$root/tests/windows/smoke_wine.sh" "$stage" "$work" "$linux" >"$work/smoke.log" 2>&1 || rc=$?
+  sed 's/^/  /' "$work/smoke.log" | tail -n 20
+  if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe from the zip: Thai login dialog, login as demo)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
+fi
+
+echo
+echo "Windows tests under $(/usr/lib/wine/wine64 --version):"
+printf '  %s\n' "${results[@]}"
+exit $failed
