@@ -369,9 +369,12 @@ void DbConnection::commit()
 {
     if (!inTransaction_)
         throw DbError(QStringLiteral("No transaction is open on %1").arg(name_));
-    // Past this point a cancel is refused: what commits is done.
-    if (WorkTicket *w = currentWork(); w && !w->beginCommit())
+    // Past this point a cancel is refused: what commits is done. A cancel that came first
+    // undoes the transaction instead.
+    if (WorkTicket *w = currentWork(); w && !w->beginCommit()) {
+        rollback();
         throw CancelledError();
+    }
     inTransaction_ = false;
     QSqlDatabase d = db();
     startWait(queryTimeout_);
@@ -426,6 +429,10 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
     const NamedSql named = parseNamedSql(sql);
     QSqlQuery q(db());
     q.setForwardOnly(true);
+    // Armed before the prepare, which may itself wait on the server (for a table's lock).
+    InterruptScope interrupt;
+    if (work && provider_ == Provider::MySQL)
+        armInterrupt(q, *work);
     startWait(queryTimeout_);
     // A failed prepare means the statement never ran: repeating it is always safe.
     if (!q.prepare(named.positional))
@@ -433,9 +440,9 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
     endWait();
     if (provider_ == Provider::SQLServer)
         setStatementTimeout(q);
-    InterruptScope interrupt;
     if (work) {
-        interrupt.stmt_ = armInterrupt(q, *work);
+        if (provider_ == Provider::SQLServer)
+            interrupt.stmt_ = armInterrupt(q, *work);
         // A cancel that came before the interrupt was armed found nothing to stop.
         work->throwIfCancelled();
     }

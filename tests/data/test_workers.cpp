@@ -169,6 +169,43 @@ private slots:
         QCOMPARE(test::connTestRows(QStringLiteral("txt = 'kept'")), 1);
     }
 
+    // A cancel between the last statement and the commit: nothing commits, the transaction is
+    // rolled back, and the connection takes the next transaction.
+    void cancelJustBeforeTheCommitRollsBack()
+    {
+        Worker worker(QStringLiteral("test-worker"));
+        const ConnectionSet set = onTestServer();
+        const auto ticket = std::make_shared<WorkTicket>();
+        std::atomic<bool> written{false}, cancelled{false};
+        Ending end;
+        post(worker, ticket, set, end, [&](DbConnection &c) {
+            TransactionGuard tx(c);
+            c.execute(QStringLiteral("INSERT INTO t (txt) VALUES ('late')"));
+            written = true;
+            while (!cancelled)
+                QThread::msleep(5);
+            tx.commit();
+            return ResultTable{};
+        });
+        QTRY_VERIFY(written);
+        QVERIFY(ticket->cancel());
+        cancelled = true;
+        QTRY_VERIFY(end.over);
+        QVERIFY(end.cancelled);
+        QCOMPARE(test::connTestRows(), 0);
+
+        Ending next;
+        post(worker, std::make_shared<WorkTicket>(), set, next, [](DbConnection &c) {
+            TransactionGuard tx(c);
+            c.execute(QStringLiteral("INSERT INTO t (txt) VALUES ('next')"));
+            tx.commit();
+            return ResultTable{};
+        });
+        QTRY_VERIFY(next.over);
+        QVERIFY2(next.error.isEmpty(), qPrintable(next.error));
+        QCOMPARE(test::connTestRows(QStringLiteral("txt = 'next'")), 1);
+    }
+
     void rowsFetchedSoFarAreCounted()
     {
         Worker worker(QStringLiteral("test-worker"));

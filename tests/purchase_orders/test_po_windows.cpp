@@ -561,6 +561,60 @@ private slots:
         QVERIFY(test::settled());
         QCOMPARE(seam_->errors, QStringList{"Slack: the server answered HTTP 410"});
     }
+
+    // "ยกเลิก" while the upload waits on the server: nothing of the order is stored, Kerrow
+    // hears nothing, the finder stays open and says so; a second try uploads and notifies.
+    void cancelledUploadStoresAndSendsNothing()
+    {
+        const QString now = today.toString("yyyy-MM-dd") + " 08:15:00";
+        po::header("PO-C", {{"DocDate", now}});
+        po::line("PO-C", "K1", 2, 100, {{"DocDate", now}});
+        auto w = openList();
+        std::unique_ptr<test::TableLock> lock;
+        QString status;
+        bool stayedOpen = false;
+        seam_->onModal = [&](QDialog *d) {
+            auto *f = qobject_cast<TFinTPOOrderForm *>(d);
+            if (!f)
+                return int(QDialog::Rejected);
+            f->show();
+            f->BtnFind->click();
+            test::settled();
+            f->cxGrid1->view()->setCurrentIndex(f->cxGrid1->model()->indexOfPosition(0));
+            test::settled();
+            // The header goes in first; the lines wait for the lock.
+            lock = std::make_unique<test::TableLock>(QStringLiteral("kr_report.zel_purchaseordersub"));
+            seam_->confirmAnswers = {true};
+            f->BtnSelected->click();
+            if (!lock->waitUntilBlocking() || !f->work().isBusy())
+                return int(QDialog::Rejected);
+            QTest::mouseClick(test::cancelButton(*f), Qt::LeftButton);
+            status = f->work().status();
+            stayedOpen = f->isVisible() && !f->work().isBusy();
+            lock.reset();
+            test::drain(ConnectionId::KR);
+            return int(QDialog::Rejected);
+        };
+        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        QVERIFY(test::settled());
+        QVERIFY(stayedOpen);
+        QCOMPARE(status, QStringLiteral("ยกเลิกแล้ว: ไม่ได้บันทึกใบสั่งซื้อและไม่ได้แจ้ง Kerrow"));
+        QCOMPARE(po::headerRows(), QStringList());
+        QCOMPARE(po::lineRows(), QStringList());
+        QCOMPARE(line_->requests().size(), 0);
+        QCOMPARE(slack_->requests().size(), 0);
+        QCOMPARE(seam_->errors, QStringList());
+
+        finderPicks("PO-C", true);
+        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-C"});
+        QVERIFY2(seam_->errors.isEmpty(), qPrintable(seam_->errors.join(" / ")));
+        QCOMPARE(seam_->infos.size(), 3);  // found twice, then both channels sent
+        QVERIFY(seam_->infos.last().startsWith(QStringLiteral("แจ้ง Kerrow เรื่อง PO PO-C")));
+        QCOMPARE(line_->requests().size(), 1);
+        QCOMPARE(slack_->requests().size(), 1);
+    }
 };
 
 QTEST_MAIN(TestPoWindows)

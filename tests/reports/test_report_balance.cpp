@@ -379,6 +379,31 @@ private slots:
         QCOMPARE(number(1, 9), 100.0);
         freexl_close(h);
     }
+
+    // A second search while the first still waits on the server: only the second's rows are
+    // shown, and the first one's late outcome is dropped without a box.
+    void secondSearchSupersedesTheFirst()
+    {
+        test::RecordingSeam ui;
+        TReportBalanceForm form;
+        form.show();
+        form.findChild<QDateEdit *>("Dtp1")->setDate(kFrom);
+        form.findChild<QDateEdit *>("Dtp2")->setDate(kTo);
+        form.cxTextEdit1->setText("T1");
+        form.cxTextEdit2->setText("T1");
+        auto lock = std::make_unique<test::TableLock>(QStringLiteral("zel63.bcitem"));
+        form.findChild<QPushButton *>("BtnSearch")->click();
+        QVERIFY(lock->waitUntilBlocking());
+        emit form.cxButton2->clicked();  // its handler, though the button is off while the first waits
+        QVERIFY(test::settled());
+        QCOMPARE(form.listGrid()->result().value(0, "BalanceQty").toDouble(), 42.0);
+        lock.reset();
+        QVERIFY(test::drain(ConnectionId::Dovel));
+        QCOMPARE(form.listGrid()->rowCount(), 1);
+        QCOMPARE(form.listGrid()->result().value(0, "BalanceQty").toDouble(), 42.0);
+        QCOMPARE(ui.errors, QStringList());
+        QVERIFY(form.sourceLine().contains(QStringLiteral("Tarnbeck")));
+    }
 };
 
 QTEST_MAIN(TestReportBalance)
