@@ -9,10 +9,12 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
 #include <sys/resource.h>
+#include <algorithm>
 #include <cstdio>
 
 using namespace zel;
@@ -143,6 +145,15 @@ int main(int argc, char **argv)
     grid.view()->viewport()->repaint();
     const double scrolled = ms(t);
     const bool atEnd = grid.view()->verticalScrollBar()->value() == grid.view()->verticalScrollBar()->maximum();
+    // Export Excel as the window runs it, on the window thread: the walk and the writer.
+    QTemporaryDir out;
+    QList<double> exports;
+    for (int i = 0; i < 3; ++i) {
+        t.restart();
+        grid.exportTo(out.filePath(QStringLiteral("grid.xls")));
+        exports << ms(t);
+    }
+    std::sort(exports.begin(), exports.end());
 
     grid.sortBy(QStringLiteral("Name1"));
     grid.view()->viewport()->repaint();
@@ -162,6 +173,7 @@ int main(int argc, char **argv)
     std::printf("load and paint            %8.1f ms\n", loaded);
     std::printf("scroll to the end         %8.1f ms%s\n", scrolled, atEnd ? "" : " (did not reach the end)");
     std::printf("load + scroll             %8.1f ms (goal < 1500)\n", loaded + scrolled);
+    std::printf("export to .xls            %8.1f ms (median of 3)\n", exports[1]);
     std::printf("sort by Thai name         %8.1f ms\n", sorted);
     std::printf("group, expand, scroll     %8.1f ms\n", grouped);
     std::printf("find \"น้ำ\"                %8.1f ms (%d rows)\n", found, grid.rowCount());
