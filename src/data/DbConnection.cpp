@@ -20,7 +20,10 @@
 #include <algorithm>
 
 #ifdef Q_OS_WIN
+#include <winsock2.h>
 #include <windows.h>
+#else
+#include <sys/socket.h>
 #endif
 #include <sql.h>
 #include <sqlext.h>
@@ -79,18 +82,53 @@ QString odbcValue(const QString &v)
 
 // The client library's own mysql_thread_id(), found in the library Qt's driver loaded: the
 // session's id without asking the server.
+QFunctionPointer clientFunction(const char *name)
+{
+#ifdef Q_OS_WIN
+    QLibrary lib(QStringLiteral("libmariadb"));
+#else
+    QLibrary lib(QStringLiteral("mariadb"), 3);
+#endif
+    return lib.resolve(name);
+}
+
 using ThreadIdFn = unsigned long (*)(void *);
 ThreadIdFn mysqlThreadId()
 {
-    static const ThreadIdFn fn = [] {
-#ifdef Q_OS_WIN
-        QLibrary lib(QStringLiteral("libmariadb"));
-#else
-        QLibrary lib(QStringLiteral("mariadb"), 3);
-#endif
-        return reinterpret_cast<ThreadIdFn>(lib.resolve("mysql_thread_id"));
-    }();
+    static const auto fn = reinterpret_cast<ThreadIdFn>(clientFunction("mysql_thread_id"));
     return fn;
+}
+
+// The session's socket, which shutdown() can cut from another thread.
+#ifdef Q_OS_WIN
+using Socket = SOCKET;
+#else
+using Socket = int;
+#endif
+using SocketFn = Socket (*)(void *);
+SocketFn mysqlSocket()
+{
+    static const auto fn = reinterpret_cast<SocketFn>(clientFunction("mysql_get_socket"));
+    return fn;
+}
+
+// The client library's own handle of a MySQL connection (Qt names its type after the
+// struct, "st_mysql*"), or null.
+void *clientHandle(const QSqlDatabase &d)
+{
+    const QVariant h = d.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "st_mysql*") != 0 && qstrcmp(h.typeName(), "MYSQL*") != 0))
+        return nullptr;
+    return *static_cast<void *const *>(h.constData());
+}
+
+void cutLink(Socket s)
+{
+#ifdef Q_OS_WIN
+    ::shutdown(s, SD_BOTH);
+#else
+    ::shutdown(s, SHUT_RDWR);
+#endif
 }
 
 SQLHANDLE odbcHandle(QSqlQuery &q)
@@ -126,8 +164,10 @@ std::atomic<int> killerCount{0};
 // session stays usable.
 void killQuery(ConnectionSettings s, quint64 sessionId)
 {
-    s.queryTimeout = std::min(s.queryTimeout > 0 ? s.queryTimeout : 10, 10);
-    s.connectTimeout = std::min(s.connectTimeout > 0 ? s.connectTimeout : 10, 10);
+    // A server that answers takes a KILL in milliseconds; one that does not is cut off by
+    // the worker when the program ends.
+    s.queryTimeout = std::min(s.queryTimeout > 0 ? s.queryTimeout : 3, 3);
+    s.connectTimeout = std::min(s.connectTimeout > 0 ? s.connectTimeout : 3, 3);
     DbConnection killer(QStringLiteral("zel-cancel-%1").arg(++killerCount), Provider::MySQL);
     killer.applySettings(s);
     killer.execute(QStringLiteral("KILL QUERY :id"), {{QStringLiteral("id"), QVariant::fromValue(sessionId)}});
@@ -399,9 +439,8 @@ quint64 DbConnection::serverSessionId()
 {
     if (sessionId_ || provider_ != Provider::MySQL)
         return sessionId_;
-    const QVariant h = db().driver()->handle();
-    if (ThreadIdFn fn = mysqlThreadId(); fn && h.isValid() && qstrcmp(h.typeName(), "MYSQL*") == 0)
-        if (void *mysql = *static_cast<void *const *>(h.constData()))
+    if (ThreadIdFn fn = mysqlThreadId())
+        if (void *mysql = clientHandle(db()))
             sessionId_ = fn(mysql);
     if (!sessionId_) {
         QSqlQuery q(db());
@@ -491,6 +530,9 @@ std::shared_ptr<OdbcStatement> DbConnection::armInterrupt(QSqlQuery &q, WorkTick
     if (provider_ == Provider::MySQL) {
         if (const quint64 id = serverSessionId())
             work.setInterrupt([s = settings(), id] { killQuery(s, id); });
+        if (SocketFn fn = mysqlSocket())
+            if (void *mysql = clientHandle(db()))
+                work.setAbort([s = fn(mysql)] { cutLink(s); });
         return {};
     }
     auto stmt = std::make_shared<OdbcStatement>();
@@ -534,6 +576,9 @@ DbConnection::Outcome DbConnection::runRepeating(const QString &sql, const Param
         if (!e.linkLost() || inTransaction_ || !safe)
             throw;
     }
+    // A link cut under a cancelled request is not opened again for it.
+    if (WorkTicket *w = currentWork(); w && w->isCancelled())
+        throw CancelledError();
     reopenAfterLostLink();
     bool again = false;
     return runOnce(sql, params, fetch, again);

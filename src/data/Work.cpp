@@ -50,10 +50,24 @@ void WorkTicket::setInterrupt(Interrupt interrupt)
     interrupt_ = std::move(interrupt);
 }
 
+void WorkTicket::setAbort(Interrupt abort)
+{
+    std::lock_guard lock(interruptLock_);
+    abort_ = std::move(abort);
+}
+
 void WorkTicket::clearInterrupt()
 {
     std::lock_guard lock(interruptLock_);
     interrupt_ = nullptr;
+    abort_ = nullptr;
+}
+
+void WorkTicket::abort()
+{
+    std::lock_guard lock(interruptLock_);
+    if (abort_)
+        abort_();
 }
 
 WorkTicket *currentWork() { return current; }

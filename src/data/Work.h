@@ -41,7 +41,12 @@ public:
     // connection while it waits on the server, run by cancel() on a thread of its own.
     using Interrupt = std::function<void()>;
     void setInterrupt(Interrupt interrupt);
+    // The last resort when the program ends and a cancel cannot reach the server: cut the
+    // link under the statement, which then fails at once. Set with the interrupt and cleared
+    // with it; abort() runs it under the same lock, so the link it cuts is the statement's own.
+    void setAbort(Interrupt abort);
     void clearInterrupt();
+    void abort();
 
 private:
     enum State { Open, Cancelled, Committing };
@@ -50,6 +55,7 @@ private:
     std::atomic<qint64> rows_{0};
     std::mutex interruptLock_;
     Interrupt interrupt_;
+    Interrupt abort_;
 };
 
 using WorkTicketPtr = std::shared_ptr<WorkTicket>;

@@ -1,10 +1,12 @@
 #include "data/Workers.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 namespace zel {
 
 namespace {
+constexpr int abortAfterMs = 2000;
 const char *const names[connectionCount] = {"ZelConn", "DovelConn", "TarnbeckConn", "KRConnection"};
 }
 
@@ -63,7 +65,18 @@ void Worker::stop()
             running_->cancel();
     }
     wake_.notify_one();
-    thread_->wait();
+    // A statement that the cancel could not reach (the server gone silent) is cut off,
+    // rather than the program waiting for its time-out on the way out.
+    if (!thread_->wait(QDeadlineTimer(abortAfterMs))) {
+        WorkTicketPtr running;
+        {
+            std::lock_guard guard(lock_);
+            running = running_;
+        }
+        if (running)
+            running->abort();
+        thread_->wait();
+    }
 }
 
 void Worker::run()

@@ -253,6 +253,28 @@ private slots:
         }
         proxy.setStalled(false);
     }
+
+    // The program ends while a statement waits on a server that never answers (no time-out
+    // set): the worker cuts the link under it and ends, instead of waiting for ever.
+    void stopEndsAWorkerStuckOnASilentServer()
+    {
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        ConnectionSet set = onTestServer(proxy.port());
+        set[size_t(ConnectionId::KR)].queryTimeout = 0;
+        Ending opened, end;
+        {
+            Worker worker(QStringLiteral("test-worker"));
+            post(worker, std::make_shared<WorkTicket>(), set, opened, sessionId);
+            QTRY_VERIFY(opened.over);
+            proxy.setStalled(true);
+            post(worker, std::make_shared<WorkTicket>(), set, end, [](DbConnection &c) { return c.select(QStringLiteral("SELECT 1 AS one")); });
+            QTest::qWait(300);  // its statement is on the way
+        }
+        QVERIFY(end.over);
+        QVERIFY2(end.cancelled, qPrintable(end.error));
+        proxy.setStalled(false);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWorkers)
