@@ -124,8 +124,9 @@ bool WindowWork::cancel()
     endBusy();
     setStatus(QStringLiteral("ยกเลิกแล้ว"));
     if (ended)
-        ended(End::Cancelled, QString());
-    emit idle();
+        guarded([&] { ended(End::Cancelled, QString()); });
+    if (!current_)
+        emit idle();
     return true;
 }
 
@@ -158,7 +159,9 @@ void WindowWork::finish(const WorkTicketPtr &ticket, bool failed, const QString 
         else if (end == End::Failed)
             seam().errorBox(error);
     });
-    emit idle();
+    // What the result started (the uses of the first deposit, say) keeps the window busy.
+    if (!current_)
+        emit idle();
 }
 
 } // namespace zel

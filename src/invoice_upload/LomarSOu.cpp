@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <atomic>
 
 namespace zel {
 
@@ -219,10 +220,23 @@ void TLomarSOForm::cxButton2Click()
         return;
     auto scope = std::make_shared<UploadScope>(this);
     QPointer<TLomarSOForm> self(this);
-    // The bar follows the worker through the window thread's queue; the window repaints
-    // as it paints, not once per invoice.
-    LomarSO::Progress progress = [self](int done) {
-        QMetaObject::invokeMethod(qApp, [self, done] { if (self) self->onProgress(done); }, Qt::QueuedConnection);
+    // The bar follows the worker through the window thread's queue, at most one step waiting
+    // there: a burst of invoices written by one statement moves it once, not once each (the
+    // bar repaints on every step it shows).
+    struct Steps {
+        std::atomic<int> latest{0};
+        std::atomic<bool> waiting{false};
+    };
+    auto steps = std::make_shared<Steps>();
+    LomarSO::Progress progress = [self, steps](int done) {
+        steps->latest = done;
+        if (steps->waiting.exchange(true))
+            return;
+        QMetaObject::invokeMethod(qApp, [self, steps] {
+            steps->waiting = false;
+            if (self)
+                self->onProgress(steps->latest);
+        }, Qt::QueuedConnection);
     };
     runWork<LomarSO::Outcome>(
         QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::Zel,

@@ -305,8 +305,13 @@ private slots:
         QCOMPARE(ui.infos, infos);
         QCOMPARE(invoiceRows("AR-L1"), invoicesL1);
         QCOMPARE(invoiceRows("AR-L2").size(), 1);  // another account's rows are never touched
-        if (infos == QStringList{"นำเข้าสำเร็จ"})
-            QCOMPARE(values, (QList<int>{1, 2, 3}));
+        // The bar moves forward as the worker writes and ends at the last invoice (a burst of
+        // invoices written by one statement may move it once).
+        if (infos == QStringList{"นำเข้าสำเร็จ"}) {
+            QVERIFY(!values.isEmpty());
+            QVERIFY(std::is_sorted(values.begin(), values.end()));
+            QCOMPARE(values.last(), 3);
+        }
         QVERIFY(lockedThroughout);
         QVERIFY(!w.Prgressbar->isVisible());
         QVERIFY(w.cxButton2->isEnabled() && w.cxButton3->isEnabled() && pages(&w)->isEnabled());
