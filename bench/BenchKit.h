@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 namespace zel::bench {
 
@@ -27,6 +28,27 @@ inline double median(QList<double> v)
     std::sort(v.begin(), v.end());
     const qsizetype n = v.size();
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The value that a share p (0..1) of the values do not exceed (nearest rank).
+inline double percentile(QList<double> v, double p)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const qsizetype rank = qsizetype(std::ceil(p * double(v.size())));
+    return v[std::clamp<qsizetype>(rank - 1, 0, v.size() - 1)];
+}
+
+// "min X / median Y / max Z" of a list of ratios or times, for the per-pair lines.
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+inline Spread spread(const QList<double> &v)
+{
+    if (v.isEmpty())
+        return {};
+    return {*std::min_element(v.begin(), v.end()), bench::median(v), *std::max_element(v.begin(), v.end())};
 }
 
 // Points an ERP connection at the server the arguments name: HOST PORT USER PASSWORD DATABASE

@@ -6,7 +6,7 @@
 // of each; min / median / max of the per-pair ratio A / B.
 // print: the printout of the range, to its first preview page and to a finished PDF.
 // Each mode ends with the peak resident memory of this process.
-#include "BenchKit.h"
+#include "BenchWindow.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
 #include "frame/DataGrid.h"
@@ -33,6 +33,7 @@
 using namespace zel;
 using zel::bench::peakRssKb;
 using zel::bench::median;
+using zel::bench::waitIdle;
 
 namespace {
 // This process's own processor time: the program's share, whatever the server's load.
@@ -75,7 +76,7 @@ double searchOnce(const QString &from, const QString &to, int &rows)
     QElapsedTimer t;
     t.start();
     form.template findChild<QPushButton *>(QStringLiteral("BtnSearch"))->click();
-    QApplication::processEvents();  // the grid paints its first rows
+    waitIdle(form);  // the rows came from the worker and the grid painted its first ones
     const double ms = double(t.nsecsElapsed()) / 1e6;
     rows = form.listGrid()->rowCount();
     return ms;
@@ -124,6 +125,11 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         clock.start();
         form.toolItem(TDocumentFrame::ToolItem::Print)->click();
+        waitIdle(form);  // the statement ran on the worker; the preview showed on its result
+        if (!form.printout()) {
+            std::fprintf(stderr, "no printout was built\n");
+            return 1;
+        }
         QElapsedTimer pdf;
         pdf.start();
         form.printout()->savePdf(dir.filePath(QStringLiteral("deposit.pdf")));

@@ -10,26 +10,14 @@ build="$(cd "${1:?build folder}" && pwd)"
 deposits="${2:-100000}"; uses="${3:-1000000}"; grlines="${4:-1000000}"; irlines="${5:-1000000}"; printed="${6:-10000}"
 dir="$(mktemp -d /tmp/zel-bench.XXXXXX)"
 trap 'bash "$root/scripts/mariadb-private.sh" stop "$dir"; rm -rf "$dir"' EXIT
-# A buffer pool that holds the year's tables (about 1 GB with their indexes), as a production
-# ERP server keeps its working set in memory; both sides run on this one server.
-export ZEL_DB_BUFFER_POOL="${ZEL_DB_BUFFER_POOL:-2G}"
-echo "server buffer pool: $ZEL_DB_BUFFER_POOL"
-bash "$root/scripts/mariadb-private.sh" start "$dir"
-for f in "$root"/tests/fixtures/*.sql; do bash "$root/scripts/mariadb-private.sh" sql "$dir" < "$f"; done
+source "$root/bench/year.sh"
+year_server "$dir"
 today="2026-12-20"; from="2025-12-21"; to="$today"
-start=$(date +%s)
-ZEL_GEN="$build/tools/gen_sample_data" bash "$root/scripts/load-sample-data.sh" "$dir" --only erp --main-erp-only \
-  --today "$today" --days 364 --documents 10 --items 2000 \
-  --deposits "$deposits" --deposit-uses "$uses" --gr-lines "$grlines" --ir-lines "$irlines"
-echo "generated and loaded in $(( $(date +%s) - start )) s:"
+year_load "$dir" "$build" "$today" "$deposits" "$uses" "$grlines" "$irlines"
 sql() { bash "$root/scripts/mariadb-private.sh" sql "$dir" zel63 "$@"; }
 sql -N -e "SELECT 'deposits', COUNT(*) FROM BCARDeposit UNION ALL SELECT 'uses', COUNT(*) FROM BCARDepositUse
   UNION ALL SELECT 'goods-received lines', COUNT(*) FROM BCAPINVOICESUB S JOIN BCAPINVOICE H ON H.DocNo = S.DocNo AND H.GLFormat = 'GR'
   UNION ALL SELECT 'all supplier lines', COUNT(*) FROM BCAPINVOICESUB UNION ALL SELECT 'invoice lines', COUNT(*) FROM BCIRSUB"
-sql -e "ANALYZE TABLE BCARDeposit, BCARDepositUse, BCAPINVOICE, BCAPINVOICESUB, BCIRSUB, BCAP, BCItem" >/dev/null
-# The groupings of a year hold far more than the default 16 MB of keys; in memory they stay off
-# the shared /tmp (and a SQL Server does its grouping in memory too). Both sides run with this.
-sql -e "SET GLOBAL tmp_table_size = 1073741824, max_heap_table_size = 1073741824"
 
 port="$(cat "$dir/port")"; user="$(cat "$dir/user")"; pass="$(cat "$dir/password")"
 # The statement text with its parameters written in, for the command-line client.

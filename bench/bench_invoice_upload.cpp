@@ -4,6 +4,7 @@
 // interleaved A B A B in the same run.
 //   bench_invoice_upload HOST PORT USER PASSWORD [FAST_RUNS] [SLOW_RUNS] [INVOICES] [LINES_EACH] [DELAY_MS]
 #include "BenchKit.h"
+#include "LomarData.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
 #include "invoice_upload/LomarSO.h"
@@ -19,6 +20,8 @@
 using namespace zel;
 using zel::bench::peakRssKb;
 using zel::bench::median;
+using zel::bench::lomar::Account;
+using zel::bench::lomar::makeData;
 
 namespace {
 // Starts the peak count afresh (Linux: "5" to clear_refs resets VmHWM to the current size).
@@ -37,31 +40,6 @@ void point(DbConnection &c, const QString &host, int port, const QString &user, 
     c.setUsername(user);
     c.setPassword(pass);
     c.setDatabase(db);
-}
-
-const QString Account = QStringLiteral("AR-BENCH");
-
-// The ERP rows, made on the server itself from a number sequence.
-void makeData(DbConnection &admin, int invoices, int linesEach)
-{
-    admin.execute(QStringLiteral("DELETE FROM zel63.BCARINVOICESUB WHERE DocNo LIKE 'BV-%'"));
-    admin.execute(QStringLiteral("DELETE FROM zel63.BCARINVOICE WHERE ArCode = :a"), {{"a", Account}});
-    admin.execute(QStringLiteral("DELETE FROM zel63.BCAR WHERE Code = :a"), {{"a", Account}});
-    admin.execute(QStringLiteral("INSERT INTO zel63.BCAR (Code, Name1) VALUES (:a, 'บริษัท Lomarก่อสร้าง (ทดสอบความเร็ว)')"),
-                  {{"a", Account}});
-    admin.execute(QStringLiteral(
-        "INSERT INTO zel63.BCARINVOICE (DocNo, DocDate, ArCode, MyDescription, TotalAmount, IsCancel) "
-        "SELECT CONCAT('BV-', LPAD(seq, 6, '0')), TIMESTAMP('2026-01-01 09:30:00') + INTERVAL (seq % 365) DAY, :a, "
-        "CONCAT('ใบแจ้งหนี้ค่าวัสดุก่อสร้าง งวดที่ ', seq, ' \\'โครงการ\\' C:\\\\งาน'), seq * 10.25, 0 FROM zel63.seq_1_to_%1")
-                      .arg(invoices),
-                  {{"a", Account}});
-    admin.execute(QStringLiteral(
-        "INSERT INTO zel63.BCARINVOICESUB (DocNo, DocDate, ArCode, ItemCode, ItemName, Qty, Price, DiscountAmount, Amount, IsCancel) "
-        "SELECT H.DocNo, H.DocDate, H.ArCode, CONCAT('ITEM-', LPAD(L.seq, 4, '0')), CONCAT('ปูนซีเมนต์ผสม ตราช้าง ขนาด 50 กก. รายการที่ ', L.seq), "
-        "L.seq + 0.5, 125.75, 0.25, (L.seq + 0.5) * 125.75 - 0.25, 0 "
-        "FROM zel63.BCARINVOICE H JOIN zel63.seq_1_to_%1 L WHERE H.ArCode = :a")
-                      .arg(linesEach),
-                  {{"a", Account}});
 }
 
 // The account's exchange rows as one fingerprint, read directly.

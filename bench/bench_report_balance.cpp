@@ -6,7 +6,7 @@
 //   window against that client running today's statement text. Prints each pair's ratio
 //   (min / median / max), checks that both statements give the same rows, and prints the
 //   server's plan of today's statement (ANALYZE FORMAT=JSON).
-#include "BenchKit.h"
+#include "BenchWindow.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
 #include "frame/DataGrid.h"
@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <vector>
 
 using namespace zel;
 using zel::bench::peakRssKb;
@@ -40,18 +39,9 @@ public:
     }
 };
 
-struct Spread {
-    double min, median, max;
-};
-Spread spreadOf(std::vector<double> v)
+void printSpread(const char *label, const QList<double> &v, const char *unit)
 {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return {v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.back()};
-}
-void printSpread(const char *label, const std::vector<double> &v, const char *unit)
-{
-    const Spread s = spreadOf(v);
+    const zel::bench::Spread s = zel::bench::spread(v);
     std::printf("  %-40s min %9.3f  median %9.3f  max %9.3f%s\n", label, s.min, s.median, s.max, unit);
 }
 
@@ -141,7 +131,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         form.findChild<QPushButton *>(QStringLiteral("BtnSearch"))->click();
-        QApplication::processEvents();  // the grid paints its first rows
+        zel::bench::waitIdle(form);  // the rows came from the worker and the grid painted its first ones
         const double ms = double(t.nsecsElapsed()) / 1e6;
         rows = form.listGrid()->rowCount();
         if (seam.errors != errorsBefore)
@@ -161,15 +151,15 @@ int main(int argc, char **argv)
                 qPrintable(a[8]), qPrintable(a[9]), pairs);
 
     if (!before.isEmpty()) {
-        std::vector<double> now, then, ratio;
+        QList<double> now, then, ratio;
         for (int i = 0; i <= pairs; ++i) {
             const double x = search(QString(), i == pairs ? &digestNow : nullptr);
             const double y = search(before, i == pairs ? &digestBefore : nullptr);
             if (i == 0)
                 continue;
-            now.push_back(x);
-            then.push_back(y);
-            ratio.push_back(x / y);
+            now.append(x);
+            then.append(y);
+            ratio.append(x / y);
         }
         std::printf("today's statement against the one it replaced, search to filled grid (%d rows):\n", rows);
         printSpread("today's (ms):", now, "");
@@ -186,15 +176,15 @@ int main(int argc, char **argv)
                                    }()),
                                    a);
     if (!client.isEmpty()) {
-        std::vector<double> ours, theirs, ratio;
+        QList<double> ours, theirs, ratio;
         for (int i = 0; i <= pairs; ++i) {
             const double x = search(QString(), nullptr);
             const double y = timed([&] { runClient(client, a, sqlNow); });
             if (i == 0)
                 continue;
-            ours.push_back(x);
-            theirs.push_back(y);
-            ratio.push_back(x / y);
+            ours.append(x);
+            theirs.append(y);
+            ratio.append(x / y);
         }
         std::printf("the window against the mariadb client on today's statement:\n");
         printSpread("window, search to filled grid (ms):", ours, "");
