@@ -1,6 +1,7 @@
 #include "data/Work.h"
 
-#include <QThreadPool>
+#include <thread>
+#include <vector>
 
 namespace zel {
 
@@ -8,11 +9,22 @@ namespace {
 std::atomic<quint64> lastToken{0};
 thread_local WorkTicket *current = nullptr;
 
-QThreadPool &interruptPool()
-{
-    static QThreadPool pool;
-    return pool;
-}
+// Interrupts, each on a thread of its own: joined once done, the rest when the program ends.
+struct InterruptThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+struct Interrupts {
+    std::vector<InterruptThread> threads;
+    // Those still under way when the program ends are waited for, never abandoned.
+    ~Interrupts()
+    {
+        for (InterruptThread &t : threads)
+            t.thread.join();
+    }
+};
+std::mutex interruptsLock;
+Interrupts interrupts;
 } // namespace
 
 WorkTicket::WorkTicket() : token_(++lastToken) {}
@@ -77,16 +89,35 @@ CurrentWork::~CurrentWork() { current = previous_; }
 
 void runInterrupt(std::function<void()> interrupt)
 {
-    interruptPool().start([interrupt = std::move(interrupt)] {
-        try {
-            interrupt();
-        } catch (...) {
-            // A cancel that cannot reach the server changes nothing: the window is free
-            // already and the late result is dropped.
-        }
+    std::lock_guard lock(interruptsLock);
+    std::erase_if(interrupts.threads, [](InterruptThread &t) {
+        if (!*t.done)
+            return false;
+        t.thread.join();
+        return true;
     });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    interrupts.threads.push_back({std::thread([interrupt = std::move(interrupt), done] {
+                              try {
+                                  interrupt();
+                              } catch (...) {
+                                  // A cancel that cannot reach the server changes nothing: the
+                                  // window is free already and the late result is dropped.
+                              }
+                              *done = true;
+                          }),
+                          done});
 }
 
-void waitForInterrupts() { interruptPool().waitForDone(); }
+void waitForInterrupts()
+{
+    std::vector<InterruptThread> running;
+    {
+        std::lock_guard lock(interruptsLock);
+        running.swap(interrupts.threads);
+    }
+    for (InterruptThread &t : running)
+        t.thread.join();
+}
 
 } // namespace zel

@@ -1,7 +1,6 @@
 #include "data/Workers.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
+#include <chrono>
 
 namespace zel {
 
@@ -27,16 +26,12 @@ void WorkConnections::apply(const ConnectionSet &settings) { settings_ = setting
 
 Worker::Worker(const QString &name) : name_(name)
 {
-    thread_ = QThread::create([this] { run(); });
-    thread_->setObjectName(name);
-    thread_->start();
+    // A plain thread: its end and join are what the sanitizers see, and Qt adopts it for the
+    // connections and the HTTP client it runs.
+    thread_ = std::thread([this] { run(); });
 }
 
-Worker::~Worker()
-{
-    stop();
-    delete thread_;
-}
+Worker::~Worker() { stop(); }
 
 void Worker::post(WorkTicketPtr ticket, const ConnectionSet &settings, Job job)
 {
@@ -53,30 +48,27 @@ void Worker::post(WorkTicketPtr ticket, const ConnectionSet &settings, Job job)
 
 void Worker::stop()
 {
-    {
-        std::lock_guard guard(lock_);
-        if (stopping_ && thread_->isFinished())
-            return;
-        stopping_ = true;
-        for (Request &r : queue_)
-            r.ticket->cancel();
-        queue_.clear();
-        if (running_)
-            running_->cancel();
-    }
+    std::unique_lock guard(lock_);
+    if (!thread_.joinable())
+        return;
+    stopping_ = true;
+    for (Request &r : queue_)
+        r.ticket->cancel();
+    queue_.clear();
+    if (running_)
+        running_->cancel();
     wake_.notify_one();
     // A statement that the cancel could not reach (the server gone silent) is cut off,
     // rather than the program waiting for its time-out on the way out.
-    if (!thread_->wait(QDeadlineTimer(abortAfterMs))) {
-        WorkTicketPtr running;
-        {
-            std::lock_guard guard(lock_);
-            running = running_;
-        }
+    if (!endedSignal_.wait_for(guard, std::chrono::milliseconds(abortAfterMs), [this] { return ended_; })) {
+        const WorkTicketPtr running = running_;
+        guard.unlock();
         if (running)
             running->abort();
-        thread_->wait();
+    } else {
+        guard.unlock();
     }
+    thread_.join();
 }
 
 void Worker::run()
@@ -108,6 +100,9 @@ void Worker::run()
         std::lock_guard guard(lock_);
         running_.reset();
     }
+    std::lock_guard guard(lock_);
+    ended_ = true;
+    endedSignal_.notify_all();
 }
 
 Workers::Workers()

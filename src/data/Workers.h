@@ -8,8 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-
-class QThread;
+#include <thread>
 
 namespace zel {
 
@@ -68,7 +67,9 @@ private:
     std::deque<Request> queue_;
     WorkTicketPtr running_;
     bool stopping_ = false;
-    QThread *thread_ = nullptr;
+    bool ended_ = false;  // run() has returned
+    std::condition_variable endedSignal_;
+    std::thread thread_;
 };
 
 // One worker per connection the requests are made for.

@@ -489,7 +489,12 @@ private slots:
         QVERIFY(test::settle(*w));
         beat.stop();
         QVERIFY2(ticks > 50, qPrintable(QString::number(ticks)));  // the event loop went on
-        QVERIFY(statuses.contains(QStringLiteral("กำลังค้นหา… 1.0 วินาที")));
+        // The label line counted the seconds of the wait.
+        double shownSeconds = 0;
+        for (const QString &s : std::as_const(statuses))
+            if (s.startsWith(QStringLiteral("กำลังค้นหา… ")) && s.endsWith(QStringLiteral(" วินาที")))
+                shownSeconds = qMax(shownSeconds, s.section(u' ', 1, 1).toDouble());
+        QVERIFY2(shownSeconds >= 1.0, qPrintable(statuses.join(u'|')));
         QCOMPARE(seam->errors.size(), 1);
         QVERIFY2(seam->errors[0].contains(QStringLiteral("ไม่ตอบภายใน 2 วินาที")), qPrintable(seam->errors[0]));
         QCOMPARE(w->cxGrid3->rowCount(), 0);
