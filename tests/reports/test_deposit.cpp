@@ -58,7 +58,7 @@ void fillErp()
     // Outside the range, and one without an amount.
     deposit(kDb, "DR6", "2026-02-27 00:00:00", a, an, 700, 700);
     deposit(kDb, "DR7", "2026-03-08 00:00:00", a, an, QVariant(), QVariant());
-    // A fraction past the end's last second is outside.
+    // In the end day's last second, past its whole second: inside.
     deposit(kDb, "DR8", "2026-03-31 23:59:59.500", a, an, 5, 5);
     // 2027, apart from the cases above: deposits never used, one customer with no use at all.
     deposit(kDb, "DR21", "2027-02-01 00:00:00", a, an, 880000, 880000);
@@ -184,13 +184,14 @@ private slots:
         QTest::addColumn<QStringList>("footer");  // beforevat, sumusage, balance
         QTest::addColumn<QStringList>("firstUses");
         // DR1 unused in the range, DR2 used up, DR3 used after the end, DR4 cancelled, DR5 negative,
-        // DR7 without an amount, DR8 past the last second.
+        // DR7 without an amount, DR8 in the last second of the end day.
         QTest::newRow("March") << kFrom << kTo
                                << QList<QStringList>{
                                       {"A1", "ลูกค้า ก", "DR1", "1,000.00", "0.00", "1,000.00"},
                                       {"A1", "ลูกค้า ก", "DR3", "1,234,567.50", "300.00", "1,234,267.50"},
+                                      {"A1", "ลูกค้า ก", "DR8", "5.00", "0.00", "5.00"},
                                       {"B1", "ลูกค้า ข", "DR5", "100.00", "150.00", "-50.00"}}
-                               << QStringList{"1,235,667.50", "450.00", "1,235,217.50"}
+                               << QStringList{"1,235,672.50", "450.00", "1,235,222.50"}
                                << QStringList{"2026-02-20 100.00"};
         QTest::newRow("one day, start and end the same") << QDate(2026, 3, 2) << QDate(2026, 3, 2)
                                                          << QList<QStringList>{{"A1", "ลูกค้า ก", "DR1", "1,000.00", "0.00", "1,000.00"}}
@@ -260,7 +261,7 @@ private slots:
         QVERIFY(w);
         w->listGrid()->groupBy("ARName");
         searchRange(*w);
-        QCOMPARE(w->listGrid()->rowCount(), 3);
+        QCOMPARE(w->listGrid()->rowCount(), 4);
         QCOMPARE(w->usesDocNo(), QStringLiteral("DR1"));
         QCOMPARE(uses(*w), QStringList({"2026-02-20 100.00"}));
     }
@@ -298,6 +299,7 @@ private slots:
                                    "DR2|500.00|0.00", "2569-03|500.00",
                                    "DR3|1,234,567.50|1,234,067.50", "2569-03|300.00", "2569-04|200.00",
                                    "DR7||",
+                                   "DR8|5.00|5.00",
                                    "1,100.00",
                                    "B1|ลูกค้า ข",
                                    "DR5|100.00|-50.00", "2569-03|150.00",
