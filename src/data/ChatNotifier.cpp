@@ -44,9 +44,11 @@ struct Outcome {
     QString reason;       // our own words: never the address, query or token
     int status = 0;
     QUrl location;        // where a redirect points, resolved; empty otherwise
+    QByteArray body;      // the answer's first bytes
 };
 
-constexpr int maxRedirects = 10;
+constexpr qint64 keptAnswerBytes = 1024;
+constexpr int shownAnswerChars = 200;
 
 int positiveOr(int ms, int fallback) { return ms > 0 ? ms : fallback; }
 
@@ -132,6 +134,7 @@ Outcome exchangeOnce(QNetworkAccessManager &client, const Post &p)
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    Outcome o;
 
     auto linkUp = [&] {
         if (phase == Phase::Connecting) {
@@ -147,7 +150,10 @@ Outcome exchangeOnce(QNetworkAccessManager &client, const Post &p)
         linkUp();
         char chunk[16 * 1024];
         for (qint64 n; !tooLarge && (n = r->read(chunk, sizeof chunk)) > 0;) {
-            answerBytes += n;  // the content is not used: counted, not kept
+            // Only the start is kept (Slack's verdict is a word); the rest is counted.
+            if (o.body.size() < keptAnswerBytes)
+                o.body.append(chunk, qMin(n, keptAnswerBytes - o.body.size()));
+            answerBytes += n;
             if (answerBytes > p.maxAnswerBytes) {
                 tooLarge = true;
                 r->abort();
@@ -167,7 +173,6 @@ Outcome exchangeOnce(QNetworkAccessManager &client, const Post &p)
         loop.exec(QEventLoop::ExcludeUserInputEvents);  // repaints go on, input waits
     timer.stop();
 
-    Outcome o;
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = r->error();
     if (timedOut) {
@@ -195,41 +200,39 @@ Outcome exchangeOnce(QNetworkAccessManager &client, const Post &p)
     return o;
 }
 
-// A request with its redirects followed: never from https to http, and the
-// Authorization header only to the origin it was meant for.
-Outcome exchange(QNetworkAccessManager &client, Post p)
+// A notice counts only where it was sent: a redirect is not followed (a GET without the
+// body, or the text re-posted to another host, reaches nobody meant to read it). The
+// failure names the status and the other host, never its path, where a token may stand.
+Outcome exchange(QNetworkAccessManager &client, const Post &p)
 {
     BusyCursor busy;
-    for (int hop = 0;; ++hop) {
-        Outcome o = exchangeOnce(client, p);
-        if (o.failed || o.location.isEmpty())
-            return o;
-        Outcome refused;
-        refused.failed = true;
-        if (hop == maxRedirects) {
-            refused.reason = QStringLiteral("too many redirects");
-            return refused;
-        }
-        if (!isHttpUrl(o.location)) {
-            refused.reason = QStringLiteral("redirect to an address that is not http(s) refused");
-            return refused;
-        }
-        if (p.url.scheme().compare(u"https", Qt::CaseInsensitive) == 0
-            && o.location.scheme().compare(u"https", Qt::CaseInsensitive) != 0) {
-            refused.reason = QStringLiteral("redirect to a less secure address refused");
-            return refused;
-        }
-        if (!sameOrigin(p.url, o.location))
-            p.authorization.clear();
-        // As browsers do: 303, and 301/302 after a POST, go on as GET without the body;
-        // 307 and 308 repeat the request as it was.
-        if (o.status == 303 || ((o.status == 301 || o.status == 302) && p.method == "POST")) {
-            p.method = QByteArrayLiteral("GET");
-            p.body.clear();
-            p.contentType.clear();
-        }
-        p.url = o.location;
-    }
+    Outcome o = exchangeOnce(client, p);
+    if (o.failed || o.status < 300 || o.status > 399)
+        return o;
+    Outcome refused;
+    refused.failed = true;
+    if (o.location.isEmpty())
+        refused.reason = QStringLiteral("the server answered HTTP %1, a redirect, not followed").arg(o.status);
+    else if (sameOrigin(p.url, o.location))
+        refused.reason = QStringLiteral("the server answered HTTP %1, a redirect elsewhere on the same server, not followed")
+                             .arg(o.status);
+    else
+        refused.reason = QStringLiteral("the server answered HTTP %1, a redirect to %2, not followed")
+                             .arg(o.status)
+                             .arg(o.location.host().isEmpty() ? QStringLiteral("an address without a host") : o.location.host());
+    return refused;
+}
+
+// The answer as a user may read it: its own text, cut to a line's length.
+QString shownAnswer(const QByteArray &body)
+{
+    const QString text = QString::fromUtf8(body).trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("an empty answer");
+    QString cut = text.left(shownAnswerChars);
+    if (cut.size() < text.size() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return QStringLiteral("\"%1\"").arg(cut);
 }
 
 } // namespace
@@ -361,6 +364,12 @@ ChatNotifier::Sent ChatNotifier::slackSend(DbConnection &kr, const QString &msg)
     // A revoked or mistyped webhook answers 4xx: that is no delivered notice.
     if (o.status < 200 || o.status > 299)
         throw Error(slackName + QStringLiteral(": the server answered HTTP %1").arg(o.status));
+    // Slack answers "ok" once it posted; any other word (invalid_token, no_service,
+    // channel_not_found) is a notice nobody got.
+    if (o.body.trimmed() != "ok")
+        throw Error(slackName + QStringLiteral(": the webhook answered HTTP %1 with %2 instead of \"ok\"")
+                                    .arg(o.status)
+                                    .arg(shownAnswer(o.body)));
     return Sent::Yes;
 }
 

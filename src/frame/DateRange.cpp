@@ -13,11 +13,11 @@ QString isoDay(const QDate &day)
 }
 
 QString dateRangeStart(const QDate &day) { return isoDay(day) + QStringLiteral(" 00:00:00"); }
-QString dateRangeEnd(const QDate &day) { return isoDay(day) + QStringLiteral(" 23:59:59"); }
+QString dateRangeAfterEnd(const QDate &day) { return dateRangeStart(day.addDays(1)); }
 
 Params dateRangeParams(const QDate &from, const QDate &to)
 {
-    return {{QStringLiteral("d1"), dateRangeStart(from)}, {QStringLiteral("d2"), dateRangeEnd(to)}};
+    return {{QStringLiteral("d1"), dateRangeStart(from)}, {QStringLiteral("d2"), dateRangeAfterEnd(to)}};
 }
 
 void applyDateRange(DbQuery &query, const QDate &from, const QDate &to)

@@ -8,11 +8,13 @@ namespace zel {
 
 class DbQuery;
 
-// A date range as the two text parameters of a query: the start day from midnight,
-// the end day up to its last whole second, so both end days count whole.
+// A date range as the two text parameters of a query: "d1" the start day's midnight, "d2"
+// the midnight after the end day. Statements compare ">= :d1 AND < :d2": the end day counts
+// to the last fraction of its last second, and no bound carries a fraction that SQL Server's
+// datetime would round into the next day.
 // Always "yyyy-MM-dd" with the Gregorian year and Latin digits, whatever the locale.
-QString dateRangeStart(const QDate &day);  // "yyyy-MM-dd 00:00:00"
-QString dateRangeEnd(const QDate &day);    // "yyyy-MM-dd 23:59:59"
+QString dateRangeStart(const QDate &day);     // "yyyy-MM-dd 00:00:00"
+QString dateRangeAfterEnd(const QDate &day);  // the next day's "yyyy-MM-dd 00:00:00"
 
 // The parameters "d1" and "d2" (the query layer ignores case and binds each occurrence).
 Params dateRangeParams(const QDate &from, const QDate &to);

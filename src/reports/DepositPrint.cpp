@@ -67,6 +67,10 @@ public:
     }
     void row(const ExportRow &row) override
     {
+        // A deposit never used comes as one row without a month: its header alone.
+        const QVariant month = row.field(QStringLiteral("ym"));
+        if (isEmptyValue(month))
+            return;
         const QVariant net = row.field(QStringLiteral("NetAmount"));
         total_ += net.toDouble();
         bands_.append({DepositPrint::Band::Month, {row.field(QStringLiteral("ym")).toString(), amount(net)}});

@@ -12,7 +12,7 @@ class QWidget;
 namespace zel {
 
 // The printed deposit report over the rows of QryBCARDepositReport (one per deposit and
-// month of use): per customer its code and name, per deposit its number, amount before tax
+// month of use; a deposit never used has one row without a month): per customer its code and name, per deposit its number, amount before tax
 // and the balance the ERP keeps, one line per month of use ("2563-08" and the amount), the
 // customer's total. Letter portrait with 10 mm margins. The bands come from the same walk
 // as the .xls export, over the rows grouped by customer code and document number.

@@ -329,8 +329,9 @@ private slots:
             QTest::addRow("line %d", status) << lineName << status << false;
         for (int status : {400, 401, 403, 404, 500, 503})
             QTest::addRow("line %d", status) << lineName << status << true;
-        for (int status : {200, 204})
-            QTest::addRow("slack %d", status) << slackName << status << false;
+        QTest::addRow("slack 200") << slackName << 200 << false;
+        // A 204 carries no body, so not the "ok" of a posted message.
+        QTest::addRow("slack 204") << slackName << 204 << true;
         // A revoked webhook answers 403 or 404: no notice was delivered.
         for (int status : {400, 403, 404, 410, 500, 503})
             QTest::addRow("slack %d", status) << slackName << status << true;
@@ -340,7 +341,9 @@ private slots:
         QFETCH(QString, service);
         QFETCH(int, status);
         QFETCH(bool, raised);
-        sink_->setAnswer(status, "{\"status\":" + QByteArray::number(status) + ",\"message\":\"Invalid access token\"}");
+        const bool slackOk = service == slackName && status == 200;
+        sink_->setAnswer(status, slackOk ? QByteArray("ok")
+                                         : "{\"status\":" + QByteArray::number(status) + ",\"message\":\"Invalid access token\"}");
         auto n = notifier();
         const auto error = send(*n, service, QStringLiteral("สวัสดี"));
         QCOMPARE(sink_->requests().size(), 1);
@@ -599,80 +602,76 @@ private slots:
         QCOMPARE(seam_->busyDepth, 0);
     }
 
-    void redirectFollowed_data()
+    // A redirect is a failure: nothing goes on to where it points, and the error names the
+    // status and the other host, never its path or a token in it.
+    void redirectRaised_data()
     {
         QTest::addColumn<QString>("service");
         QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("keepsPost");  // 307 and 308 repeat the POST with its body; the others go on as GET
-        for (const QString &s : {lineName, slackName}) {
-            for (int status : {307, 308})
-                QTest::addRow("%s %d", qPrintable(s), status) << s << status << true;
-            for (int status : {301, 302, 303})
-                QTest::addRow("%s %d", qPrintable(s), status) << s << status << false;
-        }
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("named");  // what the error says of where it pointed
+        const QString elsewhere = QStringLiteral("http://elsewhere.example/services/T1/B1/SECRETpath?token=SECRET");
+        for (const QString &s : {lineName, slackName})
+            for (int status : {301, 302, 303, 307, 308}) {
+                QTest::addRow("%s %d to another host", qPrintable(s), status)
+                    << s << status << elsewhere << QStringLiteral("a redirect to elsewhere.example");
+                QTest::addRow("%s %d on the same server", qPrintable(s), status)
+                    << s << status << QStringLiteral("/moved") << QStringLiteral("the same server");
+            }
     }
-    void redirectFollowed()
+    void redirectRaised()
     {
         QFETCH(QString, service);
         QFETCH(int, status);
-        QFETCH(bool, keepsPost);
-        const QString from = service == lineName ? QStringLiteral("/api/notify") : hookPath;
-        sink_->redirect(from, QStringLiteral("/moved"), status);
-        const QString msg = QStringLiteral("ย้าย & ไป + ที่ใหม่ \"ok\"");
-        auto n = notifier();
-        const auto error = send(*n, service, msg);
-        QVERIFY2(!error, qPrintable(error.value_or(QString())));
-        QCOMPARE(sink_->requests().size(), 2);
-        QCOMPARE(sink_->requests().at(0).target, from.toUtf8());
-        const HttpSink::Request &moved = sink_->requests().at(1);
-        QCOMPARE(moved.target, QByteArray("/moved"));
-        if (keepsPost) {
-            if (service == lineName)
-                checkLineRequest(moved, msg, lineToken, "/moved");
-            else
-                checkSlackRequest(moved, msg, "/moved");
-        } else {
-            QCOMPARE(moved.method, QByteArray("GET"));
-            QCOMPARE(moved.body, QByteArray());
-        }
-        checkBusyBalanced(true);
-    }
-
-    // The token goes to the origin it was meant for only.
-    void redirectElsewhereDropsToken()
-    {
+        QFETCH(QString, to);
+        QFETCH(QString, named);
         HttpSink other;
-        sink_->redirect(QStringLiteral("/api/notify"), other.url(QStringLiteral("/api/notify")).toString(), 307);
+        const QString from = service == lineName ? QStringLiteral("/api/notify") : hookPath;
+        sink_->redirect(from, to, status);
         auto n = notifier();
-        const QString msg = QStringLiteral("ไปที่อื่น");
-        const auto error = send(*n, lineName, msg);
-        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        const auto error = send(*n, service, QStringLiteral("ย้ายไปที่อื่น"));
+        QVERIFY(error);
+        QVERIFY2(error->contains(QStringLiteral("HTTP %1").arg(status)) && error->contains(named), qPrintable(*error));
+        QVERIFY2(!error->contains(QStringLiteral("moved")) && !error->contains(QStringLiteral("services")),
+                 qPrintable(*error));
+        checkNoSecrets(*error);
         QCOMPARE(sink_->requests().size(), 1);
-        QCOMPARE(sink_->requests().first().header("Authorization"), "Bearer " + lineToken.toUtf8());
-        QCOMPARE(other.requests().size(), 1);
-        const HttpSink::Request &r = other.requests().first();
-        QVERIFY(!r.hasHeader("Authorization"));
-        QCOMPARE(formValue(r.body.mid(8)), msg);
+        QCOMPARE(sink_->requests().first().target, from.toUtf8());
+        QCOMPARE(other.requests().size(), 0);
+        checkBusyBalanced(true);
     }
 
-    void redirectLoopRaised_data()
+    // Slack answers "ok" when it posted; another answer is a failure that shows it.
+    void slackAnswerOtherThanOk_data()
     {
-        QTest::addColumn<QString>("service");
-        QTest::newRow("line") << lineName;
-        QTest::newRow("slack") << slackName;
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");  // empty: sent
+        QTest::newRow("ok") << QByteArray("ok") << QString();
+        QTest::newRow("ok with a line break") << QByteArray("ok\n") << QString();
+        for (const char *word : {"invalid_token", "no_service", "channel_not_found"})
+            QTest::newRow(word) << QByteArray(word) << QStringLiteral("\"%1\"").arg(QLatin1String(word));
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("an empty answer");
+        QTest::newRow("OK in capitals") << QByteArray("OK") << QStringLiteral("\"OK\"");
+        const QString thai = QString(150, QChar(0x0E01)) + QString(150, QChar(0x0E02));
+        QTest::newRow("long, cut to 200 characters")
+            << thai.toUtf8() << QStringLiteral("\"%1\"").arg(QString(150, QChar(0x0E01)) + QString(50, QChar(0x0E02)));
     }
-    void redirectLoopRaised()
+    void slackAnswerOtherThanOk()
     {
-        QFETCH(QString, service);
-        const QString path = service == lineName ? QStringLiteral("/api/notify") : hookPath;
-        sink_->redirect(path, path, 307);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        sink_->setAnswer(200, body, "text/plain");
         auto n = notifier();
-        const auto error = send(*n, service, QStringLiteral("วน"));
+        const auto error = send(*n, slackName, QStringLiteral("สวัสดี"));
+        QCOMPARE(sink_->requests().size(), 1);
+        if (shown.isEmpty()) {
+            QVERIFY2(!error, qPrintable(error.value_or(QString())));
+            return;
+        }
         QVERIFY(error);
-        QVERIFY2(error->contains(QStringLiteral("too many redirects")), qPrintable(*error));
+        QVERIFY2(error->startsWith(QStringLiteral("Slack: ")) && error->contains(shown), qPrintable(*error));
+        QVERIFY2(!error->contains(QString(51, QChar(0x0E02))), qPrintable(*error));
         checkNoSecrets(*error);
-        QVERIFY(sink_->requests().size() > 1);
-        checkBusyBalanced(true);
     }
 
     void rowsReadAtEachSend_data()

@@ -26,16 +26,19 @@ private slots:
         QTest::addColumn<QDate>("to");
         QTest::addColumn<QString>("d1");
         QTest::addColumn<QString>("d2");
+        // d2 is the midnight after the end day.
         QTest::newRow("same day") << QDate(2026, 3, 10) << QDate(2026, 3, 10) << "2026-03-10 00:00:00"
-                                  << "2026-03-10 23:59:59";
+                                  << "2026-03-11 00:00:00";
         QTest::newRow("start after end, kept as given")
-            << QDate(2026, 3, 12) << QDate(2026, 3, 10) << "2026-03-12 00:00:00" << "2026-03-10 23:59:59";
+            << QDate(2026, 3, 12) << QDate(2026, 3, 10) << "2026-03-12 00:00:00" << "2026-03-11 00:00:00";
         QTest::newRow("leap day") << QDate(2024, 2, 29) << QDate(2024, 2, 29) << "2024-02-29 00:00:00"
-                                  << "2024-02-29 23:59:59";
-        QTest::newRow("end of month and year") << QDate(2025, 12, 31) << QDate(2026, 1, 31)
-                                               << "2025-12-31 00:00:00" << "2026-01-31 23:59:59";
-        QTest::newRow("single-digit month and day padded") << QDate(2026, 1, 5) << QDate(2026, 2, 9)
-                                                           << "2026-01-05 00:00:00" << "2026-02-09 23:59:59";
+                                  << "2024-03-01 00:00:00";
+        QTest::newRow("end of month") << QDate(2025, 12, 31) << QDate(2026, 1, 31)
+                                      << "2025-12-31 00:00:00" << "2026-02-01 00:00:00";
+        QTest::newRow("end of year") << QDate(2026, 12, 1) << QDate(2026, 12, 31)
+                                     << "2026-12-01 00:00:00" << "2027-01-01 00:00:00";
+        QTest::newRow("single-digit month and day padded") << QDate(2026, 1, 5) << QDate(2026, 2, 8)
+                                                           << "2026-01-05 00:00:00" << "2026-02-09 00:00:00";
     }
     void dateRange()
     {
@@ -44,7 +47,7 @@ private slots:
         QFETCH(QString, d1);
         QFETCH(QString, d2);
         QCOMPARE(dateRangeStart(from), d1);
-        QCOMPARE(dateRangeEnd(to), d2);
+        QCOMPARE(dateRangeAfterEnd(to), d2);
 
         // The query gets them as text under either spelling of the names.
         DbQuery q;
@@ -60,7 +63,7 @@ private slots:
         // Both the system and the default locale are Thai here (Buddhist era 2569).
         QCOMPARE(QLocale().language(), QLocale::Thai);
         QCOMPARE(dateRangeStart(day), QStringLiteral("2026-05-01 00:00:00"));
-        QCOMPARE(dateRangeEnd(day), QStringLiteral("2026-05-01 23:59:59"));
+        QCOMPARE(dateRangeAfterEnd(day), QStringLiteral("2026-05-02 00:00:00"));
         QVERIFY(!dateRangeStart(day).contains(QStringLiteral("2569")));
     }
 

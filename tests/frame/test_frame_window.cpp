@@ -55,7 +55,7 @@ public:
     }
 
     DbQuery QryDocs{&test::frameConnection(),
-                    QStringLiteral("SELECT * FROM docs WHERE docdate BETWEEN :D1 AND :d2 ORDER BY docno")};
+                    QStringLiteral("SELECT * FROM docs WHERE docdate >= :D1 AND docdate < :d2 ORDER BY docno")};
     DbQuery QryLines{&test::frameConnection(), QStringLiteral("SELECT * FROM doc_lines WHERE docno = :docno ORDER BY id")};
     DataGrid *lines = nullptr;
     int shows = 0, searches = 0, detailLoads = 0;
@@ -72,7 +72,7 @@ protected:
     {
         ++searches;
         if (failSearch)
-            QryDocs.setSQL(QStringLiteral("SELECT * FROM no_such_table WHERE a BETWEEN :d1 AND :d2"));
+            QryDocs.setSQL(QStringLiteral("SELECT * FROM no_such_table WHERE a >= :d1 AND a < :d2"));
         applyDateRange(QryDocs);
         QryDocs.open();
         listGrid()->setResult(QryDocs.result());

@@ -108,7 +108,7 @@ private slots:
         QTest::newRow("one day") << kDay << kDay << day;
         QTest::newRow("three days") << kDay.addDays(-1) << kDay.addDays(1) << (QStringList{"PO-Q"} + day + QStringList{"PO-P"});
         QTest::newRow("start after end") << kDay.addDays(1) << kDay << QStringList();
-        QTest::newRow("a fraction past the last second") << kDay.addDays(-1) << kDay.addDays(-1) << QStringList();
+        QTest::newRow("the last fraction of a day") << kDay.addDays(-1) << kDay.addDays(-1) << QStringList{"PO-P"};
         QTest::newRow("the first instant") << kDay.addDays(1) << kDay.addDays(1) << QStringList{"PO-Q"};
     }
     void search()

@@ -1,5 +1,6 @@
 // The deposit balance report on the ERP stand-in: the list, the uses, the printout.
 #include "data/DBM.h"
+#include "frame/CellFormat.h"
 #include "frame/GridTestKit.h"
 #include "reports/DepositPrint.h"
 #include "reports/DepositU.h"
@@ -57,8 +58,13 @@ void fillErp()
     // Outside the range, and one without an amount.
     deposit(kDb, "DR6", "2026-02-27 00:00:00", a, an, 700, 700);
     deposit(kDb, "DR7", "2026-03-08 00:00:00", a, an, QVariant(), QVariant());
-    // A fraction past the end's last second is outside.
+    // In the end day's last second, past its whole second: inside.
     deposit(kDb, "DR8", "2026-03-31 23:59:59.500", a, an, 5, 5);
+    // 2027, apart from the cases above: deposits never used, one customer with no use at all.
+    deposit(kDb, "DR21", "2027-02-01 00:00:00", a, an, 880000, 880000);
+    deposit(kDb, "DR22", "2027-03-01 00:00:00", a, an, 1000, 600);
+    depositUse(kDb, "DR22", "2027-05-10 00:00:00", 400);
+    deposit(kDb, "DR23", "2027-04-01 00:00:00", QStringLiteral("C1"), QStringLiteral("ลูกค้า ค"), 400.4, 400.4);
 }
 
 QString pdfText(const QString &pdf)
@@ -178,13 +184,14 @@ private slots:
         QTest::addColumn<QStringList>("footer");  // beforevat, sumusage, balance
         QTest::addColumn<QStringList>("firstUses");
         // DR1 unused in the range, DR2 used up, DR3 used after the end, DR4 cancelled, DR5 negative,
-        // DR7 without an amount, DR8 past the last second.
+        // DR7 without an amount, DR8 in the last second of the end day.
         QTest::newRow("March") << kFrom << kTo
                                << QList<QStringList>{
                                       {"A1", "ลูกค้า ก", "DR1", "1,000.00", "0.00", "1,000.00"},
                                       {"A1", "ลูกค้า ก", "DR3", "1,234,567.50", "300.00", "1,234,267.50"},
+                                      {"A1", "ลูกค้า ก", "DR8", "5.00", "0.00", "5.00"},
                                       {"B1", "ลูกค้า ข", "DR5", "100.00", "150.00", "-50.00"}}
-                               << QStringList{"1,235,667.50", "450.00", "1,235,217.50"}
+                               << QStringList{"1,235,672.50", "450.00", "1,235,222.50"}
                                << QStringList{"2026-02-20 100.00"};
         QTest::newRow("one day, start and end the same") << QDate(2026, 3, 2) << QDate(2026, 3, 2)
                                                          << QList<QStringList>{{"A1", "ลูกค้า ก", "DR1", "1,000.00", "0.00", "1,000.00"}}
@@ -254,7 +261,7 @@ private slots:
         QVERIFY(w);
         w->listGrid()->groupBy("ARName");
         searchRange(*w);
-        QCOMPARE(w->listGrid()->rowCount(), 3);
+        QCOMPARE(w->listGrid()->rowCount(), 4);
         QCOMPARE(w->usesDocNo(), QStringLiteral("DR1"));
         QCOMPARE(uses(*w), QStringList({"2026-02-20 100.00"}));
     }
@@ -291,10 +298,49 @@ private slots:
                                    "DR1|1,000.00|900.00", "2569-02|100.00",
                                    "DR2|500.00|0.00", "2569-03|500.00",
                                    "DR3|1,234,567.50|1,234,067.50", "2569-03|300.00", "2569-04|200.00",
+                                   "DR7||",
+                                   "DR8|5.00|5.00",
                                    "1,100.00",
                                    "B1|ลูกค้า ข",
                                    "DR5|100.00|-50.00", "2569-03|150.00",
                                    "150.00"}));
+    }
+
+    // A deposit never used prints with its amount and balance and no month line, and the
+    // printout adds up to what the list shows for the same range.
+    void printShowsUnusedDepositsAndAddsUpToTheList()
+    {
+        const QDate from(2027, 1, 1), to(2027, 12, 31);
+        auto w = open();
+        QVERIFY(w);
+        searchRange(*w, from, to);
+        ZEL_COMPARE_ROWS(*w->listGrid(), kFields,
+                         (QList<QStringList>{{"A1", "ลูกค้า ก", "DR21", "880,000.00", "0.00", "880,000.00"},
+                                             {"A1", "ลูกค้า ก", "DR22", "1,000.00", "400.00", "600.00"},
+                                             {"C1", "ลูกค้า ค", "DR23", "400.40", "0.00", "400.40"}}));
+        seam->onModal = [](QDialog *) { return int(QDialog::Rejected); };
+        QTest::mouseClick(w->toolItem(TDocumentFrame::ToolItem::Print), Qt::LeftButton);
+        QVERIFY(test::settled());
+        QVERIFY(w->printout());
+        QStringList got;
+        double amounts = 0, balances = 0, uses = 0;
+        const QLocale c = QLocale::c();
+        const auto number = [&c](const QString &s) { return c.toDouble(QString(s).remove(u',')); };
+        for (const DepositPrint::Band &b : w->printout()->bands()) {
+            if (b.kind != DepositPrint::Band::Title && !b.texts.isEmpty())
+                got << b.texts.join(u'|');
+            if (b.kind == DepositPrint::Band::Document) {
+                amounts += number(b.texts[1]);
+                balances += number(b.texts[2]);
+            } else if (b.kind == DepositPrint::Band::CustomerTotal) {
+                uses += number(b.texts[0]);
+            }
+        }
+        QCOMPARE(got, QStringList({"A1|ลูกค้า ก", "DR21|880,000.00|880,000.00", "DR22|1,000.00|600.00",
+                                   "2570-05|400.00", "400.00", "C1|ลูกค้า ค", "DR23|400.40|400.40", "0.00"}));
+        QCOMPARE(formatAmount(amounts), w->listGrid()->footerText("beforevat"));
+        QCOMPARE(formatAmount(uses), w->listGrid()->footerText("sumusage"));
+        QCOMPARE(formatAmount(balances), w->listGrid()->footerText("balance"));
     }
 
     // A customer of the printout: a code under one name. Rows as the print query gives them:

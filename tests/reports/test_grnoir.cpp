@@ -65,14 +65,14 @@ void fillErp()
     // Supplier and item missing from their tables: names empty, the row still listed.
     apDocument(kDb, "GR5");
     grLine(kDb, {"GR5", "2026-03-31 23:59:59", "S9", "I9", 80});
-    // Not a goods receipt; a line without a header; a receipt before the range; a fraction
-    // past the end's last second.
+    // Not a goods receipt; a line without a header; a receipt before the range; one at the
+    // midnight after the end.
     apDocument(kDb, "AP1", "AP");
     grLine(kDb, {"AP1", "2026-03-12 00:00:00", "S1", "I1", 300});
     grLine(kDb, {"GR6", "2026-03-12 00:00:00", "S1", "I1", 300});
     apDocument(kDb, "GR7");
     grLine(kDb, {"GR7", "2026-02-28 00:00:00", "S1", "I1", 300});
-    grLine(kDb, {"GR5", "2026-03-31 23:59:59.500", "S9", "I3", 7});
+    grLine(kDb, {"GR5", "2026-04-01 00:00:00", "S9", "I3", 7});
 }
 } // namespace
 
@@ -182,7 +182,7 @@ private slots:
                                          {"S1", s1, "GR4", "2026-03-10", "I1", "สินค้า I1", "100.00", "120.00", "-20.00"},
                                          {"S1", s1, "GR4", "2026-03-11", "I1", "สินค้า I1", "50.00", "120.00", "-70.00"},
                                          {"S1", s1, "GR4", "2026-03-10", "I2", "สินค้า I2", "100.00", "0.00", "100.00"},
-                                         {"S9", "", "GR5", "2026-03-31", "I3", "สินค้า I3", "7.00", "0.00", "7.00"},
+                                         {"S9", "", "GR5", "2026-04-01", "I3", "สินค้า I3", "7.00", "0.00", "7.00"},
                                          {"S9", "", "GR5", "2026-03-31", "I9", "", "80.00", "0.00", "80.00"}}
                                   << QStringList{"1,037.00", "540.00", "497.00"};
         // An invoice outside the range is not subtracted: GR1's is dated the 20th.

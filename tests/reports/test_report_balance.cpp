@@ -44,7 +44,7 @@ void fillMainErp()
     for (const QString &t : kMovementTables)  // cancelled lines of every kind
         move(db, {qPrintable(t), "T8", in, 100, 1, 10});
     move(db, {"BCSTKAdjustSub", "T8", in, 100, 1, 11});
-    // Edges: the first instant and the last whole second count; a fraction past it does not.
+    // Edges: from the first instant to the last fraction of the end day; the midnight after does not count.
     move(db, {"BCAPINVOICESUB", "T9", "2026-03-01 00:00:00.000", 1});
     move(db, {"BCAPINVOICESUB", "T9", "2026-03-31 23:59:59.000", 2});
     move(db, {"BCAPINVOICESUB", "T9", "2026-03-31 23:59:59.500", 4});
@@ -112,8 +112,8 @@ private slots:
         QTest::newRow("adjustment down takes") << "T6" << kFrom << QVariant(-4.0);
         QTest::newRow("other adjustment type ignored") << "T7" << kFrom << QVariant(0.0);
         QTest::newRow("cancelled lines ignored") << "T8" << kFrom << QVariant(0.0);
-        QTest::newRow("both edges in, outside out") << "T9" << kFrom << QVariant(3.0);
-        QTest::newRow("later start leaves out earlier movements") << "T9" << QDate(2026, 3, 2) << QVariant(2.0);
+        QTest::newRow("both edges in, outside out") << "T9" << kFrom << QVariant(7.0);
+        QTest::newRow("later start leaves out earlier movements") << "T9" << QDate(2026, 3, 2) << QVariant(6.0);
         QTest::newRow("several opening rows added") << "TA" << kFrom << QVariant(11.0);
         QTest::newRow("no opening and no movement") << "TB" << kFrom << QVariant(0.0);
     }

@@ -422,6 +422,12 @@ private slots:
                 QCOMPARE(hit.rowCount(), 1);
                 QCOMPARE(hit.text(0, "DocNo"), QStringLiteral("ZZ-MS-2"));
             }
+            // Up to the midnight after, exclusive: the whole end day.
+            const ResultTable whole = c->select(
+                QStringLiteral("SELECT DocNo FROM %1 WHERE DocNo IN ('ZZ-MS-1', 'ZZ-MS-2') AND DocDate >= :d1 AND DocDate < :d2"
+                               " ORDER BY DocNo").arg(table),
+                {{"d1", "2026-01-31 00:00:00"}, {"d2", "2026-02-01 00:00:00"}});
+            QCOMPARE(whole.rowCount(), 2);
             c->execute(cleanup);
         });
     }

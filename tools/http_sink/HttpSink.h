@@ -77,8 +77,9 @@ private:
     QList<Request> requests_;
     Mode mode_ = Mode::Answer;
     int status_ = 200;
-    QByteArray body_ = QByteArrayLiteral("{\"status\":200,\"message\":\"ok\"}");
-    QByteArray contentType_ = QByteArrayLiteral("application/json");
+    // What a Slack webhook answers when it posted; LINE's answers are judged by their status.
+    QByteArray body_ = QByteArrayLiteral("ok");
+    QByteArray contentType_ = QByteArrayLiteral("text/plain");
     QList<QPair<QByteArray, QByteArray>> answerHeaders_;
     QHash<QString, QPair<QString, int>> redirects_;
     int connections_ = 0;

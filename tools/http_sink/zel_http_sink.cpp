@@ -1,7 +1,7 @@
 // zel_http_sink: a loopback stand-in for LINE Notify, LINE's Messaging API push and the
 // Slack webhook.
 //   zel_http_sink [--port N] [--log FILE]
-// Answers every request 200 {"status":200,"message":"ok"} and appends one JSON
+// Answers every request 200 "ok" (as a Slack webhook does) and appends one JSON
 // line per request (method, path, headers, body) to FILE, or to stdout.
 #include "http_sink/HttpSink.h"
 

@@ -1,3 +1,3 @@
 select * from zel_purchaseorder
-where docdate between :D1 and :D2
+where docdate >= :D1 and docdate < :D2
 order by docdate desc, id desc

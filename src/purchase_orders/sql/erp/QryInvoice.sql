@@ -1,5 +1,5 @@
 select roworder, DocNo as DocNO, DocDate as Docdate, OrderToArCode, MyDescription, PoStatus,
        TotalAmount, DiscountAmount, NetAmount, SOREFNO
 from BCPurchaseOrder
-where APCode = '10-KR-0001' and IsCancel = 0 and DocDate between :D1 and :D2
+where APCode = '10-KR-0001' and IsCancel = 0 and DocDate >= :D1 and DocDate < :D2
 order by DocDate desc, roworder desc

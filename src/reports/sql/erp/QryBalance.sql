@@ -16,27 +16,27 @@ LEFT JOIN (
     GROUP BY CONCAT(P.ITEMCODE, '')
     UNION ALL
     SELECT CONCAT(A.ItemCode, ''), SUM(A.Qty) FROM BCAPINVOICESUB A
-    WHERE A.IsCancel = 0 AND A.DocDate >= :D1 AND A.DocDate <= :D2
+    WHERE A.IsCancel = 0 AND A.DocDate >= :D1 AND A.DocDate < :D2
       AND A.ItemCode >= :Code1 AND A.ItemCode <= :Code2
     GROUP BY CONCAT(A.ItemCode, '')
     UNION ALL
     SELECT CONCAT(R.ItemCode, ''), -SUM(R.Qty) FROM BCARINVOICESUB R
-    WHERE R.IsCancel = 0 AND R.DocDate >= :D1 AND R.DocDate <= :D2
+    WHERE R.IsCancel = 0 AND R.DocDate >= :D1 AND R.DocDate < :D2
       AND R.ItemCode >= :Code1 AND R.ItemCode <= :Code2
     GROUP BY CONCAT(R.ItemCode, '')
     UNION ALL
     SELECT CONCAT(C.ItemCode, ''), SUM(C.DiscQty) FROM BCCreditNoteSub C
-    WHERE C.IsCancel = 0 AND C.DocDate >= :D1 AND C.DocDate <= :D2
+    WHERE C.IsCancel = 0 AND C.DocDate >= :D1 AND C.DocDate < :D2
       AND C.ItemCode >= :Code1 AND C.ItemCode <= :Code2
     GROUP BY CONCAT(C.ItemCode, '')
     UNION ALL
     SELECT CONCAT(I.ItemCode, ''), -SUM(I.Qty) FROM BCStkIssueSub I
-    WHERE I.IsCancel = 0 AND I.DocDate >= :D1 AND I.DocDate <= :D2
+    WHERE I.IsCancel = 0 AND I.DocDate >= :D1 AND I.DocDate < :D2
       AND I.ItemCode >= :Code1 AND I.ItemCode <= :Code2
     GROUP BY CONCAT(I.ItemCode, '')
     UNION ALL
     SELECT CONCAT(J.ItemCode, ''), SUM(CASE WHEN J.MyType = 10 THEN J.Qty ELSE -J.Qty END) FROM BCSTKAdjustSub J
-    WHERE J.IsCancel = 0 AND J.MyType IN (10, 11) AND J.DocDate >= :D1 AND J.DocDate <= :D2
+    WHERE J.IsCancel = 0 AND J.MyType IN (10, 11) AND J.DocDate >= :D1 AND J.DocDate < :D2
       AND J.ItemCode >= :Code1 AND J.ItemCode <= :Code2
     GROUP BY CONCAT(J.ItemCode, '')
   ) U
