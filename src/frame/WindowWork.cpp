@@ -2,6 +2,7 @@
 
 #include "base/Guard.h"
 #include "base/Seam.h"
+#include "frame/DataGrid.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -162,6 +163,18 @@ void WindowWork::finish(const WorkTicketPtr &ticket, bool failed, const QString 
     // What the result started (the uses of the first deposit, say) keeps the window busy.
     if (!current_)
         emit idle();
+}
+
+WindowWork::Ended emptyingOnFailure(QList<DataGrid *> grids)
+{
+    return [grids = std::move(grids)](WindowWork::End end, const QString &error) {
+        if (end == WindowWork::End::Done)
+            return;
+        for (DataGrid *g : grids)
+            g->clear();
+        if (end == WindowWork::End::Failed)
+            seam().errorBox(error);
+    };
 }
 
 } // namespace zel

@@ -100,4 +100,9 @@ private:
     QList<QPointer<QWidget>> disabled_;
 };
 
+class DataGrid;
+// An ending that, when the work failed or was cancelled, empties the grids (no rows of another
+// document stay on screen) and gives a failure's text to the error box.
+WindowWork::Ended emptyingOnFailure(QList<DataGrid *> grids);
+
 } // namespace zel

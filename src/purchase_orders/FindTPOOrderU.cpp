@@ -165,14 +165,6 @@ void TFinTPOOrderForm::FormShow()
 
 void TFinTPOOrderForm::BtnFindClick()
 {
-    const auto clearBoth = [this](WindowWork::End end, const QString &error) {
-        if (end == WindowWork::End::Done)
-            return;
-        cxGrid1->clear();
-        cxGrid2->clear();
-        if (end == WindowWork::End::Failed)
-            seam().errorBox(error);
-    };
     work_->start<ResultTable>(
         QStringLiteral("กำลังค้นหา"), ConnectionId::Dovel,
         [finder = finder, from = Dtp1->date(), to = Dtp2->date()](WorkConnections &c) {
@@ -186,7 +178,7 @@ void TFinTPOOrderForm::BtnFindClick()
             else
                 seam().infoBox(QStringLiteral("ไม่พบข้อมูล"));
         },
-        clearBoth);
+        emptyingOnFailure({cxGrid1, cxGrid2}));
 }
 
 void TFinTPOOrderForm::cxTabSheet2Show()
@@ -197,13 +189,7 @@ void TFinTPOOrderForm::cxTabSheet2Show()
         QStringLiteral("กำลังโหลดรายการสินค้า"), ConnectionId::Dovel,
         [finder = finder, docno](WorkConnections &c) { return finder.QryInvoiceSub(c[ConnectionId::Dovel], docno); },
         [this](ResultTable &lines) { cxGrid2->setResult(lines); },
-        [this](WindowWork::End end, const QString &error) {
-            if (end == WindowWork::End::Done)
-                return;
-            cxGrid2->clear();
-            if (end == WindowWork::End::Failed)
-                seam().errorBox(error);
-        });
+        emptyingOnFailure({cxGrid2}));
 }
 
 void TFinTPOOrderForm::BtnSelectedClick()

@@ -113,13 +113,7 @@ void TPOForm::loadDetails()
         QStringLiteral("กำลังโหลดรายการสินค้า"), ConnectionId::KR,
         [list = list, docno](WorkConnections &c) { return list.QryInvoiceSub(c[ConnectionId::KR], docno); },
         [this](ResultTable &lines) { cxGrid2->setResult(lines); },
-        [this](WindowWork::End end, const QString &error) {
-            if (end == WindowWork::End::Done)
-                return;
-            cxGrid2->clear();
-            if (end == WindowWork::End::Failed)
-                seam().errorBox(error);
-        });
+        emptyingOnFailure({cxGrid2}));
 }
 
 void TPOForm::listGridDoubleClick(int) { viewClick(); }
