@@ -180,7 +180,10 @@ struct DbConnection::Outcome {
     int affected = 0;
 };
 
-DbConnection::DbConnection(const QString &name, Provider provider) : name_(name), provider_(provider) {}
+DbConnection::DbConnection(const QString &name, Provider provider, const QString &label)
+    : name_(name), label_(label.isEmpty() ? name : label), provider_(provider)
+{
+}
 
 DbConnection::~DbConnection()
 {
@@ -208,7 +211,7 @@ void DbConnection::applySettings(const ConnectionSettings &s)
     if (s == settings())
         return;
     if (inTransaction_)
-        throw DbError(QStringLiteral("Cannot change the settings of %1 inside a transaction").arg(name_));
+        throw DbError(QStringLiteral("Cannot change the settings of %1 inside a transaction").arg(label_));
     close();
     provider_ = s.provider;
     server_ = s.server;
@@ -227,7 +230,7 @@ void DbConnection::setDatabase(const QString &v)
     if (v == database_)
         return;
     if (inTransaction_)
-        throw DbError(QStringLiteral("Cannot change the database of %1 inside a transaction").arg(name_));
+        throw DbError(QStringLiteral("Cannot change the database of %1 inside a transaction").arg(label_));
     database_ = v;
     dirty_ = true;
 }
@@ -327,7 +330,7 @@ QString DbConnection::serverText() const
 QString DbConnection::timeoutText(int seconds) const
 {
     return QStringLiteral("เซิร์ฟเวอร์ %1 (%2) ไม่ตอบภายใน %3 วินาที: the server did not answer in time")
-        .arg(serverText(), name_).arg(seconds);
+        .arg(serverText(), label_).arg(seconds);
 }
 
 void DbConnection::startWait(int limitSeconds)
@@ -388,7 +391,7 @@ void DbConnection::reopenAfterLostLink()
 void DbConnection::startTransaction()
 {
     if (inTransaction_)
-        throw DbError(QStringLiteral("A transaction is already open on %1").arg(name_));
+        throw DbError(QStringLiteral("A transaction is already open on %1").arg(label_));
     open();
     startWait(queryTimeout_);
     if (!db().transaction()) {
@@ -408,7 +411,7 @@ void DbConnection::startTransaction()
 void DbConnection::commit()
 {
     if (!inTransaction_)
-        throw DbError(QStringLiteral("No transaction is open on %1").arg(name_));
+        throw DbError(QStringLiteral("No transaction is open on %1").arg(label_));
     // Past this point a cancel is refused: what commits is done. A cancel that came first
     // undoes the transaction instead.
     if (WorkTicket *w = currentWork(); w && !w->beginCommit()) {

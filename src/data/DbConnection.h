@@ -47,12 +47,15 @@ using Params = QHash<QString, QVariant>;
 // a read, or a statement the server cannot have received. Never inside a transaction.
 class DbConnection {
 public:
-    DbConnection(const QString &name, Provider provider);
+    // name: Qt's connection name, unique per thread; label: what messages call it (the name
+    // when empty), the same for a worker's copy as for the window thread's connection.
+    DbConnection(const QString &name, Provider provider, const QString &label = {});
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
 
     const QString &name() const { return name_; }
+    const QString &label() const { return label_; }
     Provider provider() const { return provider_; }
     void setProvider(Provider p);
 
@@ -119,6 +122,7 @@ private:
     quint64 serverSessionId();
 
     QString name_;
+    QString label_;
     Provider provider_;
     QString server_, database_, username_, password_, odbcDriver_ = QStringLiteral("FreeTDS");
     int port_ = 0;

@@ -17,7 +17,8 @@ DbConnection &WorkConnections::operator[](ConnectionId id)
     auto &c = connections_[size_t(id)];
     const ConnectionSettings &s = settings_[size_t(id)];
     if (!c)
-        c = std::make_unique<DbConnection>(QLatin1String(names[size_t(id)]) + u'@' + worker_, s.provider);
+        c = std::make_unique<DbConnection>(QLatin1String(names[size_t(id)]) + u'@' + worker_, s.provider,
+                                           QLatin1String(names[size_t(id)]));
     c->applySettings(s);
     return *c;
 }

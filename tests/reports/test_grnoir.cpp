@@ -497,6 +497,8 @@ private slots:
         QVERIFY2(shownSeconds >= 1.0, qPrintable(statuses.join(u'|')));
         QCOMPARE(seam->errors.size(), 1);
         QVERIFY2(seam->errors[0].contains(QStringLiteral("ไม่ตอบภายใน 2 วินาที")), qPrintable(seam->errors[0]));
+        // Named as the user knows the connection, whichever thread ran it.
+        QVERIFY2(seam->errors[0].contains(QStringLiteral("(DovelConn)")), qPrintable(seam->errors[0]));
         QCOMPARE(w->cxGrid3->rowCount(), 0);
         proxy.setStalled(false);
     }
