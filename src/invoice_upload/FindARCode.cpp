@@ -1,6 +1,5 @@
 #include "invoice_upload/FindARCode.h"
 
-#include "base/Seam.h"
 #include "data/SqlText.h"
 
 namespace zel {
@@ -8,7 +7,6 @@ namespace zel {
 ResultTable FindARCode::QryARCode(DbConnection &erp) const
 {
     static const QString statement = sqlText(QStringLiteral(":/invoice_upload/sql/erp/QryARCode.sql"));
-    BusyCursor busy;
     return erp.select(statement);
 }
 

@@ -1,7 +1,6 @@
 #include "invoice_upload/LomarSO.h"
 
 #include "base/Errors.h"
-#include "base/Seam.h"
 #include "data/MultiRowInsert.h"
 #include "data/ServerFacts.h"
 #include "data/SqlText.h"
@@ -111,14 +110,12 @@ void checkTables(const MySqlServerFacts &facts)
 ResultTable LomarSO::QryInvoice(DbConnection &erp, const QString &arcode) const
 {
     static const QString statement = sql("erp/QryInvoice.sql");
-    BusyCursor busy;
     return erp.select(statement, {{QStringLiteral("arcode"), arcode}});
 }
 
 ResultTable LomarSO::QryInvoiceSub(DbConnection &erp, const QString &docno) const
 {
     static const QString statement = sql("erp/QryInvoiceSub.sql");
-    BusyCursor busy;
     return erp.select(statement, {{QStringLiteral("docno"), docno}});
 }
 
@@ -178,7 +175,6 @@ UploadedInvoiceLine LomarSO::lineRow(const ResultTable &t, int row) { return lin
 LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, const QString &arcode,
                                  const ResultTable &invoices, Mode mode, const Progress &progress) const
 {
-    BusyCursor busy;
     Outcome out;
     const int n = invoices.rowCount();
 

@@ -1,6 +1,5 @@
 #include "purchase_orders/FindTPOOrder.h"
 
-#include "base/Seam.h"
 #include "data/SqlText.h"
 #include "frame/DateRange.h"
 
@@ -17,14 +16,12 @@ QString sql(const char *name) { return sqlText(QStringLiteral(":/purchase_orders
 ResultTable FindTPOOrder::QryInvoice(DbConnection &erp, const QDate &from, const QDate &to) const
 {
     static const QString statement = sql("QryInvoice.sql");
-    BusyCursor busy;
     return erp.select(statement, dateRangeParams(from, to));
 }
 
 ResultTable FindTPOOrder::QryInvoiceSub(DbConnection &erp, const QString &docno) const
 {
     static const QString statement = sql("QryInvoiceSub.sql");
-    BusyCursor busy;
     return erp.select(statement, {{QStringLiteral("docno"), docno}});
 }
 
@@ -70,7 +67,6 @@ QList<PurchaseOrderLine> FindTPOOrder::lines(const ResultTable &t)
 void FindTPOOrder::upload(DbConnection &erp, DbConnection &kr, const PurchaseOrder &header, const QString &user,
                           const UploadOptions &options) const
 {
-    BusyCursor busy;
     // The lines are read before the transaction starts, so it stays open only for the writes.
     uploadPurchaseOrder(kr, header, lines(QryInvoiceSub(erp, header.docno)), user, options);
 }

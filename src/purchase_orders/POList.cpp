@@ -1,6 +1,5 @@
 #include "purchase_orders/POList.h"
 
-#include "base/Seam.h"
 #include "data/SqlText.h"
 #include "data/Transaction.h"
 #include "frame/DateRange.h"
@@ -14,20 +13,17 @@ QString sql(const char *name) { return sqlText(QStringLiteral(":/purchase_orders
 ResultTable POList::Load_data(DbConnection &kr, const QDate &from, const QDate &to) const
 {
     static const QString statement = sql("QryPOList.sql");
-    BusyCursor busy;
     return kr.select(statement, dateRangeParams(from, to));
 }
 
 ResultTable POList::QryInvoiceSub(DbConnection &kr, const QString &docno) const
 {
     static const QString statement = sql("QryPOLines.sql");
-    BusyCursor busy;
     return kr.select(statement, {{QStringLiteral("docno"), docno}});
 }
 
 void POList::deleteOrder(DbConnection &kr, const QVariant &id, const QString &docno) const
 {
-    BusyCursor busy;
     TransactionGuard tx(kr);
     kr.execute(sql("Delete_header.sql"), {{QStringLiteral("id"), id}});
     kr.execute(sql("Delete_lines.sql"), {{QStringLiteral("docno"), docno}});
@@ -42,7 +38,6 @@ DocumentDetail::DocumentDetail(Kind kind)
 
 DocumentDetail::Rows DocumentDetail::load(DbConnection &kr, const QString &docno) const
 {
-    BusyCursor busy;
     const Params params{{QStringLiteral("docno"), docno}};
     Rows r;
     r.QryInvoice = kr.select(headerSql_, params);

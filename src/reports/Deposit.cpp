@@ -1,6 +1,5 @@
 #include "reports/Deposit.h"
 
-#include "base/Seam.h"
 #include "data/SqlText.h"
 #include "frame/DateRange.h"
 
@@ -13,21 +12,18 @@ QString sql(const char *name) { return sqlText(QStringLiteral(":/reports/sql/erp
 ResultTable Deposit::QryBCARDeposit(DbConnection &erp, const QDate &from, const QDate &to) const
 {
     static const QString statement = sql("QryBCARDeposit.sql");
-    BusyCursor busy;
     return erp.select(statement, dateRangeParams(from, to));
 }
 
 ResultTable Deposit::QryBCARDepositUse(DbConnection &erp, const QString &docNo) const
 {
     static const QString statement = sql("QryBCARDepositUse.sql");
-    BusyCursor busy;
     return erp.select(statement, {{QStringLiteral("docno"), docNo}});
 }
 
 ResultTable Deposit::QryBCARDepositReport(DbConnection &erp, const QDate &from, const QDate &to) const
 {
     static const QString statement = sql("QryBCARDepositReport.sql");
-    BusyCursor busy;
     return erp.select(statement, dateRangeParams(from, to));
 }
 

@@ -1,6 +1,5 @@
 #include "reports/GrNoIr.h"
 
-#include "base/Seam.h"
 #include "data/SqlText.h"
 #include "frame/DateRange.h"
 
@@ -46,7 +45,6 @@ void GrNoIr::dateColumnAsText(ResultTable &table, const QString &field)
 
 ResultTable GrNoIr::QryBCAPInvoice(DbConnection &erp, const QDate &from, const QDate &to) const
 {
-    BusyCursor busy;
     ResultTable list = erp.select(qryBCAPInvoiceSql_, dateRangeParams(from, to));
     dateColumnAsText(list, QStringLiteral("DocDate"));
     return list;
@@ -55,20 +53,17 @@ ResultTable GrNoIr::QryBCAPInvoice(DbConnection &erp, const QDate &from, const Q
 ResultTable GrNoIr::QryBCIR(DbConnection &erp, const QString &docNo) const
 {
     static const QString statement = sql("QryBCIR.sql");
-    BusyCursor busy;
     return erp.select(statement, {{QStringLiteral("docno"), docNo}});
 }
 
 ResultTable GrNoIr::QryBCAPInvoiceSub(DbConnection &erp, const QString &docNo) const
 {
     static const QString statement = sql("QryBCAPInvoiceSub.sql");
-    BusyCursor busy;
     return erp.select(statement, {{QStringLiteral("docno"), docNo}});
 }
 
 GrNoIr::Details GrNoIr::loadDetails(DbConnection &erp, const QString &docNo) const
 {
-    BusyCursor busy;
     Details d{docNo, QryBCIR(erp, docNo), std::nullopt, nullptr};
     try {
         d.QryBCAPInvoiceSub = QryBCAPInvoiceSub(erp, docNo);

@@ -1,6 +1,5 @@
 #include "reports/ReportBalance.h"
 
-#include "base/Seam.h"
 #include "data/SqlText.h"
 #include "frame/DateRange.h"
 
@@ -15,7 +14,6 @@ std::optional<ResultTable> ReportBalance::QryBalance(DbConnection &erp, const QD
 {
     if (!hasCodeRange(code1, code2))
         return std::nullopt;
-    BusyCursor busy;
     Params params = dateRangeParams(from, to);
     params.insert(QStringLiteral("code1"), code1);
     params.insert(QStringLiteral("code2"), code2);
