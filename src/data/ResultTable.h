@@ -1,8 +1,11 @@
 #pragma once
+#include "base/Errors.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace zel {
 
@@ -35,5 +38,34 @@ public:
     QString text(int row, const QString &name) const { return value(row, name).toString(); }
     bool isEmpty() const { return rows.isEmpty(); }
 };
+
+// A fetched number as exact decimal text (as the server gave it under Decimals::Exact);
+// empty for a null. Anything that is not a number is refused.
+inline std::optional<QString> decimalText(const QVariant &v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    v.toDouble(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("\"%1\" is not a number").arg(v.toString()));
+    return v.toString().trimmed();
+}
+
+// The table with exactly fetched decimals (their text, in columns typed as doubles) as
+// doubles: for showing, where two decimals are all that is seen.
+inline ResultTable decimalsAsDoubles(ResultTable t)
+{
+    for (int c = 0; c < t.columnCount(); ++c) {
+        if (t.columns[c].type.id() != QMetaType::Double)
+            continue;
+        for (QList<QVariant> &row : t.rows) {
+            QVariant &v = row[c];
+            if (v.typeId() == QMetaType::QString)
+                v = v.toString().isEmpty() ? QVariant() : QVariant(v.toDouble());
+        }
+    }
+    return t;
+}
 
 } // namespace zel

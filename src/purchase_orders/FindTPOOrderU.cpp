@@ -168,6 +168,7 @@ void TFinTPOOrderForm::BtnFindClick()
     const auto clearBoth = [this](WindowWork::End end, const QString &error) {
         if (end == WindowWork::End::Done)
             return;
+        headers_ = {};
         cxGrid1->clear();
         cxGrid2->clear();
         if (end == WindowWork::End::Failed)
@@ -180,7 +181,8 @@ void TFinTPOOrderForm::BtnFindClick()
         },
         [this](ResultTable &headers) {
             const int found = headers.rowCount();
-            cxGrid1->setResult(headers);
+            headers_ = std::move(headers);
+            cxGrid1->setResult(headers_);
             if (found > 0)
                 seam().infoBox(QStringLiteral("พบ ") + QString::number(found) + QStringLiteral(" แถว"));
             else
@@ -229,7 +231,7 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
     };
     work_->start<Outcome>(
         QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::KR,
-        [finder = finder, header = FindTPOOrder::header(cxGrid1->result(), row), user = DBModule->username,
+        [finder = finder, header = FindTPOOrder::header(headers_, row), user = DBModule->username,
          options = uploadOptions, chatSettings = DBModule->chat().settings()](WorkConnections &c) {
             Outcome out;
             try {
