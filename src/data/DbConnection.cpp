@@ -462,7 +462,8 @@ void DbConnection::setStatementTimeout(QSqlQuery &q) const
         SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)), 0);
 }
 
-DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &params, bool fetch, bool &sent)
+DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &params, bool fetch, Decimals decimals,
+                                            bool &sent)
 {
     sent = false;
     WorkTicket *work = currentWork();
@@ -471,6 +472,8 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
     const NamedSql named = parseNamedSql(sql);
     QSqlQuery q(db());
     q.setForwardOnly(true);
+    if (decimals == Decimals::Exact)
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     // Armed before the prepare, which may itself wait on the server (for a table's lock).
     InterruptScope interrupt;
     if (work && provider_ == Provider::MySQL)
@@ -550,10 +553,10 @@ std::shared_ptr<OdbcStatement> DbConnection::armInterrupt(QSqlQuery &q, WorkTick
     return stmt;
 }
 
-DbConnection::Outcome DbConnection::run(const QString &sql, const Params &params, bool fetch)
+DbConnection::Outcome DbConnection::run(const QString &sql, const Params &params, bool fetch, Decimals decimals)
 {
     try {
-        return runRepeating(sql, params, fetch);
+        return runRepeating(sql, params, fetch, decimals);
     } catch (const DbError &) {
         // The failure a cancel causes (an interrupted statement) is the cancel.
         if (WorkTicket *w = currentWork(); w && w->isCancelled())
@@ -562,12 +565,13 @@ DbConnection::Outcome DbConnection::run(const QString &sql, const Params &params
     }
 }
 
-DbConnection::Outcome DbConnection::runRepeating(const QString &sql, const Params &params, bool fetch)
+DbConnection::Outcome DbConnection::runRepeating(const QString &sql, const Params &params, bool fetch,
+                                                 Decimals decimals)
 {
     open();
     bool sent = false;
     try {
-        return runOnce(sql, params, fetch, sent);
+        return runOnce(sql, params, fetch, decimals, sent);
     } catch (const DbTimeoutError &) {
         // A server that did not answer is not asked again: that would double the wait.
         // Outside a transaction the link is dropped, so the next use starts afresh.
@@ -584,12 +588,12 @@ DbConnection::Outcome DbConnection::runRepeating(const QString &sql, const Param
         throw CancelledError();
     reopenAfterLostLink();
     bool again = false;
-    return runOnce(sql, params, fetch, again);
+    return runOnce(sql, params, fetch, decimals, again);
 }
 
-ResultTable DbConnection::select(const QString &sql, const Params &params)
+ResultTable DbConnection::select(const QString &sql, const Params &params, Decimals decimals)
 {
-    return run(sql, params, true).table;
+    return run(sql, params, true, decimals).table;
 }
 
 int DbConnection::execute(const QString &sql, const Params &params)

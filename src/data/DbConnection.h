@@ -92,8 +92,11 @@ public:
     void rollback();
     bool inTransaction() const { return inTransaction_; }
 
+    // How a query's DECIMAL columns come: as doubles, or exactly, as their decimal text
+    // ("12345678901234.5678") for values that are written on without rounding.
+    enum class Decimals { AsDouble, Exact };
     // Runs a query and fetches every row before returning.
-    ResultTable select(const QString &sql, const Params &params = {});
+    ResultTable select(const QString &sql, const Params &params = {}, Decimals decimals = Decimals::AsDouble);
     // Runs a statement; gives the number of rows it touched.
     int execute(const QString &sql, const Params &params = {});
 
@@ -102,9 +105,9 @@ public:
 
 private:
     struct Outcome;
-    Outcome run(const QString &sql, const Params &params, bool fetch);
-    Outcome runRepeating(const QString &sql, const Params &params, bool fetch);
-    Outcome runOnce(const QString &sql, const Params &params, bool fetch, bool &sent);
+    Outcome run(const QString &sql, const Params &params, bool fetch, Decimals decimals = Decimals::AsDouble);
+    Outcome runRepeating(const QString &sql, const Params &params, bool fetch, Decimals decimals);
+    Outcome runOnce(const QString &sql, const Params &params, bool fetch, Decimals decimals, bool &sent);
     QSqlDatabase db() const;
     void configure();
     void initSession();

@@ -1,8 +1,11 @@
 #pragma once
+#include "base/Errors.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace zel {
 
@@ -35,5 +38,49 @@ public:
     QString text(int row, const QString &name) const { return value(row, name).toString(); }
     bool isEmpty() const { return rows.isEmpty(); }
 };
+
+// A fetched number as exact decimal text (as the server gave it under Decimals::Exact);
+// empty for a null. Anything that is not a number is refused.
+inline std::optional<QString> decimalText(const QVariant &v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    v.toDouble(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("\"%1\" is not a number").arg(v.toString()));
+    return v.toString().trimmed();
+}
+
+// The table with exactly fetched decimals (their text, in columns typed as doubles) as
+// doubles: for showing, where two decimals are all that is seen.
+// A column is fetched one way or the other, so its first value tells; a table fetched as
+// usual is handed on as it is, without a copy of its rows.
+inline ResultTable decimalsAsDoubles(const ResultTable &table)
+{
+    QList<int> exact;
+    for (int c = 0; c < table.columnCount(); ++c) {
+        if (table.columns[c].type.id() != QMetaType::Double)
+            continue;
+        for (const QList<QVariant> &row : table.rows) {
+            const QVariant &v = row.at(c);
+            if (v.isNull())
+                continue;
+            if (v.typeId() == QMetaType::QString)
+                exact << c;
+            break;
+        }
+    }
+    if (exact.isEmpty())
+        return table;
+    ResultTable t = table;
+    for (QList<QVariant> &row : t.rows)
+        for (int c : std::as_const(exact)) {
+            QVariant &v = row[c];
+            if (v.typeId() == QMetaType::QString)
+                v = v.toString().isEmpty() ? QVariant() : QVariant(v.toDouble());
+        }
+    return t;
+}
 
 } // namespace zel

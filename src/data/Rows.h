@@ -9,6 +9,10 @@
 
 namespace zel {
 
+// An ERP DECIMAL as exact decimal text ("12345678901234.5678"), bound as it is: such an
+// amount never passes through double on its way to an exchange table.
+using DecimalText = QString;
+
 // ERP ---------------------------------------------------------------------------------
 
 // BCPurchaseOrder, as the purchase-order finder reads it.
@@ -19,9 +23,9 @@ struct PurchaseOrder {
     QString ordertoarcode;
     QString mydescription;
     int postatus = 0;
-    double totalamount = 0;
-    double discountamount = 0;
-    double netamount = 0;
+    DecimalText totalamount = QStringLiteral("0");
+    DecimalText discountamount = QStringLiteral("0");
+    DecimalText netamount = QStringLiteral("0");
     QString sorefno;
 };
 
@@ -33,10 +37,10 @@ struct PurchaseOrderLine {
     QString mydescription;
     QString itemcode;
     QString itemname;
-    double qty = 0;
-    double price = 0;
-    double discountamount = 0;
-    double amount = 0;
+    DecimalText qty = QStringLiteral("0");
+    DecimalText price = QStringLiteral("0");
+    DecimalText discountamount = QStringLiteral("0");
+    DecimalText amount = QStringLiteral("0");
     QString sorefno;
     QString apcode;
 };
@@ -229,7 +233,7 @@ struct UploadedInvoice {
     QDate docdate;
     QString arcode;
     QString description;
-    std::optional<double> totalamount;
+    std::optional<DecimalText> totalamount;
     int roworder = 0;
 };
 
@@ -240,10 +244,10 @@ struct UploadedInvoiceLine {
     QString arcode;
     QString itemcode;
     QString itemname;
-    std::optional<double> qty;
-    std::optional<double> price;
-    std::optional<double> discount;
-    std::optional<double> amount;
+    std::optional<DecimalText> qty;
+    std::optional<DecimalText> price;
+    std::optional<DecimalText> discount;
+    std::optional<DecimalText> amount;
     int roworder = 0;
 };
 

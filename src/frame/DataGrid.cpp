@@ -385,7 +385,7 @@ void DataGrid::setFindPanelVisible(bool visible)
 
 void DataGrid::setResult(const ResultTable &table)
 {
-    rearrange([&] { arrangement_.setTable(table); }, true);
+    rearrange([&] { arrangement_.setTable(decimalsAsDoubles(table)); }, true);
     applyColumnGeometry();
     fitColumnWidths();
 }

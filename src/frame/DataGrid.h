@@ -47,7 +47,7 @@ public:
     bool isFindPanelVisible() const { return findPanelVisible_; }
 
     // Shows a query's rows; the first row becomes current. Grouping, sorting and the
-    // find text stay as the user set them.
+    // find text stay as the user set them. Exact decimals are kept as doubles.
     void setResult(const ResultTable &table);
     void clear();
     const ResultTable &result() const { return arrangement_.table(); }

@@ -36,20 +36,9 @@ QDate dateOf(const QVariant &v)
     }
 }
 
-std::optional<double> number(const QVariant &v)
-{
-    if (v.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok)
-        throw Error(QStringLiteral("\"%1\" is not a number").arg(v.toString()));
-    return d;
-}
-
 // Bound values: text as it is, the date as "yyyy-mm-dd", NULL for an absent date or amount.
 QVariant bindDate(const QDate &d) { return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(); }
-QVariant bindNumber(const std::optional<double> &n) { return n ? QVariant(*n) : QVariant(); }
+QVariant bindNumber(const std::optional<DecimalText> &n) { return n ? QVariant(*n) : QVariant(); }
 
 QList<QVariant> values(const UploadedInvoice &r)
 {
@@ -110,13 +99,13 @@ void checkTables(const MySqlServerFacts &facts)
 ResultTable LomarSO::QryInvoice(DbConnection &erp, const QString &arcode) const
 {
     static const QString statement = sql("erp/QryInvoice.sql");
-    return erp.select(statement, {{QStringLiteral("arcode"), arcode}});
+    return erp.select(statement, {{QStringLiteral("arcode"), arcode}}, DbConnection::Decimals::Exact);
 }
 
 ResultTable LomarSO::QryInvoiceSub(DbConnection &erp, const QString &docno) const
 {
     static const QString statement = sql("erp/QryInvoiceSub.sql");
-    return erp.select(statement, {{QStringLiteral("docno"), docno}});
+    return erp.select(statement, {{QStringLiteral("docno"), docno}}, DbConnection::Decimals::Exact);
 }
 
 namespace {
@@ -145,7 +134,7 @@ UploadedInvoice invoiceAt(const ResultTable &t, int row, const Fields &f)
     r.docdate = dateOf(v[f.at[1]]);
     r.arcode = text(v[f.at[2]]);
     r.description = text(v[f.at[3]]);
-    r.totalamount = number(v[f.at[4]]);
+    r.totalamount = decimalText(v[f.at[4]]);
     r.roworder = v[f.at[5]].toInt();
     return r;
 }
@@ -159,10 +148,10 @@ UploadedInvoiceLine lineAt(const ResultTable &t, int row, const Fields &f)
     r.arcode = text(v[f.at[2]]);
     r.itemcode = text(v[f.at[3]]);
     r.itemname = text(v[f.at[4]]);
-    r.qty = number(v[f.at[5]]);
-    r.price = number(v[f.at[6]]);
-    r.discount = number(v[f.at[7]]);
-    r.amount = number(v[f.at[8]]);
+    r.qty = decimalText(v[f.at[5]]);
+    r.price = decimalText(v[f.at[6]]);
+    r.discount = decimalText(v[f.at[7]]);
+    r.amount = decimalText(v[f.at[8]]);
     r.roworder = v[f.at[9]].toInt();
     return r;
 }
@@ -181,7 +170,8 @@ LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, cons
     // Batched: every line the upload needs, read before anything changes on the exchange side.
     QList<QList<UploadedInvoiceLine>> lines;
     if (mode == Mode::Batched && n > 0) {
-        const ResultTable t = erp.select(sql("erp/QryInvoiceSubAll.sql"), {{QStringLiteral("arcode"), arcode}});
+        const ResultTable t = erp.select(sql("erp/QryInvoiceSubAll.sql"), {{QStringLiteral("arcode"), arcode}},
+                                         DbConnection::Decimals::Exact);
         ++out.erpStatements;
         QHash<QString, int> invoiceIndex;
         invoiceIndex.reserve(n);

@@ -7,7 +7,10 @@ namespace zel {
 
 namespace {
 QString text(const ResultTable &t, int row, const char *field) { return t.text(row, QLatin1String(field)); }
-double number(const ResultTable &t, int row, const char *field) { return t.value(row, QLatin1String(field)).toDouble(); }
+DecimalText number(const ResultTable &t, int row, const char *field)
+{
+    return decimalText(t.value(row, QLatin1String(field))).value_or(QStringLiteral("0"));
+}
 int whole(const ResultTable &t, int row, const char *field) { return t.value(row, QLatin1String(field)).toInt(); }
 
 QString sql(const char *name) { return sqlText(QStringLiteral(":/purchase_orders/sql/erp/") + QLatin1String(name)); }
@@ -16,13 +19,13 @@ QString sql(const char *name) { return sqlText(QStringLiteral(":/purchase_orders
 ResultTable FindTPOOrder::QryInvoice(DbConnection &erp, const QDate &from, const QDate &to) const
 {
     static const QString statement = sql("QryInvoice.sql");
-    return erp.select(statement, dateRangeParams(from, to));
+    return erp.select(statement, dateRangeParams(from, to), DbConnection::Decimals::Exact);
 }
 
 ResultTable FindTPOOrder::QryInvoiceSub(DbConnection &erp, const QString &docno) const
 {
     static const QString statement = sql("QryInvoiceSub.sql");
-    return erp.select(statement, {{QStringLiteral("docno"), docno}});
+    return erp.select(statement, {{QStringLiteral("docno"), docno}}, DbConnection::Decimals::Exact);
 }
 
 PurchaseOrder FindTPOOrder::header(const ResultTable &t, int row)

@@ -13,6 +13,8 @@ namespace zel {
 // into the supplier's exchange tables.
 class FindTPOOrder {
 public:
+    // The headers of the range and the lines of an order carry their amounts exactly
+    // (decimal text); a grid shows them as doubles.
     // The headers of the range.
     ResultTable QryInvoice(DbConnection &erp, const QDate &from, const QDate &to) const;
     // The lines of one order (empty docno: no rows).

@@ -172,13 +172,19 @@ void TFinTPOOrderForm::BtnFindClick()
         },
         [this](ResultTable &headers) {
             const int found = headers.rowCount();
-            cxGrid1->setResult(headers);
+            headers_ = std::move(headers);
+            cxGrid1->setResult(headers_);
             if (found > 0)
                 seam().infoBox(QStringLiteral("พบ ") + QString::number(found) + QStringLiteral(" แถว"));
             else
                 seam().infoBox(QStringLiteral("ไม่พบข้อมูล"));
         },
-        emptyingOnFailure({cxGrid1, cxGrid2}));
+        // No rows of an earlier search stay, on screen or to upload from.
+        [this, empty = emptyingOnFailure({cxGrid1, cxGrid2})](WindowWork::End end, const QString &error) {
+            if (end != WindowWork::End::Done)
+                headers_ = {};
+            empty(end, error);
+        });
 }
 
 void TFinTPOOrderForm::cxTabSheet2Show()
@@ -215,7 +221,7 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
     };
     work_->start<Outcome>(
         QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::KR,
-        [finder = finder, header = FindTPOOrder::header(cxGrid1->result(), row), user = DBModule->username,
+        [finder = finder, header = FindTPOOrder::header(headers_, row), user = DBModule->username,
          options = uploadOptions, chatSettings = DBModule->chat().settings()](WorkConnections &c) {
             Outcome out;
             try {

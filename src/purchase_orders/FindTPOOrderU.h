@@ -53,6 +53,7 @@ private:
     void BtnSelectedClick();
     bool shown_ = false;
     WindowWork *work_ = nullptr;
+    ResultTable headers_;  // the list as fetched, amounts exact; the grid shows doubles
 };
 
 extern TFinTPOOrderForm *FinTPOOrderForm;

@@ -45,13 +45,20 @@ QString resendSlackText(const QString &docno)
     return prefix + quoted(docno) + QStringLiteral(" เข้าในระบบแล้ว กรุณาระบุ SO  ");
 }
 
+QString noRowText(bool line)
+{
+    return line ? QStringLiteral("ไม่พบ Line Token") : QStringLiteral("ไม่พบ Slack webhook ของ VelbrookBot");
+}
+
+QString sentText(bool line) { return QStringLiteral("แจ้ง Kerrow แล้ว: %1 ส่งแล้ว").arg(line ? "LINE" : "Slack"); }
+
 Report sendAfterUpload(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno)
 {
     Report r;
-    const QString line = attempt(QStringLiteral("LINE"), QStringLiteral("ไม่พบ Line Token"), r.lineSent,
+    const QString line = attempt(QStringLiteral("LINE"), noRowText(true), r.lineSent,
                                  [&] { return chat.lineSend(zel, uploadLineText(docno)); });
-    const QString slack = attempt(QStringLiteral("Slack"), QStringLiteral("ไม่พบ Slack webhook ของ VelbrookBot"),
-                                  r.slackSent, [&] { return chat.slackSend(kr, uploadSlackText(docno)); });
+    const QString slack = attempt(QStringLiteral("Slack"), noRowText(false), r.slackSent,
+                                  [&] { return chat.slackSend(kr, uploadSlackText(docno)); });
     r.text = QStringLiteral("แจ้ง Kerrow เรื่อง PO %1\n%2\n%3").arg(docno, line, slack);
     return r;
 }

@@ -18,6 +18,11 @@ QString uploadSlackText(const QString &docno);
 QString resendLineText(const QString &docno);
 QString resendSlackText(const QString &docno);
 
+// Why a channel was not sent when its table has no row to send with.
+QString noRowText(bool line);
+// A channel sent from the list, for the window's label line.
+QString sentText(bool line);
+
 struct Report {
     bool lineSent = false;
     bool slackSent = false;

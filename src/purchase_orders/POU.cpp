@@ -200,9 +200,13 @@ void TPOForm::sendNotice(const QString &text, bool line)
             ChatNotifier chat(settings);
             return line ? chat.lineSend(c[ConnectionId::Zel], text) : chat.slackSend(c[ConnectionId::KR], text);
         },
-        [line](Sent &sent) {
-            if (line && sent == Sent::NoRow)
-                seam().errorBox(QStringLiteral("ไม่พบ Line Token"));
+        // Sent: the label line says so; no row: the box names the missing one; a failed
+        // send's error goes to the box by default.
+        [this, line](Sent &sent) {
+            if (sent == Sent::Yes)
+                work().setStatus(po_notice::sentText(line));
+            else
+                seam().errorBox(po_notice::noRowText(line));
         });
 }
 

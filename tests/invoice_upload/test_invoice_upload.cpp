@@ -156,6 +156,37 @@ private slots:
         verifyBackInZel();
     }
 
+    // ERP amounts reach the exchange tables digit for digit, to the edge of DECIMAL(19,4).
+    void amountsArriveExactly_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("amount");
+        for (const char *amount : {"12345678901234.5678", "999999999999999.9999", "-999999999999999.9999"}) {
+            QTest::addRow("%s, batched", amount) << Mode::Batched << QString::fromLatin1(amount);
+            QTest::addRow("%s, row by row", amount) << Mode::PerRow << QString::fromLatin1(amount);
+        }
+    }
+    void amountsArriveExactly()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(QString, amount);
+        test::exec("UPDATE zel63.BCARINVOICE SET TotalAmount = :a WHERE DocNo = 'IV-001'", {{"a", amount}});
+        test::exec("UPDATE zel63.BCARINVOICESUB SET Qty = :a, Price = :a, DiscountAmount = :a, Amount = :a"
+                   " WHERE DocNo = 'IV-001'", {{"a", amount}});
+        test::RecordingSeam ui;
+        QCOMPARE(int(upload(listed("AR-L1"), mode).result), int(LomarSO::Result::Done));
+        QCOMPARE(test::query("SELECT CAST(totalamount AS CHAR) FROM vozuzudiru.ap_invoioce_detail"
+                             " WHERE docno = 'IV-001'").rows,
+                 (QList<QList<QVariant>>{{amount}}));
+        const ResultTable lines = test::query("SELECT CAST(qty AS CHAR), CAST(price AS CHAR), CAST(discount AS CHAR),"
+                                              " CAST(amount AS CHAR) FROM vozuzudiru.ap_invoioce_detailsub"
+                                              " WHERE docno = 'IV-001'");
+        QVERIFY(lines.rowCount() > 0);
+        for (const QList<QVariant> &l : lines.rows)
+            QCOMPARE(l, (QList<QVariant>{amount, amount, amount, amount}));
+        QCOMPARE(ui.errors, QStringList());
+    }
+
     void bothWaysLeaveIdenticalRowsAndBatchedTakesFewerStatements()
     {
         Listed l = listed("AR-L1");

@@ -191,6 +191,46 @@ private slots:
         QVERIFY(!kr_->inTransaction());
     }
 
+    // ERP amounts are carried as their exact decimal text up to the bound values; the
+    // exchange columns are doubles, so what they hold is the server's reading of that text.
+    void amountsCarriedExactly_data()
+    {
+        QTest::addColumn<LineWrite>("mode");
+        QTest::addColumn<QString>("amount");
+        for (const char *amount : {"12345678901234.5678", "999999999999999.9999"}) {
+            QTest::addRow("%s, multi-row", amount) << LineWrite::MultiRow << QString::fromLatin1(amount);
+            QTest::addRow("%s, per line", amount) << LineWrite::PerLine << QString::fromLatin1(amount);
+        }
+    }
+    void amountsCarriedExactly()
+    {
+        QFETCH(LineWrite, mode);
+        QFETCH(QString, amount);
+        const erp::Row sums{{"TotalAmount", amount}, {"DiscountAmount", amount}, {"NetAmount", amount}};
+        po::header("PO-D", sums);
+        po::line("PO-D", "D1", 1, 1, {{"Qty", amount}, {"Price", amount}, {"DiscountAmount", amount}, {"Amount", amount}});
+        const ResultTable t = FindTPOOrder().QryInvoice(*erp_, kDay, kDay);
+        int row = 0;
+        while (row < t.rowCount() && t.text(row, "DocNO") != "PO-D")
+            ++row;
+        QVERIFY(row < t.rowCount());
+        const PurchaseOrder h = FindTPOOrder::header(t, row);
+        QCOMPARE((QStringList{h.totalamount, h.discountamount, h.netamount}), (QStringList{amount, amount, amount}));
+        const QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, "PO-D"));
+        QCOMPARE(ls.size(), 1);
+        QCOMPARE((QStringList{ls[0].qty, ls[0].price, ls[0].discountamount, ls[0].amount}),
+                 (QStringList{amount, amount, amount, amount}));
+        UploadOptions o;
+        o.lines = mode;
+        upload("PO-D", "tester", o);
+        const Params a{{"a", amount}};
+        QCOMPARE(query("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-D' AND totalamount = :a + 0e0"
+                       " AND discountamount = :a + 0e0 AND netamount = :a + 0e0", a).rows.value(0).value(0).toInt(), 1);
+        QCOMPARE(query("SELECT COUNT(*) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-D' AND qty = :a + 0e0"
+                       " AND price = :a + 0e0 AND discountamount = :a + 0e0 AND amount = :a + 0e0", a)
+                     .rows.value(0).value(0).toInt(), 1);
+    }
+
     // A failure between the header and the lines stores nothing of that upload: neither
     // on a first upload nor over what an earlier one stored.
     void failureStoresNothing_data()

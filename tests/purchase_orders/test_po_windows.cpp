@@ -562,6 +562,44 @@ private slots:
         QCOMPARE(seam_->errors, QStringList{"Slack: the server answered HTTP 410"});
     }
 
+    // A resend's outcome: sent in the window's label line, not sent in the error box.
+    void resendOutcome_data()
+    {
+        QTest::addColumn<bool>("line");
+        QTest::addColumn<bool>("row");       // the token or webhook row is there
+        QTest::addColumn<int>("answer");     // the sink's HTTP status
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("LINE sent") << true << true << 200 << "แจ้ง Kerrow แล้ว: LINE ส่งแล้ว" << QStringList();
+        QTest::newRow("Slack sent") << false << true << 200 << "แจ้ง Kerrow แล้ว: Slack ส่งแล้ว" << QStringList();
+        QTest::newRow("no LINE token") << true << false << 200 << "" << QStringList{"ไม่พบ Line Token"};
+        QTest::newRow("no Slack webhook")
+            << false << false << 200 << "" << QStringList{"ไม่พบ Slack webhook ของ VelbrookBot"};
+        QTest::newRow("LINE refused")
+            << true << true << 500 << "" << QStringList{"LINE Notify: the server answered HTTP 500"};
+        QTest::newRow("Slack refused") << false << true << 403 << "" << QStringList{"Slack: the server answered HTTP 403"};
+    }
+    void resendOutcome()
+    {
+        QFETCH(bool, line);
+        QFETCH(bool, row);
+        QFETCH(int, answer);
+        QFETCH(QString, status);
+        QFETCH(QStringList, errors);
+        setTokens(!line || row, line || row);
+        line_->setAnswer(line ? answer : 200, "{}");
+        slack_->setAnswer(line ? 200 : answer, "ok", "text/plain");
+        exchangeOrder("PO-R", today, 1, 1);
+        auto w = openList();
+        (line ? w->SendLine1 : w->SendSlack1)->trigger();
+        QVERIFY(test::settled());
+        QCOMPARE(w->work().status(), status);
+        QCOMPARE(seam_->errors, errors);
+        QCOMPARE(seam_->infos, QStringList());
+        QCOMPARE(line_->requests().size(), line && row ? 1 : 0);
+        QCOMPARE(slack_->requests().size(), !line && row ? 1 : 0);
+    }
+
     // "ยกเลิก" while the upload waits on the server: nothing of the order is stored, Kerrow
     // hears nothing, the finder stays open and says so; a second try uploads and notifies.
     void cancelledUploadStoresAndSendsNothing()
