@@ -18,6 +18,7 @@
 #include <QSqlResult>
 
 #include <algorithm>
+#include <cmath>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -171,6 +172,38 @@ void killQuery(ConnectionSettings s, quint64 sessionId)
     DbConnection killer(QStringLiteral("zel-cancel-%1").arg(++killerCount), Provider::MySQL);
     killer.applySettings(s);
     killer.execute(QStringLiteral("KILL QUERY :id"), {{QStringLiteral("id"), QVariant::fromValue(sessionId)}});
+}
+
+bool isNumberType(const QMetaType &type)
+{
+    switch (type.id()) {
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Int: case QMetaType::UInt:
+    case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void noteNumber(NumberReach &r, const QVariant &v)
+{
+    if (v.isNull()) {
+        r.anyEmpty = true;
+        return;
+    }
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) {
+        r.numeric = false;
+        return;
+    }
+    if (d >= 0) {
+        r.largest = r.anyPositive ? std::max(r.largest, d) : d;
+        r.anyPositive = true;
+    } else {
+        r.mostNegative = r.anyNegative ? std::min(r.mostNegative, d) : d;
+        r.anyNegative = true;
+    }
 }
 
 } // namespace
@@ -514,11 +547,19 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
         for (int i = 0; i < rec.count(); ++i)
             out.table.columns.append({rec.fieldName(i), rec.field(i).metaType()});
         const int cols = rec.count();
+        // Numbers are followed as they come: what a grid needs to size their columns.
+        QList<NumberReach> &reach = out.table.reach;
+        reach.resize(cols);
+        for (int i = 0; i < cols; ++i)
+            reach[i].numeric = isNumberType(out.table.columns[i].type);
         while (q.next()) {
             QList<QVariant> row;
             row.reserve(cols);
-            for (int i = 0; i < cols; ++i)
+            for (int i = 0; i < cols; ++i) {
                 row.append(q.value(i));
+                if (reach[i].numeric)
+                    noteNumber(reach[i], row.last());
+            }
             out.table.rows.append(std::move(row));
             if (work)
                 work->addRows(1);

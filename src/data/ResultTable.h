@@ -14,11 +14,24 @@ struct ResultColumn {
     QMetaType type;
 };
 
+// How far one column's numbers reach, noted while its rows were fetched (off the window
+// thread), so that a grid sizes the column without reading every row again. Rows taken out
+// later can only leave it wider than needed, never narrower.
+struct NumberReach {
+    bool numeric = false;      // every value a finite number or empty
+    bool anyPositive = false;  // a value at or above zero, the largest being `largest`
+    bool anyNegative = false;  // a value below zero, the smallest being `mostNegative`
+    bool anyEmpty = false;
+    double largest = 0;
+    double mostNegative = 0;
+};
+
 // The rows of one query, fetched whole.
 class ResultTable {
 public:
     QList<ResultColumn> columns;
     QList<QList<QVariant>> rows;
+    QList<NumberReach> reach;  // per column, as fetched; empty for a table made otherwise
 
     int rowCount() const { return int(rows.size()); }
     int columnCount() const { return int(columns.size()); }

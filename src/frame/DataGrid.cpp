@@ -251,7 +251,27 @@ int DataGrid::cellTextWidth(int column) const
     if (tabular && (fixedDecimals || format == GridFormat::AsStored)) {
         // Digits of one width and a fixed number of decimals (whole numbers as stored have
         // none): the longest text of each sign, so the widest, is that of the value of the
-        // largest magnitude. Three texts tell.
+        // largest magnitude. Three texts tell. The fetch noted those values as the rows came,
+        // on the worker; a table made otherwise is read here.
+        const int f = a.fieldOf(column);
+        const ResultTable &t = a.table();
+        if (f >= 0 && f < t.reach.size() && t.reach[f].numeric
+            && (fixedDecimals || isWholeNumberType(t.columns[f].type))) {
+            const NumberReach &r = t.reach[f];
+            const auto textOf = [&](double d) {
+                QVariant v(d);
+                v.convert(t.columns[f].type);
+                return a.textOfValue(v, column);
+            };
+            if (r.anyPositive)
+                needed = qMax(needed, fm.horizontalAdvance(textOf(r.largest)));
+            if (r.anyNegative)
+                needed = qMax(needed, fm.horizontalAdvance(textOf(r.mostNegative)));
+            if (r.anyEmpty)
+                needed = qMax(needed, fm.horizontalAdvance(a.textOfValue(QVariant(), column)));
+            needed = needed == 0 ? 0 : needed + view_->cellTextMargin();
+            return qMax(needed, totalsWidth(column));
+        }
         int pos = -1, neg = -1, empty = -1;
         double maxPos = 0, minNeg = 0;
         bool numeric = true;

@@ -128,6 +128,12 @@ QVariant GridArrangement::value(int sourceRow, int column) const
     return f < 0 ? QVariant() : table_.rows.at(sourceRow).at(f);
 }
 
+QString GridArrangement::textOfValue(const QVariant &value, int column) const
+{
+    const GridColumn &c = columns_.at(column);
+    return formatCell(value, c.format, c.emptyText, locale_);
+}
+
 QString GridArrangement::text(int sourceRow, int column) const
 {
     if (const auto &cache = textCache_[column])

@@ -46,6 +46,10 @@ public:
     GridKind kind(int column) const { return kinds_.at(column); }
     QVariant value(int sourceRow, int column) const;
     QString text(int sourceRow, int column) const;
+    // The text a value would show in the column.
+    QString textOfValue(const QVariant &value, int column) const;
+    // The result column a declared column shows, -1 when absent.
+    int fieldOf(int column) const { return fields_.at(column); }
 
     // Each setter arranges the rows anew.
     void setGrouping(const QList<GroupLevel> &levels);

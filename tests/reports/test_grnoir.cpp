@@ -502,6 +502,28 @@ private slots:
         QCOMPARE(w->cxGrid3->rowCount(), 0);
         proxy.setStalled(false);
     }
+
+    // Number columns sized from what the fetch noted (on the worker) are as wide as when every
+    // row is read again: negative balances, an empty invoiced sum shown as "0", Thai captions.
+    void fetchedRowsSizeTheirColumnsAsAFullRead()
+    {
+        auto w = open();
+        QVERIFY(w);
+        searchRange(*w, kFrom, QDate(2026, 4, 30));
+        ResultTable fetched = w->cxGrid3->result();
+        QVERIFY(!fetched.reach.isEmpty());
+        QList<int> noted;
+        for (const char *field : {"GRSUM", "IRSUM", "BALANCE"})
+            noted << w->cxGrid3->header()->sectionSize(w->cxGrid3->arrangement().columnOfField(field) + 1);
+        ResultTable unnoted = fetched;
+        unnoted.reach.clear();
+        w->cxGrid3->setResult(unnoted);
+        QList<int> reread;
+        for (const char *field : {"GRSUM", "IRSUM", "BALANCE"})
+            reread << w->cxGrid3->header()->sectionSize(w->cxGrid3->arrangement().columnOfField(field) + 1);
+        QCOMPARE(noted, reread);
+        QVERIFY(noted[0] > TGrNoIrForm::columns()[6].width);  // sized by its widest text, not as designed
+    }
 };
 
 QTEST_MAIN(TestGrNoIr)
