@@ -80,10 +80,13 @@ run_test() {  # [--thai] name [args...]
   # Wine keeps QT_* variables for the Unix side; WINEQT_* reach the program as QT_*.
   rm -f "$log"
   (cd "$tests" && env "${locale[@]}" ZEL_TESTDB_DIR="$(winpath "$db")" WINEQT_QPA_PLATFORM=offscreen \
-     timeout 900 "$wine" "$tests/$name.exe" -o "$(winpath "$log"),txt" "$@") >"$work/$name$label.wine.log" 2>&1 || rc=$?
+     timeout 300 "$wine" "$tests/$name.exe" -o "$(winpath "$log"),txt" "$@") >"$work/$name$label.wine.log" 2>&1 || rc=$?
   [[ -f "$log" ]] || { echo "no output from $name" > "$log"; rc=${rc/#0/1}; }
-  grep -E '^(PASS|FAIL!|XFAIL|SKIP|Totals:)' "$log" | grep -v '^PASS' | sed 's/^/  /' || true
-  if [[ $rc -eq 0 ]]; then results+=("PASS  $name$label"); else results+=("FAIL  $name$label (exit $rc, log $log)"); failed=1; fi
+  grep -a -E '^(PASS|FAIL!|XFAIL|SKIP|Totals:)' "$log" | grep -v '^PASS' | sed 's/^/  /' || true
+  local why="exit $rc"
+  # A program that ran all its cases and then never ended is a failure of its own kind.
+  [[ $rc -eq 124 ]] && grep -q '^\*\*\*\*\*\*\*\*\* Finished testing' "$log" && why="its cases ran, then it never exited"
+  if [[ $rc -eq 0 ]]; then results+=("PASS  $name$label"); else results+=("FAIL  $name$label ($why, log $log)"); failed=1; fi
 }
 
 # A value protected under another Windows user: the same prefix, the profile of another
