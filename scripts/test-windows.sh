@@ -142,7 +142,7 @@ if [[ $# -eq 0 ]]; then
   rc=0
   bash "$root/tests/windows/smoke_wine.sh" "$stage" "$work" "$linux" >"$work/smoke.log" 2>&1 || rc=$?
   sed 's/^/  /' "$work/smoke.log" | tail -n 20
-  if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe from the zip: Thai login, login as demo, stock report searched and exported, read by FreeXL)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
+  if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe from the zip: Thai login, login as demo, stock report searched and exported, read by FreeXL, program ends on close)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
 fi
 
 echo

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # zel.exe from the zip under Wine on Xvfb: the login dialog in Thai, a login as the sandbox
 # user against a private MariaDB with the sample data (the access log shows it), then the
-# stock report searched over item codes 0 to 9 and exported to .xls, which FreeXL reads here.
+# stock report searched over item codes 0 to 9 and exported to .xls, which FreeXL reads here,
+# and last the program ends when its windows are closed.
 # Keys only: xdotool's clicks do not reach Wine's windows on a bare Xvfb here.
 #   smoke_wine.sh ZIP_FOLDER WORK LINUX_BUILD
 # Needs WINEPREFIX (and WINEDEBUG, WINEDLLOVERRIDES) set by scripts/test-windows.sh.
@@ -171,3 +172,17 @@ if ! diff -u "$expected" "$got" >"$work/diff.txt"; then
   echo "the exported rows are not the sample items with codes 0 to 9:"; head -n 20 "$work/diff.txt"; exit 1
 fi
 echo "stock report searched and exported under Wine: $items items, read back by FreeXL on Linux"
+
+# Closing the report and then the main window ends the program (its workers stop).
+xdotool windowfocus --sync "$report" 2>/dev/null || true
+xdotool key alt+F4
+sleep 1
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+xdotool key alt+F4
+for _ in $(seq 120); do
+  kill -0 "$zel_pid" 2>/dev/null || break
+  sleep 0.25
+done
+if kill -0 "$zel_pid" 2>/dev/null; then shot not-ended; echo "zel.exe did not end when its windows were closed"; exit 1; fi
+zel_pid=""
+echo "zel.exe ended when its windows were closed"
