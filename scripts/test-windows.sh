@@ -84,7 +84,10 @@ run_test() {  # [--thai] name [args...]
   [[ -f "$log" ]] || { echo "no output from $name" > "$log"; rc=${rc/#0/1}; }
   grep -a -E '^(PASS|FAIL!|XFAIL|SKIP|Totals:)' "$log" | grep -v '^PASS' | sed 's/^/  /' || true
   local why="exit $rc"
-  # A program that ran all its cases and then never ended is a failure of its own kind.
+  # A program that ran all its cases and then never ended is a failure of its own kind. Seen
+  # with the window tests that cancel work (test_po_windows, test_invoice_windows), now and
+  # then: the last call traced is the main thread's TlsFree (NtSetInformationThread,
+  # ThreadZeroTlsCell) just after the workers' threads ended.
   [[ $rc -eq 124 ]] && grep -q '^\*\*\*\*\*\*\*\*\* Finished testing' "$log" && why="its cases ran, then it never exited"
   if [[ $rc -eq 0 ]]; then results+=("PASS  $name$label"); else results+=("FAIL  $name$label ($why, log $log)"); failed=1; fi
 }
