@@ -13,7 +13,7 @@ trap 'printf "\ntest-windows: step \"%s\" failed at: %s\n" "${win_current:-start
 win_current="Linux build"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" >/dev/null
-win_packages wine64 wine xvfb xdotool x11-utils
+win_packages wine64 wine xvfb xdotool x11-utils x11-apps
 linux="${ZEL_BUILD_DIR:-$root/build}"
 
 win_current="Windows build"
@@ -59,19 +59,37 @@ trap cleanup EXIT
 # Windows paths of Linux folders: Wine's drive Z: is the root.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
+# Wine takes the Windows user locale from the Unix one, which must exist: a Thai locale of
+# our own (LOCPATH), since the machine may have none generated.
+locales="$work/locale"
+if [[ ! -d "$locales/th_TH.UTF-8" ]]; then
+  mkdir -p "$locales"
+  localedef -i th_TH -f UTF-8 "$locales/th_TH.UTF-8" 2>/dev/null || [[ -d "$locales/th_TH.UTF-8" ]] \
+    || win_fail "cannot make the th_TH.UTF-8 locale (package locales)"
+fi
+
 results=()
 failed=0
-run_test() {  # name [args...]
-  local name="$1" log="$work/$1.log" rc=0
+run_test() {  # [--thai] name [args...]
+  local locale=(LC_ALL=C.UTF-8) label=""
+  if [[ "$1" == --thai ]]; then locale=(LOCPATH="$locales" LC_ALL=th_TH.UTF-8); label="_thai"; shift; fi
+  local name="$1" log="$work/$1$label.log" rc=0
   shift
-  win_step "under Wine: $name"
+  win_step "under Wine: $name$label"
   # Qt Test's own output file: under Wine its stdout does not reach a pipe or a file.
+  # Wine keeps QT_* variables for the Unix side; WINEQT_* reach the program as QT_*.
   rm -f "$log"
-  (cd "$tests" && ZEL_TESTDB_DIR="$(winpath "$db")" QT_QPA_PLATFORM=offscreen \
-     timeout 900 "$wine" "$tests/$name.exe" -o "$(winpath "$log"),txt" "$@") >"$work/$name.wine.log" 2>&1 || rc=$?
+  (cd "$tests" && env "${locale[@]}" ZEL_TESTDB_DIR="$(winpath "$db")" WINEQT_QPA_PLATFORM=offscreen \
+     timeout 300 "$wine" "$tests/$name.exe" -o "$(winpath "$log"),txt" "$@") >"$work/$name$label.wine.log" 2>&1 || rc=$?
   [[ -f "$log" ]] || { echo "no output from $name" > "$log"; rc=${rc/#0/1}; }
-  grep -E '^(PASS|FAIL!|XFAIL|SKIP|Totals:)' "$log" | grep -v '^PASS' | sed 's/^/  /' || true
-  if [[ $rc -eq 0 ]]; then results+=("PASS  $name"); else results+=("FAIL  $name (exit $rc, log $log)"); failed=1; fi
+  grep -a -E '^(PASS|FAIL!|XFAIL|SKIP|Totals:)' "$log" | grep -v '^PASS' | sed 's/^/  /' || true
+  local why="exit $rc"
+  # A program that ran all its cases and then never ended is a failure of its own kind. Seen
+  # with the window tests that cancel work (test_po_windows, test_invoice_windows), now and
+  # then: the last call traced is the main thread's TlsFree (NtSetInformationThread,
+  # ThreadZeroTlsCell) just after the workers' threads ended.
+  [[ $rc -eq 124 ]] && grep -q '^\*\*\*\*\*\*\*\*\* Finished testing' "$log" && why="its cases ran, then it never exited"
+  if [[ $rc -eq 0 ]]; then results+=("PASS  $name$label"); else results+=("FAIL  $name$label ($why, log $log)"); failed=1; fi
 }
 
 # A value protected under another Windows user: the same prefix, the profile of another
@@ -83,16 +101,31 @@ foreign="$(cd "$tests" && WINEUSERNAME=zel-other USER=zel-other USERNAME=zel-oth
 export ZEL_FOREIGN_SECRET="$foreign"
 
 win_current="Windows tests"
-# Not here: test_login (it stops and restarts the server through the Linux scripts and breaks
-# the libsodium key file on purpose), and the tests of the windows, reports and uploads, which
-# are built for Linux only so far.
+# Not here:
+# - test_login: it stops and restarts the server through the Linux scripts and breaks the
+#   libsodium key file on purpose;
+# - test_frame_window, test_report_balance, test_grnoir, test_xls_writer: they read workbooks
+#   back with FreeXL in the same program, and the Windows build has no FreeXL (xls_cases
+#   writes under Wine and reads on Linux instead);
+# - test_frame_grid, test_frame_user, test_export_sink, test_report_balance_user, test_deposit:
+#   their expected texts are the C locale's (no currency sign, "1,234.50"), which Windows has
+#   not: QLocale::system() there is the user's (under Wine from LC_ALL=C: en-US, "$100.00"); and
+#   their groups follow the Thai collator, which in this Qt (no ICU) is CompareStringEx, here
+#   Wine's, whose Thai order splits groups that ICU keeps whole; test_grid_find under the Thai
+#   locale (one case of 69 finds no rows) for the same reason.
 all_tests=(test_win_platform test_profiles test_named_sql test_multi_row_insert test_connection test_dbmodule
-           test_transaction test_timeouts test_fault_proxy test_chat_notify test_http_sink test_main_window)
+           test_transaction test_timeouts test_workers test_fault_proxy test_chat_notify test_http_sink
+           test_main_window test_login_user test_frame_core test_frame_daterange_db test_grid_find
+           test_invoice_upload test_invoice_windows test_po_upload test_po_windows)
 selected=("$@")
 [[ ${#selected[@]} -gt 0 ]] || selected=("${all_tests[@]}")
 for t in "${selected[@]}"; do
   [[ -f "$tests/$t.exe" ]] || { results+=("FAIL  $t (not built)"); failed=1; continue; }
-  run_test "$t"
+  # As on Linux, the frame's core expects a Thai system.
+  case "$t" in
+    test_frame_core) run_test --thai "$t" ;;
+    *) run_test "$t" ;;
+  esac
 done
 
 # The .xls files written by the Windows build, read back by FreeXL here.
@@ -112,7 +145,7 @@ if [[ $# -eq 0 ]]; then
   rc=0
   bash "$root/tests/windows/smoke_wine.sh" "$stage" "$work" "$linux" >"$work/smoke.log" 2>&1 || rc=$?
   sed 's/^/  /' "$work/smoke.log" | tail -n 20
-  if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe from the zip: Thai login dialog, login as demo)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
+  if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe from the zip: Thai login, login as demo, stock report searched and exported, read by FreeXL, program ends on close)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
 fi
 
 echo

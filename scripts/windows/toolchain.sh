@@ -23,7 +23,7 @@ win_sudo() {
 win_cache_key() {
   local gccv
   gccv="$(x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null || echo none)"
-  cat "$win_here/toolchain.sh" "$win_here/mingw.cmake" <(echo "$gccv") | sha256sum | cut -c1-12
+  cat "$win_here/toolchain.sh" "$win_here/mingw.cmake" "$win_here"/*.patch <(echo "$gccv") | sha256sum | cut -c1-12
 }
 
 win_packages() {
@@ -102,6 +102,11 @@ win_build_connector() {
   local src; src="$(win_source mariadb)/libmariadb"
   win_current="Connector/C"
   [[ -f "$src/CMakeLists.txt" ]] || win_fail "no libmariadb/ in the mariadb source"
+  # Connector/C 3.3.19 leaves a fetched date's length at 0, and Qt's driver then reads every
+  # DATE/DATETIME of a prepared statement as null (Debian's 3.3.20 binary sets it).
+  if ! patch -d "$src" -p1 -R --dry-run -s -f < "$win_here/connector-date-length.patch" >/dev/null 2>&1; then
+    win_run patch -d "$src" -p1 -s -f < "$win_here/connector-date-length.patch"
+  fi
   win_step "building MariaDB Connector/C for Windows"
   rm -rf "$prefix"
   win_run cmake -S "$src" -B "$win_cache/work/mariadb" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -74,8 +74,13 @@ bool isTransportError(QNetworkReply::NetworkError e)
     return code > 0 && code < 200;
 }
 
-QString transportReason(QNetworkReply::NetworkError e, const QList<QSslError> &tlsErrors)
+// tlsPending: an https request whose handshake had not ended when the link failed.
+QString transportReason(QNetworkReply::NetworkError e, const QList<QSslError> &tlsErrors, bool tlsPending)
 {
+    // A peer that is no TLS server: OpenSSL fails the handshake, Schannel (under Wine at least)
+    // sees the peer hang up first. Either way the handshake is what failed.
+    if (tlsPending && e == QNetworkReply::RemoteHostClosedError)
+        return QStringLiteral("TLS handshake failed (the server closed the connection)");
     switch (e) {
     case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
     case QNetworkReply::RemoteHostClosedError: return QStringLiteral("the server closed the connection");
@@ -131,6 +136,7 @@ Outcome exchangeOnce(QNetworkAccessManager &client, const Post &p)
     qint64 answerBytes = 0;
     Phase timedOutIn = Phase::Connecting;
     QList<QSslError> tlsErrors;
+    bool tlsPending = p.url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -142,7 +148,10 @@ Outcome exchangeOnce(QNetworkAccessManager &client, const Post &p)
             timer.start(p.responseTimeoutMs);
         }
     };
-    QObject::connect(r, &QNetworkReply::encrypted, &loop, linkUp);
+    QObject::connect(r, &QNetworkReply::encrypted, &loop, [&] {
+        tlsPending = false;
+        linkUp();
+    });
     QObject::connect(r, &QNetworkReply::requestSent, &loop, linkUp);
     QObject::connect(r, &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) { if (sent > 0) linkUp(); });
     QObject::connect(r, &QNetworkReply::metaDataChanged, &loop, linkUp);
@@ -189,7 +198,7 @@ Outcome exchangeOnce(QNetworkAccessManager &client, const Post &p)
     }
     if (error != QNetworkReply::NoError && (!status.isValid() || isTransportError(error))) {
         o.failed = true;
-        o.reason = transportReason(error, tlsErrors);
+        o.reason = transportReason(error, tlsErrors, tlsPending);
         return o;
     }
     o.status = status.toInt();

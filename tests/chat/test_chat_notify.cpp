@@ -18,10 +18,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -80,40 +82,64 @@ void setSlackRows(const QList<QPair<QString, QString>> &rows)
 }
 
 // Answers each request 200 and then a body without end: as fast as it is read, or a
-// little at a time so that the body never grows large but never ends either.
-class EndlessServer : public QObject {
+// little at a time so that the body never grows large but never ends either. It runs on a
+// thread of its own, as a remote server would: on the Windows event dispatcher a flood from
+// the same thread keeps the notifier's own signals waiting.
+class EndlessServer {
 public:
     explicit EndlessServer(bool drip) : drip_(drip)
     {
-        if (!server_.listen(QHostAddress::LocalHost, 0))
-            qFatal("cannot bind a loopback port");
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *c = server_.nextPendingConnection()) {
-                connect(c, &QTcpSocket::readyRead, c, [this, c] {
-                    c->readAll();
-                    if (c->property("answered").toBool())
-                        return;
-                    c->setProperty("answered", true);
-                    c->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
-                    if (!drip_)
-                        connect(c, &QTcpSocket::bytesWritten, c, [this, c] {
-                            if (c->bytesToWrite() < 64 * 1024)
-                                written_ += c->write(QByteArray(64 * 1024, 'x'));
-                        });
-                    auto *t = new QTimer(c);
-                    connect(t, &QTimer::timeout, c, [this, c] { written_ += c->write(QByteArray(drip_ ? 200 : 64 * 1024, 'x')); });
-                    t->start(drip_ ? 100 : 0);
-                });
-            }
-        });
+        thread_.start();
+        server_.moveToThread(&thread_);
+        quint16 port = 0;
+        QMetaObject::invokeMethod(&server_, [this, &port] {
+            if (!server_.listen(QHostAddress::LocalHost, 0))
+                qFatal("cannot bind a loopback port");
+            port = server_.serverPort();
+            QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
+        }, Qt::BlockingQueuedConnection);
+        port_ = port;
     }
-    QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path)); }
+    ~EndlessServer()
+    {
+        QMetaObject::invokeMethod(&server_, [this] {
+            for (QTcpSocket *c : server_.findChildren<QTcpSocket *>())
+                delete c;
+            server_.close();
+        }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path)); }
     qint64 written() const { return written_; }
 
 private:
+    void accept()
+    {
+        while (QTcpSocket *c = server_.nextPendingConnection()) {
+            QObject::connect(c, &QTcpSocket::readyRead, c, [this, c] {
+                c->readAll();
+                if (c->property("answered").toBool())
+                    return;
+                c->setProperty("answered", true);
+                c->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+                if (!drip_)
+                    QObject::connect(c, &QTcpSocket::bytesWritten, c, [this, c] {
+                        if (c->bytesToWrite() < 64 * 1024)
+                            written_ += c->write(QByteArray(64 * 1024, 'x'));
+                    });
+                auto *t = new QTimer(c);
+                QObject::connect(t, &QTimer::timeout, c, [this, c] { written_ += c->write(QByteArray(drip_ ? 200 : 64 * 1024, 'x')); });
+                t->start(drip_ ? 100 : 0);
+            });
+        }
+    }
+
+    QThread thread_;
     QTcpServer server_;
     bool drip_;
-    qint64 written_ = 0;
+    quint16 port_ = 0;
+    std::atomic<qint64> written_{0};
 };
 
 } // namespace

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# zel.exe from the zip under Wine on Xvfb: the login dialog in Thai, and a login as the
-# sandbox user against a private MariaDB with the sample data (the access log shows it).
+# zel.exe from the zip under Wine on Xvfb: the login dialog in Thai, a login as the sandbox
+# user against a private MariaDB with the sample data (the access log shows it), then the
+# stock report searched over item codes 0 to 9 and exported to .xls, which FreeXL reads here,
+# and last the program ends when its windows are closed.
+# Keys only: xdotool's clicks do not reach Wine's windows on a bare Xvfb here.
 #   smoke_wine.sh ZIP_FOLDER WORK LINUX_BUILD
 # Needs WINEPREFIX (and WINEDEBUG, WINEDLLOVERRIDES) set by scripts/test-windows.sh.
 set -Eeuo pipefail
@@ -51,7 +54,7 @@ xvfb=$!
 export DISPLAY="$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-shot() { convert x:root "$work/$1.png" 2>/dev/null || true; }
+shot() { xwd -root -silent >"$work/$1.xwd" 2>/dev/null || true; }
 # Waits up to $2 seconds for a window whose title matches $1; prints its id.
 wait_window() {
   local id
@@ -86,3 +89,100 @@ done
 [[ "$n" -ge 1 ]] || { shot login-failed; echo "no login recorded for demo"; exit 1; }
 echo "logged in as demo (access_log has the login)"
 shot main
+
+# The stock report, from the reports menu: Tab from the first ribbon button to the third,
+# Space opens its menu, Up wraps to its last entry.
+main="$(wait_window 'ZEL Build' 30)"
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key Tab; xdotool key Tab; xdotool key space
+sleep 0.5
+xdotool key Up; xdotool key Return
+report="$(wait_window '^ReportBalanceForm$' 60)"
+echo "stock report open (window $report)"
+xdotool windowfocus --sync "$report" 2>/dev/null || true
+sleep 1
+
+# What a part of the screen shows, as a digest: the Export Excel button (the window's fixed
+# layout, from its top left) draws a focus frame when the Tab order reaches it.
+geometry="$(xdotool getwindowgeometry --shell "$report")"
+wx="$(sed -n 's/^X=//p' <<<"$geometry")"; wy="$(sed -n 's/^Y=//p' <<<"$geometry")"
+looks() {
+  xwd -root -silent >"$work/screen.xwd"
+  python3 - "$work/screen.xwd" $((wx + 842)) $((wy + 98)) $((wx + 953)) $((wy + 119)) <<'PY'
+import hashlib, struct, sys
+d = open(sys.argv[1], 'rb').read()
+h = struct.unpack('>25I', d[:100])
+off, bpl = h[0] + h[19] * 12, h[12]
+x0, y0, x1, y1 = (int(v) for v in sys.argv[2:6])
+print(hashlib.md5(b''.join(d[off + y * bpl + 4 * x0:off + y * bpl + 4 * x1] for y in range(y0, y1))).hexdigest())
+PY
+}
+unfocused="$(looks)"
+
+# The window's Tab order from its first stop: the two dates, the two code boxes, then the
+# Velbrook search.
+xdotool key Tab; xdotool key Tab; xdotool type --delay 60 0
+xdotool key Tab; xdotool type --delay 60 9
+xdotool key Tab; xdotool key space
+
+# Every sample item with a code from 0 to 9, as the server holds it.
+expected="$work/expected.txt"
+sql -N -e "SELECT Code, Name1 FROM zel63.bcitem WHERE Code >= '0' AND Code <= '9'" | LC_ALL=C sort >"$expected"
+items="$(wc -l <"$expected")"
+[[ "$items" -ge 1 ]] || { echo "the sample data has no items with codes 0 to 9"; exit 1; }
+
+# On to Export Excel: the search takes the focus away while it runs, so Tab until the
+# button shows its focus.
+found=""
+for _ in $(seq 1 26); do
+  xdotool key Tab
+  sleep 0.3
+  [[ "$(looks)" != "$unfocused" ]] && { found=1; break; }
+done
+[[ -n "$found" ]] || { shot no-export-focus; echo "the Tab order never reached Export Excel"; exit 1; }
+
+# Export until the workbook holds the search's rows (the search runs on a worker; the
+# window shows its rows when it ends). Each export goes to a file of its own.
+got="$work/got.txt"
+for attempt in $(seq 1 20); do
+  file="$app/stock$attempt.xls"
+  xdotool key space
+  dialog="$(wait_window '^บันทึกเป็น$' 30)"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 30 "Z:${file//\//\\}"
+  xdotool key Return
+  for _ in $(seq 120); do
+    [[ -s "$file" ]] && break
+    sleep 0.25
+  done
+  [[ -s "$file" ]] || { shot export-failed; echo "no workbook written at $file"; exit 1; }
+  # The program writes beside the name and replaces it when whole: what is there is complete.
+  "$linux/tests/xls_cases" dump "$file" >"$work/dump.txt" || { echo "FreeXL cannot read $file"; exit 1; }
+  tail -n +3 "$work/dump.txt" | awk -F'|' '{ sub(/^T:/, "", $1); sub(/^T:/, "", $2); print $1 "\t" $2 }' \
+    | LC_ALL=C sort >"$got"
+  [[ "$(wc -l <"$got")" -ge "$items" ]] && break
+  sleep 1
+  xdotool windowfocus --sync "$report" 2>/dev/null || true
+done
+head -n 2 "$work/dump.txt" | cut -c1-160
+sed -n 2p "$work/dump.txt" | grep -q '^T:รหัส|T:รายการ|' || { echo "the workbook's header is not the report's"; exit 1; }
+if ! diff -u "$expected" "$got" >"$work/diff.txt"; then
+  echo "the exported rows are not the sample items with codes 0 to 9:"; head -n 20 "$work/diff.txt"; exit 1
+fi
+echo "stock report searched and exported under Wine: $items items, read back by FreeXL on Linux"
+
+# Closing the report and then the main window ends the program (its workers stop).
+xdotool windowfocus --sync "$report" 2>/dev/null || true
+xdotool key alt+F4
+sleep 1
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+xdotool key alt+F4
+for _ in $(seq 120); do
+  kill -0 "$zel_pid" 2>/dev/null || break
+  sleep 0.25
+done
+if kill -0 "$zel_pid" 2>/dev/null; then shot not-ended; echo "zel.exe did not end when its windows were closed"; exit 1; fi
+zel_pid=""
+echo "zel.exe ended when its windows were closed"
