@@ -2,12 +2,37 @@
 
 #include "base/Errors.h"
 
-#include <QRegularExpression>
 
 namespace zel {
 
 namespace {
 constexpr int MaxPlaceholders = 65535;  // of one prepared statement
+
+bool isNameStart(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
+bool isNamePart(QChar c) { return isNameStart(c) || (c >= u'0' && c <= u'9'); }
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// Where the parenthesis of the first "values (...)" opens: the word "values" (any case, a
+// whole word), blanks, then a tuple holding no parenthesis of its own; -1 when there is none.
+qsizetype valuesTuple(const QString &s)
+{
+    const QString keyword = QStringLiteral("values");
+    for (qsizetype at = s.indexOf(keyword, 0, Qt::CaseInsensitive); at >= 0;
+         at = s.indexOf(keyword, at + 1, Qt::CaseInsensitive)) {
+        if (at > 0 && isWordChar(s[at - 1]))
+            continue;
+        qsizetype i = at + keyword.size();
+        while (i < s.size() && s[i].isSpace())
+            ++i;
+        if (i >= s.size() || s[i] != u'(')
+            continue;
+        const qsizetype close = s.indexOf(u')', i);
+        const qsizetype inner = s.indexOf(u'(', i + 1);
+        if (close > i && (inner < 0 || inner > close))
+            return i;
+    }
+    return -1;
+}
 
 qint64 bytesOf(const QVariant &v)
 {
@@ -18,22 +43,27 @@ qint64 bytesOf(const QVariant &v)
 
 MultiRowInsert::MultiRowInsert(const QString &singleRow)
 {
-    static const QRegularExpression parts(QStringLiteral(R"(^(.*?\bvalues\s*)\(([^()]*)\)(.*)$)"),
-                                          QRegularExpression::CaseInsensitiveOption
-                                              | QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = parts.match(singleRow);
-    if (!m.hasMatch())
+    // Read by hand rather than with a regular expression: uploads build these on the workers,
+    // and a worker that used one leaves Qt a per-thread regular-expression stack to free when
+    // it ends, which crashed under Windows (Wine).
+    const qsizetype open = valuesTuple(singleRow);
+    if (open < 0)
         throw Error(QStringLiteral("Not an INSERT ... VALUES (...) statement"));
-    head_ = m.captured(1);
-    tail_ = m.captured(3);
-    const QString tuple = m.captured(2);
-    static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    const qsizetype close = singleRow.indexOf(u')', open);
+    head_ = singleRow.left(open);
+    tail_ = singleRow.mid(close + 1);
+    const QString tuple = singleRow.mid(open + 1, close - open - 1);
     qsizetype last = 0;
-    for (auto it = name.globalMatch(tuple); it.hasNext();) {
-        const auto n = it.next();
-        pieces_ << tuple.mid(last, n.capturedStart() - last);
-        names_ << n.captured(1).toLower();
-        last = n.capturedEnd();
+    for (qsizetype i = 0; i < tuple.size(); ++i) {
+        if (tuple[i] != u':' || i + 1 >= tuple.size() || !isNameStart(tuple[i + 1]))
+            continue;
+        qsizetype end = i + 2;
+        while (end < tuple.size() && isNamePart(tuple[end]))
+            ++end;
+        pieces_ << tuple.mid(last, i - last);
+        names_ << tuple.mid(i + 1, end - i - 1).toLower();
+        last = end;
+        i = end - 1;
     }
     trailer_ = tuple.mid(last);
     if (names_.isEmpty())
