@@ -77,9 +77,12 @@ run_test() {  # [--thai] name [args...]
   shift
   win_step "under Wine: $name$label"
   # Qt Test's own output file: under Wine its stdout does not reach a pipe or a file.
-  # Wine keeps QT_* variables for the Unix side; WINEQT_* reach the program as QT_*.
+  # Wine keeps QT_* variables for the Unix side; WINEQT_* reach the program as QT_*. No
+  # regular-expression JIT, as zel.exe sets for itself: its per-thread stack crashed as a
+  # worker thread ended.
   rm -f "$log"
   (cd "$tests" && env "${locale[@]}" ZEL_TESTDB_DIR="$(winpath "$db")" WINEQT_QPA_PLATFORM=offscreen \
+     WINEQT_ENABLE_REGEXP_JIT=0 \
      timeout 300 "$wine" "$tests/$name.exe" -o "$(winpath "$log"),txt" "$@") >"$work/$name$label.wine.log" 2>&1 || rc=$?
   [[ -f "$log" ]] || { echo "no output from $name" > "$log"; rc=${rc/#0/1}; }
   grep -a -E '^(PASS|FAIL!|XFAIL|SKIP|Totals:)' "$log" | grep -v '^PASS' | sed 's/^/  /' || true

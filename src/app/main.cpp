@@ -25,6 +25,12 @@ public:
 
 int main(int argc, char **argv)
 {
+#ifdef Q_OS_WIN
+    // Regular expressions without the JIT: its per-thread stack, freed as a worker thread
+    // ends, crashed there on the way out (seen under Wine).
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#endif
     ZelApplication app(argc, argv);
     zel::prepareApplication();
     zel::DesktopSeam desktop;
