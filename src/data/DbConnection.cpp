@@ -174,17 +174,6 @@ void killQuery(ConnectionSettings s, quint64 sessionId)
     killer.execute(QStringLiteral("KILL QUERY :id"), {{QStringLiteral("id"), QVariant::fromValue(sessionId)}});
 }
 
-bool isNumberType(const QMetaType &type)
-{
-    switch (type.id()) {
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Int: case QMetaType::UInt:
-    case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void noteNumber(NumberReach &r, const QVariant &v)
 {
     if (v.isNull()) {
@@ -551,7 +540,7 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
         QList<NumberReach> &reach = out.table.reach;
         reach.resize(cols);
         for (int i = 0; i < cols; ++i)
-            reach[i].numeric = isNumberType(out.table.columns[i].type);
+            reach[i].numeric = isNumberType(out.table.columns[i].type.id());
         while (q.next()) {
             QList<QVariant> row;
             row.reserve(cols);

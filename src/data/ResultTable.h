@@ -14,6 +14,19 @@ struct ResultColumn {
     QMetaType type;
 };
 
+// Whole numbers of any width, as the drivers type them.
+inline bool isWholeNumberType(int type)
+{
+    switch (type) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+inline bool isNumberType(int type) { return isWholeNumberType(type) || type == QMetaType::Double || type == QMetaType::Float; }
+
 // How far one column's numbers reach, noted while its rows were fetched (off the window
 // thread), so that a grid sizes the column without reading every row again. Rows taken out
 // later can only leave it wider than needed, never narrower.

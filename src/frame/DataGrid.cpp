@@ -216,19 +216,6 @@ void DataGrid::applyColumnGeometry()
     updateIndicatorWidth();
 }
 
-namespace {
-bool isWholeNumberType(const QMetaType &type)
-{
-    switch (type.id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-}
-
 // A cut amount is a wrong amount: after each load a number column takes the width of its
 // widest text (cells and footer total), and no caption is clipped. Text columns keep their
 // declared widths and elide. Measured from the formatted texts, never from the view's rows.
@@ -256,7 +243,7 @@ int DataGrid::cellTextWidth(int column) const
         const int f = a.fieldOf(column);
         const ResultTable &t = a.table();
         if (f >= 0 && f < t.reach.size() && t.reach[f].numeric
-            && (fixedDecimals || isWholeNumberType(t.columns[f].type))) {
+            && (fixedDecimals || isWholeNumberType(t.columns[f].type.id()))) {
             const NumberReach &r = t.reach[f];
             const auto textOf = [&](double d) {
                 QVariant v(d);
@@ -283,7 +270,7 @@ int DataGrid::cellTextWidth(int column) const
             }
             bool ok = false;
             const double d = v.toDouble(&ok);
-            numeric = ok && std::isfinite(d) && (fixedDecimals || isWholeNumberType(v.metaType()));
+            numeric = ok && std::isfinite(d) && (fixedDecimals || isWholeNumberType(v.typeId()));
             if (d >= 0 && (pos < 0 || d > maxPos)) {
                 pos = r;
                 maxPos = d;

@@ -20,18 +20,6 @@ const QCollator &thaiCollator()
     return collator;
 }
 
-bool isNumberType(int type)
-{
-    switch (type) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Days and milliseconds without any time-zone lookup: only the order matters.
 double dateKey(const QVariant &v)
 {
