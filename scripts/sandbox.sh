@@ -54,9 +54,13 @@ DB_PORT=$port
 INI
 }
 # Written once: the program protects the password when a profile is saved from its dialog.
-[[ -f "$bin/Zel.ini" ]] || profile Zel.ini zel
-[[ -f "$bin/Dovel.ini" ]] || profile Dovel.ini zel63
-[[ -f "$bin/Tarnbeck.ini" ]] || profile Tarnbeck.ini tarnbeck63
+# The server takes a free port at each start: a kept profile gets the new one.
+keep_profile() {  # file database
+  if [[ -f "$bin/$1" ]]; then sed -i "s/^DB_PORT=.*/DB_PORT=$port/" "$bin/$1"; else profile "$1" "$2"; fi
+}
+keep_profile Zel.ini zel
+keep_profile Dovel.ini zel63
+keep_profile Tarnbeck.ini tarnbeck63
 cat > "$bin/Settings.ini" <<INI
 [ZEL]
 KR_SERVER=127.0.0.1
