@@ -26,6 +26,9 @@ QMap<Command, TMainForm::WindowFactory> &factories()
     return f;
 }
 
+// The caption and the data module's copy both come from the build's version.
+QString versionText() { return QStringLiteral("ZEL Build(" ZEL_VERSION ")"); }
+
 const QString kLomar = QStringLiteral("Lomar");
 const QString kKerrow = QStringLiteral("Kerrow คอนกรีต");
 const QString kDeposit = QStringLiteral("รายงานยอดคงเหลือใบรับมัดจำ");
@@ -57,7 +60,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("ZEL Build(63.8.26.1)"));
+    setWindowTitle(versionText());
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     setFont(f);
@@ -210,7 +213,7 @@ void TMainForm::runCommand(Command command)
 void TMainForm::Timer1Timer()
 {
     Timer1.stop();
-    DBModule->app_version = windowTitle();
+    DBModule->app_version = versionText();
     TLoginForm login(this);
     seam().runModal(&login);
 }
