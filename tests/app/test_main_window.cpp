@@ -95,8 +95,9 @@ private slots:
         QCOMPARE(ui.modalDialogs[0], QStringLiteral("zel::TLoginForm"));
         QCOMPARE(db.app_version, QStringLiteral("ZEL Build(63.8.26.1)"));
         QCOMPARE(versionShown, QStringLiteral("ZEL Build(63.8.26.1)"));
+        // A single-shot timer that stopped never fires again.
+        QVERIFY(form.Timer1.isSingleShot());
         QVERIFY(!form.Timer1.isActive());
-        QTest::qWait(700);  // the timer never fires again
         QCOMPARE(ui.modalDialogs.size(), 1);
         QCOMPARE(ui.quits, 0);
     }

@@ -93,7 +93,7 @@ private slots:
             {
                 moduleSet << (DBModule != nullptr);
                 QTimer::singleShot(0, [] { DBModule->app_version = QStringLiteral("touched"); });
-                QTest::qWait(20);
+                QTRY_COMPARE(DBModule->app_version, QStringLiteral("touched"));
                 RecordingSeam::errorBox(text);
             }
         } ui;
