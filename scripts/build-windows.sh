@@ -19,7 +19,7 @@ win_current="configure Zel"
 win_step "configuring Zel for Windows in $build"
 win_run cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$(win_toolchain_file)" -DCMAKE_PREFIX_PATH="$ZEL_WIN_PREFIXES" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DBUILD_TESTING=ON >/dev/null
 
 win_current="build Zel"
 win_step "building Zel for Windows ($win_jobs jobs)"

@@ -989,11 +989,11 @@ private:
                 const bool c = r.percent(3) || irRow == 0;
                 if (parts > 1.0) {
                     // As many parts as the budget asks, some days apart; a partial one stops short.
-                    const int n = std::max(1, int(parts) + (r.range(0, 99) < int((parts - int(parts)) * 100) ? 1 : 0));
+                    const int pieces = std::max(1, int(parts) + (r.range(0, 99) < int((parts - int(parts)) * 100) ? 1 : 0));
                     const Money whole = p.kind == 2 ? std::max<Money>(baht(1), p.qty / kUnit / 2 * kUnit) : p.qty;
                     Money given = 0;
-                    for (int k = 0; k < n && irLeft > 0; ++k) {
-                        const Money q = k == n - 1 ? whole - given : roundToSatang(whole / n);
+                    for (int k = 0; k < pieces && irLeft > 0; ++k) {
+                        const Money q = k == pieces - 1 ? whole - given : roundToSatang(whole / pieces);
                         given += q;
                         irRowOut(*p.item, q, p.price, {capDay(irDate.day + 10 * k, o_.today), 0}, c && k == 0);
                     }

@@ -719,9 +719,9 @@ QByteArray DataGrid::columnMimeData(int column) const
     return QByteArray::number(quintptr(this)) + ':' + QByteArray::number(column);
 }
 
-int DataGrid::columnFromMimeData(const QByteArray &data) const
+int DataGrid::columnFromMimeData(const QByteArray &mime) const
 {
-    const QList<QByteArray> parts = data.split(':');
+    const QList<QByteArray> parts = mime.split(':');
     if (parts.size() != 2 || parts[0].toULongLong() != quintptr(this))
         return -1;
     bool ok = false;

@@ -108,7 +108,7 @@ public:
     // Drag data of a column, for the grouping panel.
     static QString columnMimeType();
     QByteArray columnMimeData(int column) const;
-    int columnFromMimeData(const QByteArray &data) const;  // -1 when not one of ours
+    int columnFromMimeData(const QByteArray &mime) const;  // -1 when not one of ours
     Qt::DropAction dragColumn(int column, QWidget *source);
 
 signals:

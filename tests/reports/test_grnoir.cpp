@@ -491,9 +491,9 @@ private slots:
         QVERIFY2(ticks > 50, qPrintable(QString::number(ticks)));  // the event loop went on
         // The label line counted the seconds of the wait.
         double shownSeconds = 0;
-        for (const QString &s : std::as_const(statuses))
-            if (s.startsWith(QStringLiteral("กำลังค้นหา… ")) && s.endsWith(QStringLiteral(" วินาที")))
-                shownSeconds = qMax(shownSeconds, s.section(u' ', 1, 1).toDouble());
+        for (const QString &status : std::as_const(statuses))
+            if (status.startsWith(QStringLiteral("กำลังค้นหา… ")) && status.endsWith(QStringLiteral(" วินาที")))
+                shownSeconds = qMax(shownSeconds, status.section(u' ', 1, 1).toDouble());
         QVERIFY2(shownSeconds >= 1.0, qPrintable(statuses.join(u'|')));
         QCOMPARE(seam->errors.size(), 1);
         QVERIFY2(seam->errors[0].contains(QStringLiteral("ไม่ตอบภายใน 2 วินาที")), qPrintable(seam->errors[0]));

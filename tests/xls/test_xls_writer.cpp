@@ -626,12 +626,12 @@ private slots:
         const QString path = dir + QStringLiteral("/report.xls");
         const QByteArray saved = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(dir + QStringLiteral("/missing")));
-        constexpr int Rows = 100000;
+        constexpr int kRows = 100000;
         QString message;
         try {
             XlsWriter w(path);
             w.beginSheet(QStringLiteral("S"), {column(QStringLiteral("t"), XlsKind::Text)});
-            for (int i = 0; i < Rows; ++i)
+            for (int i = 0; i < kRows; ++i)
                 w.addRow({QStringLiteral("แถว %1").arg(i)});
             QCOMPARE(entries(dir), QStringList{});  // already spilled, under no name
             w.finish();
@@ -644,8 +644,8 @@ private slots:
         FreeXlBook book(path);
         QCOMPARE(book.status(), FREEXL_OK);
         QVERIFY(book.select(1));
-        QCOMPARE(book.rows(), unsigned(Rows + 2 - SheetRows));
-        QCOMPARE(book.row(book.rows() - 1), QStringList{textCell(QStringLiteral("แถว %1").arg(Rows - 1))});
+        QCOMPARE(book.rows(), unsigned(kRows + 2 - SheetRows));
+        QCOMPARE(book.row(book.rows() - 1), QStringList{textCell(QStringLiteral("แถว %1").arg(kRows - 1))});
     }
 
     void unfinishedWriterLeavesNoFile_data()
