@@ -36,13 +36,13 @@ const QString kGrNoIr = QStringLiteral("รายงานรับสินค�
 const QString kReportBalance = QStringLiteral("รายงานยอดคงเหลือสินค้า");
 }
 
-void TMainForm::registerWindow(Command command, WindowFactory factory)
+void TMainForm::registerWindow(Command command, const WindowFactory &factory)
 {
     if (!factory) {
         unregisterWindow(command);
         return;
     }
-    factories().insert(command, std::move(factory));
+    factories().insert(command, factory);
     if (MainForm)
         MainForm->updateCommandStates();
 }

@@ -31,7 +31,7 @@ public:
     // registration made while the main window exists enables its command at once.
     // An empty factory is the same as no registration.
     using WindowFactory = std::function<QDialog *(QWidget *parent)>;
-    static void registerWindow(Command command, WindowFactory factory);
+    static void registerWindow(Command command, const WindowFactory &factory);
     static void unregisterWindow(Command command);
     static bool isRegistered(Command command);
 

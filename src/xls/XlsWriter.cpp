@@ -388,16 +388,16 @@ void XlsWriter::Impl::encodeRow(const QList<QVariant> &cells, bool footer)
                 kind = XlsKind::DateTime;
             plan = planFor(kind, GeneralFormat);
         }
-        double d = 0;
+        double value = 0;
         bool asNumber = false;
         switch (plan.kind) {
         case XlsKind::Text: break;
-        case XlsKind::Number: asNumber = numberOf(v, d); break;
+        case XlsKind::Number: asNumber = numberOf(v, value); break;
         case XlsKind::Date:
-        case XlsKind::DateTime: asNumber = serialOf(v, d); break;
+        case XlsKind::DateTime: asNumber = serialOf(v, value); break;
         }
         if (asNumber) {
-            number(sh, row, col, footer ? plan.footerXf : plan.xf, d);
+            number(sh, row, col, footer ? plan.footerXf : plan.xf, value);
         } else {
             const QString text = textOf(v);
             if (text.isEmpty())
