@@ -483,6 +483,30 @@ private slots:
                      QStringLiteral("ZEL ได้เพิ่ม PO'9 เข้าในระบบแล้ว กรุณาระบุ SO"));
     }
 
+    // A text cut to its exchange column is said in the upload's message, line and lengths.
+    void finderSaysWhatWasCut()
+    {
+        startModule("notify");
+        setTokens(true, true);
+        line_->setAnswer(200, "{}");
+        slack_->setAnswer(200, "ok", "text/plain");
+        const QString now = today.toString("yyyy-MM-dd") + " 08:15:00";
+        po::header("PO-CUT", {{"DocDate", now}});
+        po::line("PO-CUT", "K1", 1, 1, {{"DocDate", now}, {"roworder", 1}});
+        po::line("PO-CUT", "CODE-OF-21-CHARACTERS", 1, 1, {{"DocDate", now}, {"roworder", 2}});
+        auto w = openList();
+        finderPicks("PO-CUT", true);
+        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(seam_->infos.size(), 2);
+        QCOMPARE(seam_->infos.last(),
+                 QStringLiteral("ข้อความยาวเกินช่องในตารางของ Kerrow จึงถูกตัด:\n"
+                                "บรรทัด 2 (CODE-OF-21-CHARACTERS) รหัสสินค้า itemcode: 21 ตัวอักษร ตัดเหลือ 15\n"
+                                "แจ้ง Kerrow เรื่อง PO PO-CUT\nLINE: ส่งแล้ว\nSlack: ส่งแล้ว"));
+        QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-CUT'"), 2);
+    }
+
     void finderCancelAndNo()
     {
         const QString now = today.toString("yyyy-MM-dd") + " 08:15:00";
