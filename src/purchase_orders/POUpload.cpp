@@ -7,6 +7,7 @@
 #include "data/SqlText.h"
 #include "data/Transaction.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 namespace zel {
@@ -122,6 +123,57 @@ QList<CutText> cutTexts(DbConnection &kr, const QString &docno, const QList<Purc
     return cuts;
 }
 
+// A text as stored: whole, or cut by the server to fit its column.
+bool sameText(const QString &stored, const QString &sent)
+{
+    return stored == sent || (stored.size() < sent.size() && sent.startsWith(stored));
+}
+
+bool sameNumber(const QVariant &stored, const DecimalText &sent)
+{
+    return !stored.isNull() && stored.toDouble() == sent.toDouble();
+}
+
+// After a commit whose answer was lost: the order as it was written, header and every
+// line, the header written by this upload (zel_update no older than it).
+bool storedAsWritten(DbConnection &kr, const PurchaseOrder &h, const QList<PurchaseOrderLine> &lines,
+                     const QString &user, qint64 uploadSeconds)
+{
+    const ResultTable head = kr.select(sqlText(QStringLiteral(":/purchase_orders/sql/QryUploadedHeader.sql")),
+                                       {{QStringLiteral("docno"), h.docno}});
+    if (head.rowCount() != 1)
+        return false;
+    const auto v = [&](const char *c) { return head.value(0, QLatin1String(c)); };
+    const QVariant age = v("age");
+    if (age.isNull() || age.toLongLong() > uploadSeconds + 1
+        || v("docdate").toDate() != h.docdate.date() || v("postatus").toInt() != h.postatus
+        || !sameText(v("ordertoarcode").toString(), h.ordertoarcode) || !sameText(v("mydescription").toString(), h.mydescription)
+        || !sameText(v("sorefno").toString(), h.sorefno) || !sameText(v("zel_user").toString(), user)
+        || !sameNumber(v("totalamount"), h.totalamount) || !sameNumber(v("discountamount"), h.discountamount)
+        || !sameNumber(v("netamount"), h.netamount))
+        return false;
+    const ResultTable stored = kr.select(sqlText(QStringLiteral(":/purchase_orders/sql/QryPOLines.sql")),
+                                         {{QStringLiteral("docno"), h.docno}});
+    QHash<int, int> rowOf;
+    for (int r = 0; r < stored.rowCount(); ++r)
+        rowOf.insert(stored.value(r, QStringLiteral("roworder")).toInt(), r);
+    for (const PurchaseOrderLine &l : lines) {
+        const auto it = rowOf.constFind(l.roworder);
+        if (it == rowOf.constEnd())
+            return false;
+        const auto s = [&](const char *c) { return stored.value(it.value(), QLatin1String(c)); };
+        if (s("docdate").toDate() != h.docdate.date())
+            return false;
+        for (const TextColumn &c : LineTexts)
+            if (!sameText(s(c.name).toString(), l.*c.member))
+                return false;
+        if (!sameNumber(s("qty"), l.qty) || !sameNumber(s("price"), l.price)
+            || !sameNumber(s("discountamount"), l.discountamount) || !sameNumber(s("amount"), l.amount))
+            return false;
+    }
+    return true;
+}
+
 QString columnLabel(const QString &column)
 {
     for (const TextColumn &c : LineTexts)
@@ -156,6 +208,8 @@ QString POUploadOutcome::warningText() const
 POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &h, const QList<PurchaseOrderLine> &lines,
                         const QString &user, const UploadOptions &options)
 {
+    QElapsedTimer clock;
+    clock.start();
     const QDate docdate = h.docdate.date();
     const QString header = headerSql();
     qint64 packet = options.packetLimit;
@@ -209,7 +263,8 @@ POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &h, co
     }
     if (textCut)
         out.cuts = cutTexts(kr, h.docno, lines);
-    tx.commit();
+    tx.commit([&](DbConnection &c) { return storedAsWritten(c, h, lines, user, clock.elapsed() / 1000); },
+              QStringLiteral("ใบสั่งซื้อ %1").arg(h.docno));
     return out;
 }
 

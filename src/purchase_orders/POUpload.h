@@ -40,7 +40,9 @@ struct POUploadOutcome {
 // Writes one purchase order, header and lines, in one transaction on kr, and commits.
 // An existing header keeps roworder, docno, status and kr_saleorder; lines are
 // updated in place by (docno, roworder); lines no longer in the ERP stay. Any error
-// rolls everything of this order back and reaches the caller.
+// rolls everything of this order back and reaches the caller. A commit whose answer was
+// lost is settled by reading the order back: stored as written is a success, a server that
+// cannot be reached again is CommitUnknownError (data/Transaction.h).
 POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &header, const QList<PurchaseOrderLine> &lines,
                                     const QString &user, const UploadOptions &options = {});
 

@@ -4,6 +4,8 @@
 #include "data/DbConnection.h"
 #include "purchase_orders/FindTPOOrder.h"
 #include "purchase_orders/PoKit.h"
+#include "data/Transaction.h"
+#include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
@@ -12,6 +14,10 @@
 
 using namespace zel;
 using namespace zel::test;
+
+namespace {
+int count(const char *sql) { return query(QString::fromUtf8(sql)).rows.value(0).value(0).toInt(); }
+}
 
 Q_DECLARE_METATYPE(zel::LineWrite)
 
@@ -264,6 +270,84 @@ private slots:
         QCOMPARE(query("SELECT CHAR_LENGTH(itemname) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-A' ORDER BY roworder")
                      .rows.value(0).value(0).toInt(),
                  std::min<int>(255, int(names[0].toUcs4().size())));
+    }
+
+    // The link drops after COMMIT went and before its answer came: the order is read back
+    // on a new link and compared with what was written. Stored as written is a success;
+    // not stored (an older upload's rows do not count) the commit's failure; a server out
+    // of reach names the order to check.
+    void lostCommitAnswer_data()
+    {
+        using L = test::FaultProxy::Lost;
+        QTest::addColumn<LineWrite>("mode");
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<bool>("earlier");      // the same order uploaded an hour before
+        QTest::addColumn<bool>("longName");     // a line name cut to its column
+        QTest::addColumn<QString>("outcome");   // committed, failed, unknown
+        for (const auto &[mode, name] : {std::pair{LineWrite::MultiRow, "multi-row"}, std::pair{LineWrite::PerLine, "per line"}}) {
+            QTest::addRow("answer lost, %s", name) << mode << int(L::Answer) << false << false << "committed";
+            QTest::addRow("answer lost, a text cut, over an earlier upload, %s", name)
+                << mode << int(L::Answer) << true << true << "committed";
+            QTest::addRow("COMMIT lost, %s", name) << mode << int(L::Statement) << false << false << "failed";
+            QTest::addRow("COMMIT lost over the same rows an hour old, %s", name)
+                << mode << int(L::Statement) << true << false << "failed";
+            QTest::addRow("answer lost, server out of reach, %s", name)
+                << mode << int(L::AnswerThenUnreachable) << false << false << "unknown";
+        }
+    }
+    void lostCommitAnswer()
+    {
+        QFETCH(LineWrite, mode);
+        QFETCH(int, lost);
+        QFETCH(bool, earlier);
+        QFETCH(bool, longName);
+        QFETCH(QString, outcome);
+        test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
+        DbConnection kr(QStringLiteral("po-kr-proxy"), Provider::MySQL);
+        pointAtTestServer(kr, "kr_report");
+        kr.setServer(QStringLiteral("127.0.0.1"));
+        kr.setPort(proxy.port());
+        kr.setConnectTimeout(5);
+        const PurchaseOrder h = headerOf("PO-A");
+        QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, "PO-A"));
+        if (longName)
+            ls[1].itemname = QString(300, u'ง');
+        UploadOptions o;
+        o.lines = mode;
+        if (earlier) {
+            uploadPurchaseOrder(kr, h, ls, "tester", o);
+            exec("UPDATE kr_report.zel_purchaseorder SET zel_update = NOW() - INTERVAL 1 HOUR");
+        }
+        const QStringList before = po::headerRows(), linesBefore = po::lineRows();
+        proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
+        QString got = QStringLiteral("committed"), text;
+        try {
+            const POUploadOutcome out = uploadPurchaseOrder(kr, h, ls, "tester", o);
+            QCOMPARE(out.cuts.size(), longName ? 1 : 0);
+        } catch (const CommitUnknownError &e) {
+            got = QStringLiteral("unknown");
+            text = e.text();
+        } catch (const DbError &e) {
+            got = QStringLiteral("failed");
+            text = e.text();
+        }
+        QVERIFY(proxy.lostDone());
+        QCOMPARE(got, outcome);
+        if (outcome == u"failed") {
+            QVERIFY2(text.contains(QStringLiteral("Lost connection")) || text.contains(QStringLiteral("gone away")), qPrintable(text));
+            QTRY_COMPARE(po::headerRows(), before);
+            QCOMPARE(po::lineRows(), linesBefore);
+            QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE zel_update > NOW() - INTERVAL 1 MINUTE"), 0);
+        } else {
+            QCOMPARE(po::headerRows().size(), 1);
+            QCOMPARE(po::lineRows().size(), 2);
+            QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE zel_update > NOW() - INTERVAL 1 MINUTE"), 1);
+        }
+        if (outcome == u"unknown") {
+            QVERIFY2(text.startsWith(QStringLiteral("ไม่ทราบว่าใบสั่งซื้อ PO-A บันทึกแล้วหรือไม่")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("กรุณาตรวจสอบใบสั่งซื้อ PO-A ก่อนส่งใหม่")), qPrintable(text));
+        }
+        QVERIFY(!kr.inTransaction());
     }
 
     // ERP amounts are carried as their exact decimal text up to the bound values; the

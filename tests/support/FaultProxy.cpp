@@ -343,7 +343,10 @@ struct FaultProxy::State {
         for (;;) {
             const ssize_t n = ::recv(from, buf, sizeof buf, 0);
             if (n > 0 && from == l.server && l.dropAnswer) {
-                cut(l);  // the server has answered: it ran the statement; the client never learns so
+                // The server has answered: it ran the statement; the client never learns so.
+                if (losing == FaultProxy::Lost::AnswerThenUnreachable)
+                    refusing = true;
+                cut(l);
                 return;
             }
             if (n > 0 && from == l.client && watchUp(l, buf, size_t(n))) {
