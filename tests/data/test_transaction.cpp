@@ -230,22 +230,16 @@ private slots:
             ++checks;
             return again.select(QStringLiteral("SELECT COUNT(*) AS n FROM t WHERE id = 7")).value(0, QStringLiteral("n")).toInt() == 1;
         };
-        QString got = QStringLiteral("committed"), text;
-        try {
+        const test::CommitOutcome got = test::commitOutcome([&] {
             TransactionGuard tx(*c);
             insert(*c, 7, QStringLiteral("seven"));
             proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
             tx.commit(check, QStringLiteral("ชุดทดสอบ T-7"));
-        } catch (const CommitUnknownError &e) {
-            got = QStringLiteral("unknown");
-            text = e.text();
-        } catch (const DbError &e) {
-            got = QStringLiteral("failed");
-            text = e.text();
-            QVERIFY2(e.linkLost(), qPrintable(text));
-        }
+        });
+        const QString &text = got.text;
         QVERIFY(proxy.lostDone());
-        QCOMPARE(got, outcome);
+        QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + text));
+        QCOMPARE(got.linkLost, outcome != u"committed");
         QCOMPARE(checks, 1);
         QTRY_COMPARE(rows(QStringLiteral("id = 7")), stored ? 1 : 0);
         if (outcome == u"unknown") {

@@ -346,18 +346,10 @@ private slots:
         Listed l = listed(arcode);
         const Rows before = allRows();
         proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
-        QString got = QStringLiteral("committed"), text;
-        try {
-            upload(l, mode);
-        } catch (const CommitUnknownError &e) {
-            got = QStringLiteral("unknown");
-            text = e.text();
-        } catch (const Error &e) {
-            got = QStringLiteral("failed");
-            text = e.text();
-        }
+        const test::CommitOutcome got = test::commitOutcome([&] { upload(l, mode); });
+        const QString &text = got.text;
         QVERIFY(proxy.lostDone());
-        QVERIFY2(got == outcome, qPrintable(got + u'\n' + text));
+        QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + text));
         if (outcome == u"failed")
             QTRY_COMPARE(allRows(), before);
         else if (arcode == u"AR-L1")

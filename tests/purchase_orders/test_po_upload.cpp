@@ -320,19 +320,13 @@ private slots:
         }
         const QStringList before = po::headerRows(), linesBefore = po::lineRows();
         proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
-        QString got = QStringLiteral("committed"), text;
-        try {
-            const POUploadOutcome out = uploadPurchaseOrder(kr, h, ls, "tester", o);
-            QCOMPARE(out.cuts.size(), longName ? 1 : 0);
-        } catch (const CommitUnknownError &e) {
-            got = QStringLiteral("unknown");
-            text = e.text();
-        } catch (const DbError &e) {
-            got = QStringLiteral("failed");
-            text = e.text();
-        }
+        int cuts = -1;
+        const CommitOutcome got = commitOutcome([&] { cuts = int(uploadPurchaseOrder(kr, h, ls, "tester", o).cuts.size()); });
+        const QString &text = got.text;
         QVERIFY(proxy.lostDone());
-        QCOMPARE(got, outcome);
+        QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + text));
+        if (outcome == u"committed")
+            QCOMPARE(cuts, longName ? 1 : 0);
         if (outcome == u"failed") {
             QVERIFY2(text.contains(QStringLiteral("Lost connection")) || text.contains(QStringLiteral("gone away")), qPrintable(text));
             QTRY_COMPARE(po::headerRows(), before);
