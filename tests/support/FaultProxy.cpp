@@ -123,9 +123,10 @@ struct PacketReader {
     unsigned seq = 0;
     std::string payload;
 
-    // Calls done(seq, payload) for each packet completed by these bytes.
+    // Calls done(seq, payload) for each packet completed by these bytes; keeps no payload
+    // unless asked (a proxy that watches for nothing only follows the packets' bounds).
     template <typename F>
-    void feed(const char *data, size_t n, F &&done)
+    void feed(const char *data, size_t n, bool keep, F &&done)
     {
         while (n > 0) {
             if (headHave < 4) {
@@ -143,7 +144,7 @@ struct PacketReader {
                 continue;
             }
             const size_t take = std::min(n, remaining);
-            if (payload.size() < kKept)
+            if (keep && payload.size() < kKept)
                 payload.append(data, std::min(take, kKept - payload.size()));
             data += take;
             n -= take;
@@ -295,7 +296,7 @@ struct FaultProxy::State {
     bool watchUp(Link &l, const char *data, size_t n)
     {
         bool cutNow = false;
-        l.upPackets.feed(data, n, [&](unsigned seq, const std::string &p) {
+        l.upPackets.feed(data, n, lose.has_value(), [&](unsigned seq, const std::string &p) {
             if (!lose || seq != 0 || p.empty())
                 return;
             const auto command = static_cast<unsigned char>(p[0]);
@@ -304,7 +305,9 @@ struct FaultProxy::State {
                 if (!std::regex_search(p.begin() + 1, p.end(), *lose))
                     return;
                 if (command == ComStmtPrepare) {
+                    // The client waits for each answer, so the server's next packet starts the prepare's.
                     l.preparing = true;
+                    l.downPackets = {};
                     return;
                 }
                 runs = true;
@@ -328,7 +331,7 @@ struct FaultProxy::State {
     {
         if (!l.preparing)
             return;
-        l.downPackets.feed(data, n, [&](unsigned, const std::string &p) {
+        l.downPackets.feed(data, n, true, [&](unsigned, const std::string &p) {
             if (!l.preparing)
                 return;
             l.preparing = false;
