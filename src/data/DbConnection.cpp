@@ -100,6 +100,13 @@ ThreadIdFn mysqlThreadId()
     return fn;
 }
 
+using WarningCountFn = unsigned (*)(void *);
+WarningCountFn mysqlWarningCount()
+{
+    static const auto fn = reinterpret_cast<WarningCountFn>(clientFunction("mysql_warning_count"));
+    return fn;
+}
+
 // The session's socket, which shutdown() can cut from another thread.
 #ifdef Q_OS_WIN
 using Socket = SOCKET;
@@ -629,6 +636,33 @@ ResultTable DbConnection::select(const QString &sql, const Params &params, Decim
 int DbConnection::execute(const QString &sql, const Params &params)
 {
     return run(sql, params, false).affected;
+}
+
+QList<DbConnection::Warning> DbConnection::lastWarnings(unsigned *count)
+{
+    if (count)
+        *count = 0;
+    if (provider_ != Provider::MySQL || !QSqlDatabase::contains(name_) || !db().isOpen())
+        return {};
+    QSqlQuery q(db());
+    unsigned n = 0;
+    if (WarningCountFn fn = mysqlWarningCount(); fn && clientHandle(db()))
+        n = fn(clientHandle(db()));
+    else if (q.exec(QStringLiteral("SELECT @@warning_count")) && q.next())
+        n = q.value(0).toUInt();
+    if (count)
+        *count = n;
+    if (n == 0)
+        return {};
+    // As text, not prepared: a prepare would clear the warnings it is to read.
+    QList<Warning> out;
+    startWait(queryTimeout_);
+    if (!q.exec(QStringLiteral("SHOW WARNINGS")))
+        fail(QStringLiteral("SHOW WARNINGS"), q.lastError());
+    endWait();
+    while (q.next())
+        out.append({q.value(1).toInt(), q.value(2).toString()});
+    return out;
 }
 
 } // namespace zel

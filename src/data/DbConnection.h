@@ -99,6 +99,14 @@ public:
     ResultTable select(const QString &sql, const Params &params = {}, Decimals decimals = Decimals::AsDouble);
     // Runs a statement; gives the number of rows it touched.
     int execute(const QString &sql, const Params &params = {});
+    // The server's warnings about the last statement (MySQL; none otherwise): a value cut
+    // or adjusted under IGNORE, say. The server is asked only when the client library
+    // counted some; the list stops at the server's max_error_count, `count` gets them all.
+    struct Warning {
+        int code = 0;
+        QString message;
+    };
+    QList<Warning> lastWarnings(unsigned *count = nullptr);
 
     // How often the link was reopened after it was lost (for tests and diagnostics).
     int reconnectCount() const { return reconnects_; }

@@ -1,7 +1,16 @@
 #pragma once
 #include "data/DbConnection.h"
 
+#include <functional>
+
 namespace zel {
+
+// A commit whose answer never came, and whether its writes are stored could not be found
+// out (the server could not be reached again). The text says what to check.
+class CommitUnknownError : public DbError {
+public:
+    using DbError::DbError;
+};
 
 // Writes that belong together: begins in its constructor, rolls back in its destructor
 // unless commit() was called. Errors of begin, statements and commit reach the caller;
@@ -16,6 +25,14 @@ public:
 
     DbConnection &connection() { return connection_; }
     void commit();
+
+    // Reads, on a new session, whether the transaction's writes are stored as written.
+    using StoredCheck = std::function<bool(DbConnection &)>;
+    // As commit(), but a commit whose answer was lost (the link dropped or the server went
+    // silent after COMMIT was sent) is settled by `stored` on a reopened link: stored is a
+    // success, not stored gives the commit's own error, and a server that cannot be reached
+    // gives CommitUnknownError, which names `what` ("ใบสั่งซื้อ PO-1") as to be checked.
+    void commit(const StoredCheck &stored, const QString &what);
 
 private:
     DbConnection &connection_;

@@ -6,7 +6,10 @@
 #include "data/SqlText.h"
 #include "data/Transaction.h"
 
+#include <QCryptographicHash>
 #include <QHash>
+
+#include <algorithm>
 
 namespace zel {
 
@@ -80,6 +83,52 @@ private:
     DbConnection &c_;
     QString previous_;
 };
+
+// A DECIMAL(19,4) as the server writes it out: four decimals, half away from zero.
+QString atScale4(const QString &decimal)
+{
+    QString t = decimal.trimmed();
+    if (t.contains(u'e', Qt::CaseInsensitive))
+        t = QString::number(t.toDouble(), 'f', 6);
+    const bool negative = t.startsWith(u'-');
+    if (negative || t.startsWith(u'+'))
+        t.remove(0, 1);
+    const qsizetype point = t.indexOf(u'.');
+    QString whole = point < 0 ? t : t.left(point);
+    QString fraction = point < 0 ? QString() : t.mid(point + 1);
+    const bool up = fraction.size() > 4 && fraction.at(4) >= u'5';
+    fraction = fraction.left(4).leftJustified(4, u'0');
+    QString digits = (whole.isEmpty() ? QStringLiteral("0") : whole) + fraction;
+    if (up) {
+        qsizetype i = digits.size() - 1;
+        while (i >= 0 && digits.at(i) == u'9')
+            digits[i--] = u'0';
+        if (i < 0)
+            digits.prepend(u'1');
+        else
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+    }
+    while (digits.size() > 5 && digits.at(0) == u'0')
+        digits.remove(0, 1);
+    const bool zero = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == u'0'; });
+    return (negative && !zero ? QStringLiteral("-") : QString()) + digits.left(digits.size() - 4) + u'.' + digits.right(4);
+}
+
+// The first 32 bits of the MD5 of the values joined by '|', a null as '-': what the mirror's
+// check statement sums for a row. Amounts come as bound (decimal text), dates as "yyyy-mm-dd".
+quint64 rowSum(const QList<QVariant> &values, const QList<bool> &amounts)
+{
+    QStringList parts;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        parts << (v.isNull() ? QStringLiteral("-") : amounts.at(i) ? atScale4(v.toString()) : v.toString());
+    }
+    const QByteArray md5 = QCryptographicHash::hash(parts.join(u'|').toUtf8(), QCryptographicHash::Md5);
+    return quint64(quint8(md5[0])) << 24 | quint64(quint8(md5[1])) << 16 | quint64(quint8(md5[2])) << 8 | quint8(md5[3]);
+}
+
+const QList<bool> InvoiceAmounts{false, false, false, false, true, false};
+const QList<bool> LineAmounts{false, false, false, false, false, true, true, true, true, false};
 
 void checkTables(const MySqlServerFacts &facts)
 {
@@ -157,6 +206,30 @@ UploadedInvoiceLine lineAt(const ResultTable &t, int row, const Fields &f)
 }
 } // namespace
 
+void LomarSO::MirrorSum::addInvoice(const QList<QVariant> &values)
+{
+    ++invoices;
+    invoiceSum += rowSum(values, InvoiceAmounts);
+}
+
+void LomarSO::MirrorSum::addLine(const QList<QVariant> &values)
+{
+    ++lines;
+    lineSum += rowSum(values, LineAmounts);
+}
+
+LomarSO::MirrorSum LomarSO::storedMirror(DbConnection &exchange, const QString &arcode)
+{
+    const ResultTable t = exchange.select(sql("QryMirrorSum.sql"), {{QStringLiteral("arcode"), arcode}},
+                                          DbConnection::Decimals::Exact);
+    MirrorSum m;
+    m.invoices = t.value(0, QStringLiteral("invoice_count")).toLongLong();
+    m.invoiceSum = t.value(0, QStringLiteral("invoice_sum")).toString().toULongLong();
+    m.lines = t.value(0, QStringLiteral("line_count")).toLongLong();
+    m.lineSum = t.value(0, QStringLiteral("line_sum")).toString().toULongLong();
+    return m;
+}
+
 UploadedInvoice LomarSO::invoiceRow(const ResultTable &t, int row) { return invoiceAt(t, row, Fields(t, InvoiceFieldNames)); }
 
 UploadedInvoiceLine LomarSO::lineRow(const ResultTable &t, int row) { return lineAt(t, row, Fields(t, LineFieldNames)); }
@@ -191,6 +264,11 @@ LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, cons
     checkTables(facts);
 
     TransactionGuard transaction(exchange);
+    MirrorSum written;
+    const auto committed = [&] {
+        transaction.commit([&](DbConnection &c) { return storedMirror(c, arcode) == written; },
+                           QStringLiteral("ข้อมูลใบแจ้งหนี้ของลูกค้า %1").arg(arcode));
+    };
     // Lines first: those of the account's earlier invoices go too, whatever their own arcode,
     // then the lines and invoices of the arcode. Each statement finds its rows by an index.
     for (const char *name : {"DeleteInvoiceLinesOfInvoices.sql", "DeleteInvoiceLines.sql", "DeleteInvoices.sql"}) {
@@ -198,21 +276,21 @@ LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, cons
         ++out.exchangeStatements;
     }
     if (n == 0) {
-        transaction.commit();
+        committed();
         return out;
     }
     if (mode == Mode::PerRow)
-        uploadPerRow(exchange, erp, invoices, out, progress);
+        uploadPerRow(exchange, erp, invoices, out, written, progress);
     else
-        uploadBatched(exchange, invoices, lines, facts.maxAllowedPacket, out, progress);
-    transaction.commit();
+        uploadBatched(exchange, invoices, lines, facts.maxAllowedPacket, out, written, progress);
+    committed();
     out.result = Result::Done;
     out.invoices = n;
     return out;
 }
 
 void LomarSO::uploadPerRow(DbConnection &exchange, DbConnection &erp, const ResultTable &list, Outcome &out,
-                           const Progress &progress) const
+                           MirrorSum &written, const Progress &progress) const
 {
     const QString insertInvoice = sql("InsertInvoice.sql"), insertLine = sql("InsertInvoiceLine.sql");
     static const QStringList invoiceNames{"docno", "docdate", "arcode", "description", "totalamount", "roworder"};
@@ -221,6 +299,7 @@ void LomarSO::uploadPerRow(DbConnection &exchange, DbConnection &erp, const Resu
     const Fields invoiceFields(list, InvoiceFieldNames);
     for (int i = 0; i < list.rowCount(); ++i) {
         const QList<QVariant> head = values(invoiceAt(list, i, invoiceFields));
+        written.addInvoice(head);
         Params headParams;
         for (int c = 0; c < invoiceNames.size(); ++c)
             headParams.insert(invoiceNames[c], head[c]);
@@ -232,6 +311,7 @@ void LomarSO::uploadPerRow(DbConnection &exchange, DbConnection &erp, const Resu
         const Fields lineFields(sub, LineFieldNames);
         for (int r = 0; r < sub.rowCount(); ++r) {
             const QList<QVariant> line = values(lineAt(sub, r, lineFields));
+            written.addLine(line);
             Params lineParams;
             for (int c = 0; c < lineNames.size(); ++c)
                 lineParams.insert(lineNames[c], line[c]);
@@ -245,7 +325,7 @@ void LomarSO::uploadPerRow(DbConnection &exchange, DbConnection &erp, const Resu
 }
 
 void LomarSO::uploadBatched(DbConnection &exchange, const ResultTable &list, QList<QList<UploadedInvoiceLine>> &lines,
-                            qint64 maxPacket, Outcome &out, const Progress &progress)
+                            qint64 maxPacket, Outcome &out, MirrorSum &written, const Progress &progress)
 {
     const int n = list.rowCount();
     const qint64 budget = MultiRowInsert::packetBudget(maxPacket);
@@ -258,8 +338,11 @@ void LomarSO::uploadBatched(DbConnection &exchange, const ResultTable &list, QLi
     const Fields invoiceFields(list, InvoiceFieldNames);
     for (int i = 0; i < n; ++i) {
         heads.append(values(invoiceAt(list, i, invoiceFields)));
-        for (const UploadedInvoiceLine &l : lines[i])
+        written.addInvoice(heads.last());
+        for (const UploadedInvoiceLine &l : lines[i]) {
             subs.append(values(l));
+            written.addLine(subs.last());
+        }
         lastRowOf[i] = int(subs.size());
     }
     lines = {};  // the bound values are all that is needed from here on

@@ -39,6 +39,8 @@ public:
     // for arcode) and their lines. exchange's database is switched for the time of the
     // upload and switched back whatever happens. Deletions and inserts run in one
     // transaction: on any failure nothing of the upload stays and the error reaches the caller.
+    // A commit whose answer was lost is settled by the account's mirror: as written is a
+    // success; a server that cannot be reached again is CommitUnknownError (data/Transaction.h).
     // A table that cannot take part in a transaction stops the upload before anything changes.
     Outcome Upload(DbConnection &exchange, DbConnection &erp, const QString &arcode, const ResultTable &invoices,
                    Mode mode = Mode::Batched, const Progress &progress = {}) const;
@@ -47,12 +49,24 @@ public:
     static UploadedInvoice invoiceRow(const ResultTable &t, int row);
     static UploadedInvoiceLine lineRow(const ResultTable &t, int row);
 
+    // What an upload wrote for an account, as the mirror's check statement sums it: after a
+    // commit whose answer was lost, the same over the stored rows tells whether it committed.
+    struct MirrorSum {
+        qint64 invoices = 0, lines = 0;
+        quint64 invoiceSum = 0, lineSum = 0;
+        void addInvoice(const QList<QVariant> &values);
+        void addLine(const QList<QVariant> &values);
+        bool operator==(const MirrorSum &) const = default;
+    };
+    // The sums of the account's rows in the exchange database (exchange's current one).
+    static MirrorSum storedMirror(DbConnection &exchange, const QString &arcode);
+
 private:
     void uploadPerRow(DbConnection &exchange, DbConnection &erp, const ResultTable &invoices, Outcome &out,
-                      const Progress &progress) const;
+                      MirrorSum &written, const Progress &progress) const;
     static void uploadBatched(DbConnection &exchange, const ResultTable &invoices,
                               QList<QList<UploadedInvoiceLine>> &lines, qint64 maxPacket, Outcome &out,
-                              const Progress &progress);
+                              MirrorSum &written, const Progress &progress);
 };
 
 } // namespace zel

@@ -67,11 +67,11 @@ QList<PurchaseOrderLine> FindTPOOrder::lines(const ResultTable &t)
     return out;
 }
 
-void FindTPOOrder::upload(DbConnection &erp, DbConnection &kr, const PurchaseOrder &header, const QString &user,
+POUploadOutcome FindTPOOrder::upload(DbConnection &erp, DbConnection &kr, const PurchaseOrder &header, const QString &user,
                           const UploadOptions &options) const
 {
     // The lines are read before the transaction starts, so it stays open only for the writes.
-    uploadPurchaseOrder(kr, header, lines(QryInvoiceSub(erp, header.docno)), user, options);
+    return uploadPurchaseOrder(kr, header, lines(QryInvoiceSub(erp, header.docno)), user, options);
 }
 
 } // namespace zel

@@ -27,7 +27,7 @@ public:
 
     // Reads the order's lines from erp and uploads header and lines in one transaction
     // on kr. Errors reach the caller; nothing of the order is stored then.
-    void upload(DbConnection &erp, DbConnection &kr, const PurchaseOrder &header, const QString &user,
+    POUploadOutcome upload(DbConnection &erp, DbConnection &kr, const PurchaseOrder &header, const QString &user,
                 const UploadOptions &options = {}) const;
 };
 

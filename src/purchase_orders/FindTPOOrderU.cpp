@@ -217,6 +217,7 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
         return;
     struct Outcome {
         QString failure;  // the upload's error: nothing stored, no notice
+        QString warnings; // stored, with texts cut or values adjusted
         po_notice::Report notices;
     };
     work_->start<Outcome>(
@@ -225,7 +226,7 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
          options = uploadOptions, chatSettings = DBModule->chat().settings()](WorkConnections &c) {
             Outcome out;
             try {
-                finder.upload(c[ConnectionId::Dovel], c[ConnectionId::KR], header, user, options);
+                out.warnings = finder.upload(c[ConnectionId::Dovel], c[ConnectionId::KR], header, user, options).warningText();
             } catch (const CancelledError &) {
                 throw;
             } catch (const std::exception &e) {
@@ -237,12 +238,15 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
             return out;
         },
         [](Outcome &out) {
-            if (!out.failure.isEmpty())
+            if (!out.failure.isEmpty()) {
                 seam().errorBox(out.failure);
-            else if (out.notices.allSent())
-                seam().infoBox(out.notices.text);
+                return;
+            }
+            const QString text = out.warnings.isEmpty() ? out.notices.text : out.warnings + u'\n' + out.notices.text;
+            if (out.notices.allSent())
+                seam().infoBox(text);
             else
-                seam().errorBox(out.notices.text);
+                seam().errorBox(text);
         },
         [this, afterwards](WindowWork::End end, const QString &error) {
             if (end == WindowWork::End::Cancelled) {

@@ -20,12 +20,30 @@ struct UploadOptions {
     std::function<void()> afterHeader;   // runs between the header and the lines (tests)
 };
 
+// A line text the exchange table had no room for: the line insert's IGNORE stored it cut.
+struct CutText {
+    int line = 0;        // position in the order, from 1
+    QString itemcode;    // as sent
+    QString column;      // zel_purchaseordersub's column
+    int sent = 0;        // characters sent
+    int stored = 0;      // characters kept
+};
+
+struct POUploadOutcome {
+    int statements = 0;          // line statements sent
+    QList<CutText> cuts;         // in line order
+    QStringList otherWarnings;   // any other value the server adjusted, with its line
+    // For the user: which lines were cut and to how many characters; empty when none.
+    QString warningText() const;
+};
+
 // Writes one purchase order, header and lines, in one transaction on kr, and commits.
 // An existing header keeps roworder, docno, status and kr_saleorder; lines are
 // updated in place by (docno, roworder); lines no longer in the ERP stay. Any error
-// rolls everything of this order back and reaches the caller.
-// Gives the number of line statements sent.
-int uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &header, const QList<PurchaseOrderLine> &lines,
-                        const QString &user, const UploadOptions &options = {});
+// rolls everything of this order back and reaches the caller. A commit whose answer was
+// lost is settled by reading the order back: stored as written is a success, a server that
+// cannot be reached again is CommitUnknownError (data/Transaction.h).
+POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &header, const QList<PurchaseOrderLine> &lines,
+                                    const QString &user, const UploadOptions &options = {});
 
 } // namespace zel

@@ -16,6 +16,7 @@ qt_add_resources(zel_core purchase_orders_sql PREFIX "/purchase_orders" BASE pur
   purchase_orders/sql/QryPOList.sql
   purchase_orders/sql/QryPOLines.sql
   purchase_orders/sql/QryPOHeader.sql
+  purchase_orders/sql/QryUploadedHeader.sql
   purchase_orders/sql/QrySOHeader.sql
   purchase_orders/sql/QrySOLines.sql
   purchase_orders/sql/Delete_header.sql

@@ -18,7 +18,10 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTextLayout>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace zel {
 
@@ -92,7 +95,7 @@ private:
     QString name_;
 };
 
-// Band heights in centimetres.
+// Band heights in centimetres, as designed; a band with a text on two lines grows.
 double bandHeight(DepositPrint::Band::Kind k)
 {
     switch (k) {
@@ -107,32 +110,154 @@ double bandHeight(DepositPrint::Band::Kind k)
     return 0;
 }
 
-struct Painter {
-    QPainter &p;
-    double unit;     // device units per centimetre
-    double scale;    // of the font sizes, so the font fits the layout's boxes
-    QString family;
+constexpr double PageHeadHeight = 0.8;  // cm, at the top of every page
+constexpr double PageFootHeight = 0.7;  // cm, at the foot of every page
+constexpr double RightEdge = 19.5;      // cm: the printable width of Letter less the margins
+constexpr double HeadPoints = 13;
+
+using Placed = DepositPrint::Placed;
+
+// One band's texts and rules, in centimetres from the band's top left; laid out before it
+// is placed, so that it goes whole onto a page.
+struct BandLayout {
+    double height = 0;
+    QList<Placed> texts;
+    QList<QLineF> rules;
+};
+
+class Composer {
+public:
+    Composer(QPaintDevice &device, double unit, double scale, QString family)
+        : device_(device), unit_(unit), scale_(scale), family_(std::move(family))
+    {
+    }
 
     QFont font(double points, bool bold = false, bool underline = false) const
     {
-        QFont f(family);
-        f.setPointSizeF(points * scale);
+        QFont f(family_);
+        f.setPointSizeF(points * scale_);
         f.setBold(bold);
         f.setUnderline(underline);
         return f;
     }
-    // A text box at x, y (cm from the band's top left), w × h; never clipped. A text wider than
-    // its box is set smaller until it fits, so it neither runs into its neighbour nor loses a mark.
-    void text(double top, double x, double y, double w, double h, const QString &s, const QFont &f,
-              Qt::Alignment align = Qt::AlignLeft) const
+    double width(const QString &s, const QFont &f) const { return QFontMetricsF(f, &device_).horizontalAdvance(s) / unit_; }
+    double lineHeight(const QFont &f) const { return QFontMetricsF(f, &device_).height() / unit_; }
+
+    // A fixed text (a caption, a document number): set smaller until it fits its box, but
+    // never below the design size less two points.
+    void text(BandLayout &b, double x, double y, double w, double h, const QString &s, const QFont &f,
+              Qt::Alignment align = Qt::AlignLeft, Placed::Role role = Placed::Fixed) const
     {
         QFont fitted = f;
-        const double wide = QFontMetricsF(f, p.device()).horizontalAdvance(s);
-        if (wide > w * unit)
-            fitted.setPointSizeF(f.pointSizeF() * qMax(0.5, w * unit / wide));
-        p.setFont(fitted);
-        p.drawText(QRectF(x * unit, (top + y) * unit, w * unit, h * unit), int(align | Qt::AlignTop) | Qt::TextSingleLine, s);
+        const double wide = width(s, f);
+        if (wide > w)
+            fitted.setPointSizeF(std::max(f.pointSizeF() * w / wide, f.pointSizeF() - 2 * scale_));
+        b.texts.append({0, QRectF(x, y, w, h), s, fitted, int(align | Qt::AlignTop), role});
     }
+
+    // A customer name in its box: one line, a little smaller if that is enough, else two
+    // lines with the rest elided; never below the design size less two points.
+    void name(BandLayout &b, double x, double y, double w, const QString &s, const QFont &f) const
+    {
+        const double floor = f.pointSizeF() - 2 * scale_;
+        for (double pt = f.pointSizeF(); pt >= floor - 1e-9; pt -= 0.5 * scale_) {
+            QFont g = f;
+            g.setPointSizeF(pt);
+            if (width(s, g) <= w) {
+                b.texts.append({0, QRectF(x, y, w, lineHeight(g)), s, g, int(Qt::AlignLeft | Qt::AlignTop), Placed::CustomerName});
+                b.height = std::max(b.height, y + lineHeight(g));
+                return;
+            }
+        }
+        // Two lines at the largest size that holds the whole name, else at the floor, elided.
+        QFont g = f;
+        QStringList lines;
+        for (double pt = f.pointSizeF(); pt >= floor - 1e-9; pt -= 0.5 * scale_) {
+            g.setPointSizeF(pt);
+            lines = wrapTwo(s, g, w);
+            if (lines.join(QString()).remove(u' ') == QString(s).remove(u' '))
+                break;
+        }
+        const double lh = lineHeight(g);
+        for (int i = 0; i < lines.size(); ++i)
+            b.texts.append({0, QRectF(x, y + i * lh, w, lh), lines[i], g, int(Qt::AlignLeft | Qt::AlignTop), Placed::CustomerName});
+        b.height = std::max(b.height, y + lines.size() * lh + 0.1);
+    }
+
+    // An amount in its box, whole: a box too narrow widens (from its alignment's side)
+    // within [minX, maxX]; when even that is too narrow the amount wraps after a comma.
+    void amount(BandLayout &b, double x, double y, double w, double h, const QString &s, const QFont &f,
+                Qt::Alignment align, double minX, double maxX) const
+    {
+        const double need = width(s, f) + 0.05;
+        double left = x, right = x + w;
+        if (need > w) {
+            if (align & Qt::AlignHCenter) {
+                left = std::max(minX, x - (need - w) / 2);
+                right = std::min(maxX, left + need);
+                left = std::max(minX, right - need);
+            } else if (align & Qt::AlignRight) {
+                left = std::max(minX, right - need);
+            } else {
+                right = std::min(maxX, left + need);
+            }
+        }
+        if (width(s, f) <= right - left) {
+            b.texts.append({0, QRectF(left, y, right - left, h), s, f, int(align | Qt::AlignTop), Placed::Amount});
+            return;
+        }
+        const QStringList parts = splitAmount(s, f, right - left);
+        const double lh = lineHeight(f);
+        for (int i = 0; i < parts.size(); ++i)
+            b.texts.append({0, QRectF(left, y + i * lh, right - left, lh), parts[i], f, int(align | Qt::AlignTop), Placed::Amount});
+        b.height = std::max(b.height, y + parts.size() * lh + 0.1);
+    }
+
+private:
+    // The first line as the text layout breaks it; the rest on a second line, elided.
+    QStringList wrapTwo(const QString &s, const QFont &f, double w) const
+    {
+        QTextLayout layout(s, f, &device_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(w * unit_);
+        layout.endLayout();
+        const int cut = first.textStart() + first.textLength();
+        const QString line1 = s.left(cut).trimmed();
+        const QString rest = s.mid(cut).trimmed();
+        if (rest.isEmpty())
+            return {line1};
+        return {line1, QFontMetricsF(f, &device_).elidedText(rest, Qt::ElideRight, w * unit_)};
+    }
+    // Lines of an amount no wider than w, each broken after a thousands separator.
+    QStringList splitAmount(const QString &s, const QFont &f, double w) const
+    {
+        QStringList out;
+        QString line;
+        qsizetype i = 0;
+        while (i < s.size()) {
+            qsizetype next = s.indexOf(u',', i);
+            next = next < 0 ? s.size() : next + 1;
+            const QString piece = s.mid(i, next - i);
+            if (!line.isEmpty() && width(line + piece, f) > w) {
+                out << line;
+                line.clear();
+            }
+            line += piece;
+            i = next;
+        }
+        if (!line.isEmpty())
+            out << line;
+        return out;
+    }
+
+    QPaintDevice &device_;
+    double unit_;
+    double scale_;
+    QString family_;
 };
 
 // A font other than AngsanaUPC is set smaller until the fixed captions fit their boxes
@@ -159,7 +284,8 @@ double fontScale(const QString &family, QPaintDevice &device, double unit)
 
 } // namespace
 
-DepositPrint::DepositPrint(const ResultTable &rows)
+DepositPrint::DepositPrint(const ResultTable &rows, const QDate &from, const QDate &to, const QDateTime &printed)
+    : from_(from), to_(to), printed_(printed.isValid() ? printed : QDateTime::currentDateTime())
 {
     GridArrangement a;
     a.setColumns({{QStringLiteral("ArCode"), QStringLiteral("รหัสลูกหนี้"), 0, GridFormat::AsStored, {}, GridKind::Text},
@@ -190,67 +316,133 @@ QString DepositPrint::fontFamily()
     return QFont().family();
 }
 
+DepositPrint::Layout DepositPrint::layout(QPaintDevice &device) const
+{
+    Layout out;
+    out.unit = device.logicalDpiY() / 2.54;
+    const double unit = out.unit;
+    const QString family = fontFamily();
+    const double scale = fontScale(family, device, unit);
+    const Composer c(device, unit, scale, family);
+    const double pageHeight = device.height() / unit;
+    const double bodyTop = PageHeadHeight, bodyEnd = pageHeight - PageFootHeight;
+
+    int page = 0;
+    double y = bodyTop;
+    const auto toDevice = [unit](Placed t, int onPage, double top) {
+        t.page = onPage;
+        t.box = QRectF(t.box.x() * unit, (t.box.y() + top) * unit, t.box.width() * unit, t.box.height() * unit);
+        return t;
+    };
+    const auto place = [&](const BandLayout &b) {
+        if (y + b.height > bodyEnd && y > bodyTop) {
+            ++page;
+            y = bodyTop;
+        }
+        for (const Placed &t : b.texts)
+            out.texts.append(toDevice(t, page, y));
+        for (const QLineF &l : b.rules)
+            out.rules.append({page, QLineF(l.x1() * unit, (l.y1() + y) * unit, l.x2() * unit, (l.y2() + y) * unit)});
+        y += b.height;
+    };
+
+    const bool empty = std::none_of(bands_.begin(), bands_.end(), [](const Band &b) { return b.kind == Band::Customer; });
+    const QFont bold = c.font(BodyPoints, true), plain = c.font(BodyPoints);
+    for (const Band &band : bands_) {
+        BandLayout b;
+        b.height = bandHeight(band.kind);
+        const QStringList &t = band.texts;
+        switch (band.kind) {
+        case Band::Title:
+            c.text(b, 8.5, 0.1, 3.3, 0.9, t[0], c.font(20, true));
+            break;
+        case Band::Customer: {
+            const QFont f = c.font(BodyPoints, true, true);
+            c.text(b, 0.5, 0, 1.5, 0.8, t[0], f);
+            c.name(b, 2.1, 0, 6.7, t[1], f);
+            break;
+        }
+        case Band::Document: {
+            b.height = 0.7;
+            c.text(b, 1.1, 0, 2.1, 0.7, QStringLiteral("เลขที่เอกสาร"), bold);
+            c.text(b, 3.2, 0, 4.4, 0.7, t[0], plain);
+            c.text(b, 7.6, 0, 1.5, 0.7, QStringLiteral("ยอดเงิน "), bold);
+            c.amount(b, 9.4, 0, 4.2, 0.7, t[1], plain, Qt::AlignLeft, 9.4, 13.7);
+            c.text(b, 13.8, 0, 1.5, 0.7, QStringLiteral("คงเหลือ"), bold);
+            c.amount(b, 15.4, 0, 3.2, 0.7, t[2], plain, Qt::AlignLeft, 15.4, RightEdge);
+            // The rule and the column captions go under the amounts, however many lines they took.
+            const double under = b.height;
+            b.rules.append(QLineF(1.0, under, 19.1, under));
+            c.text(b, 2.0, under + 0.1, 1.2, 0.6, QStringLiteral("เดือน"), bold, Qt::AlignRight);
+            c.text(b, 6.3, under + 0.1, 2.7, 0.6, QStringLiteral("ยอดเงิน (บาท)"), bold, Qt::AlignRight);
+            b.height = under + 0.7;
+            break;
+        }
+        case Band::Month:
+            c.text(b, 1.7, 0, 2.2, 0.7, t[0], plain, Qt::AlignHCenter);
+            c.amount(b, 5.6, 0, 4.2, 0.7, t[1], plain, Qt::AlignHCenter, 4.0, RightEdge);
+            break;
+        case Band::CustomerTotal:
+            c.text(b, 3.5, 0, 1.5, 0.9, QStringLiteral("ยอดรวม"), bold);
+            c.amount(b, 5.6, 0, 4.2, 0.9, t[0], c.font(BodyPoints, false, true), Qt::AlignHCenter, 5.1, RightEdge);
+            break;
+        case Band::Master:
+            // Under the title: a range without rows says so.
+            if (empty) {
+                c.text(b, 0, 0.1, RightEdge, 0.8, QStringLiteral("ไม่พบข้อมูล"), plain, Qt::AlignHCenter, Placed::Empty);
+                b.height = 1.0;
+            }
+            break;
+        case Band::Detail:
+            break;
+        }
+        place(b);
+    }
+    out.pages = page + 1;
+
+    // Every page: the range and the print time at its top, the page number at its foot.
+    const QFont head = c.font(HeadPoints);
+    const auto date = [](const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    const QString range = from_.isValid() && to_.isValid()
+        ? QStringLiteral("ช่วงวันที่ %1 ถึง %2").arg(date(from_), date(to_)) : QString();
+    const QString printed = QStringLiteral("พิมพ์วันที่ %1 เวลา %2")
+                                .arg(date(printed_.date()), printed_.time().toString(QStringLiteral("HH:mm")));
+    for (int p = 0; p < out.pages; ++p) {
+        BandLayout b;
+        if (!range.isEmpty())
+            c.text(b, 0, 0, 10, PageHeadHeight, range, head, Qt::AlignLeft, Placed::PageHead);
+        c.text(b, 10, 0, RightEdge - 10, PageHeadHeight, printed, head, Qt::AlignRight, Placed::PageHead);
+        c.text(b, 10, pageHeight - PageFootHeight, RightEdge - 10, PageFootHeight,
+               QStringLiteral("หน้า %1/%2").arg(p + 1).arg(out.pages), head, Qt::AlignRight, Placed::PageFoot);
+        for (const Placed &t : b.texts)
+            out.texts.append(toDevice(t, p, 0));
+    }
+    return out;
+}
+
 int DepositPrint::render(QPagedPaintDevice &device) const
 {
     QPainter p;
     if (!p.begin(&device))
         throw Error(QStringLiteral("ไม่สามารถพิมพ์รายงานได้"));
     p.setPen(Qt::black);
-    const double unit = device.logicalDpiY() / 2.54;
-    const QString family = fontFamily();
-    const Painter d{p, unit, fontScale(family, device, unit), family};
-    const double pageHeight = device.height() / unit;
-    int pages = 1;
-    double y = 0;
-    for (const Band &b : bands_) {
-        const double h = bandHeight(b.kind);
-        if (y + h > pageHeight && y > 0) {
+    const Layout l = layout(device);
+    for (int page = 0; page < l.pages; ++page) {
+        if (page > 0)
             device.newPage();
-            ++pages;
-            y = 0;
+        for (const Rule &r : l.rules)
+            if (r.page == page)
+                p.drawLine(r.line);
+        for (const Placed &t : l.texts) {
+            if (t.page != page)
+                continue;
+            p.setFont(t.font);
+            // The layout made every box wide enough: nothing is clipped.
+            p.drawText(t.box, t.flags | Qt::TextSingleLine | Qt::TextDontClip, t.text);
         }
-        const QStringList &t = b.texts;
-        switch (b.kind) {
-        case Band::Title:
-            d.text(y, 8.5, 0.1, 3.3, 0.9, t[0], d.font(20, true));
-            break;
-        case Band::Customer: {
-            const QFont f = d.font(16, true, true);
-            d.text(y, 0.5, 0, 1.5, 0.8, t[0], f);
-            d.text(y, 2.1, 0, 6.7, 0.8, t[1], f);
-            break;
-        }
-        case Band::Document: {
-            const QFont bold = d.font(16, true), plain = d.font(16);
-            d.text(y, 1.1, 0, 2.1, 0.7, QStringLiteral("เลขที่เอกสาร"), bold);
-            d.text(y, 3.2, 0, 4.4, 0.7, t[0], plain);
-            d.text(y, 7.6, 0, 1.5, 0.7, QStringLiteral("ยอดเงิน "), bold);
-            d.text(y, 9.4, 0, 4.2, 0.7, t[1], plain);
-            d.text(y, 13.8, 0, 1.5, 0.7, QStringLiteral("คงเหลือ"), bold);
-            d.text(y, 15.4, 0, 3.2, 0.7, t[2], plain);
-            p.drawLine(QPointF(1.0 * unit, (y + 0.7) * unit), QPointF(19.1 * unit, (y + 0.7) * unit));
-            d.text(y, 2.0, 0.8, 1.2, 0.6, QStringLiteral("เดือน"), bold, Qt::AlignRight);
-            d.text(y, 6.3, 0.8, 2.7, 0.6, QStringLiteral("ยอดเงิน (บาท)"), bold, Qt::AlignRight);
-            break;
-        }
-        case Band::Month: {
-            const QFont f = d.font(16);
-            d.text(y, 1.7, 0, 2.2, 0.7, t[0], f, Qt::AlignHCenter);
-            d.text(y, 5.6, 0, 4.2, 0.7, t[1], f, Qt::AlignHCenter);
-            break;
-        }
-        case Band::CustomerTotal:
-            d.text(y, 3.5, 0, 1.5, 0.9, QStringLiteral("ยอดรวม"), d.font(16, true));
-            d.text(y, 5.6, 0, 4.2, 0.9, t[0], d.font(16, false, true), Qt::AlignHCenter);
-            break;
-        case Band::Master:
-        case Band::Detail:
-            break;
-        }
-        y += h;
     }
     p.end();
-    return pages;
+    return l.pages;
 }
 
 void DepositPrint::savePdf(const QString &path) const

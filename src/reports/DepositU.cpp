@@ -115,9 +115,9 @@ void TDepositForm::Print()
         [report = report, from = dateFrom(), to = dateTo()](WorkConnections &c) {
             return report.QryBCARDepositReport(c[ConnectionId::Dovel], from, to);
         },
-        [this](ResultTable &rows) {
+        [this, from = dateFrom(), to = dateTo()](ResultTable &rows) {
             // Any printout built before is discarded.
-            print_ = std::make_unique<DepositPrint>(rows);
+            print_ = std::make_unique<DepositPrint>(rows, from, to);
             print_->preview(this);
         });
 }

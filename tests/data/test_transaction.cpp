@@ -203,6 +203,65 @@ private slots:
         verifyAutocommitSession(*c);
     }
 
+    // A commit whose answer was lost is settled by reading back on a new link: stored is a
+    // success, not stored the commit's own error, a server out of reach names what to check.
+    void lostCommitAnswerIsSettled_data()
+    {
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("outcome");  // committed, failed, unknown
+        using L = test::FaultProxy::Lost;
+        QTest::newRow("answer lost: committed") << int(L::Answer) << true << "committed";
+        QTest::newRow("COMMIT lost: rolled back") << int(L::Statement) << false << "failed";
+        QTest::newRow("answer lost, server out of reach") << int(L::AnswerThenUnreachable) << true << "unknown";
+    }
+    void lostCommitAnswerIsSettled()
+    {
+        QFETCH(int, lost);
+        QFETCH(bool, stored);
+        QFETCH(QString, outcome);
+        test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
+        auto c = connection();
+        c->setServer(QStringLiteral("127.0.0.1"));
+        c->setPort(proxy.port());
+        c->setConnectTimeout(5);
+        int checks = 0;
+        const auto check = [&](DbConnection &again) {
+            ++checks;
+            return again.select(QStringLiteral("SELECT COUNT(*) AS n FROM t WHERE id = 7")).value(0, QStringLiteral("n")).toInt() == 1;
+        };
+        const test::CommitOutcome got = test::commitOutcome([&] {
+            TransactionGuard tx(*c);
+            insert(*c, 7, QStringLiteral("seven"));
+            proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
+            tx.commit(check, QStringLiteral("ชุดทดสอบ T-7"));
+        });
+        const QString &text = got.text;
+        QVERIFY(proxy.lostDone());
+        QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + text));
+        QCOMPARE(got.linkLost, outcome != u"committed");
+        QCOMPARE(checks, 1);
+        QTRY_COMPARE(rows(QStringLiteral("id = 7")), stored ? 1 : 0);
+        if (outcome == u"unknown") {
+            QVERIFY2(text.startsWith(QStringLiteral("ไม่ทราบว่าชุดทดสอบ T-7 บันทึกแล้วหรือไม่")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("กรุณาตรวจสอบชุดทดสอบ T-7 ก่อนส่งใหม่")), qPrintable(text));
+        }
+        QVERIFY(!c->inTransaction());
+        // A guard without a check reports a lost answer as it always did.
+        proxy.setRefusing(false);
+        bool failed = false;
+        try {
+            TransactionGuard tx(*c);
+            insert(*c, 8, QStringLiteral("eight"));
+            proxy.loseAt(QStringLiteral("^\\s*commit\\b"));
+            tx.commit();
+        } catch (const DbError &e) {
+            failed = e.linkLost();
+        }
+        QVERIFY(failed);
+        QTRY_COMPARE(rows(QStringLiteral("id = 8")), 1);
+    }
+
     void killedSessionBeforeBeginIsRepaired()
     {
         // Nothing has run yet, so a fresh link is safe and the transaction starts on it.

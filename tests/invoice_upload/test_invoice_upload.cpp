@@ -2,6 +2,7 @@
 #include "InvoiceFixture.h"
 #include "base/Errors.h"
 #include "invoice_upload/LomarSO.h"
+#include "data/Transaction.h"
 #include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
@@ -311,6 +312,54 @@ private slots:
         QVERIFY2(!text.isEmpty(), "the upload must fail");
         QCOMPARE(allRows(), before);
         verifyBackInZel();
+    }
+
+    // The link drops after COMMIT went and before its answer came: the account's mirror is
+    // compared with what was written (counts and checksums). As written is a success; the
+    // previous mirror is the commit's failure; a server out of reach names the account.
+    void lostCommitAnswer_data()
+    {
+        using L = test::FaultProxy::Lost;
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("arcode");
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<QString>("outcome");  // committed, failed, unknown
+        for (Mode mode : {Mode::Batched, Mode::PerRow}) {
+            const char *way = mode == Mode::Batched ? "batched" : "row by row";
+            QTest::addRow("answer lost, %s", way) << mode << "AR-L1" << int(L::Answer) << "committed";
+            QTest::addRow("answer lost, an account without invoices, %s", way) << mode << "AR-NONE" << int(L::Answer) << "committed";
+            QTest::addRow("COMMIT lost, %s", way) << mode << "AR-L1" << int(L::Statement) << "failed";
+            QTest::addRow("answer lost, server out of reach, %s", way) << mode << "AR-L1" << int(L::AnswerThenUnreachable) << "unknown";
+        }
+    }
+    void lostCommitAnswer()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(QString, arcode);
+        QFETCH(int, lost);
+        QFETCH(QString, outcome);
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        m->db->ZelConn.setServer(QStringLiteral("127.0.0.1"));
+        m->db->ZelConn.setPort(proxy.port());
+        m->db->ZelConn.setConnectTimeout(5);
+        Listed l = listed(arcode);
+        const Rows before = allRows();
+        proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
+        const test::CommitOutcome got = test::commitOutcome([&] { upload(l, mode); });
+        const QString &text = got.text;
+        QVERIFY(proxy.lostDone());
+        QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + text));
+        if (outcome == u"failed")
+            QTRY_COMPARE(allRows(), before);
+        else if (arcode == u"AR-L1")
+            QCOMPARE(invoiceRows("AR-L1"), expectedInvoicesL1());
+        if (outcome == u"unknown") {
+            QVERIFY2(text.startsWith(QStringLiteral("ไม่ทราบว่าข้อมูลใบแจ้งหนี้ของลูกค้า AR-L1 บันทึกแล้วหรือไม่")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("กรุณาตรวจสอบข้อมูลใบแจ้งหนี้ของลูกค้า AR-L1 ก่อนส่งใหม่")), qPrintable(text));
+        }
+        QCOMPARE(m->db->ZelConn.database(), QStringLiteral("zel"));
+        QVERIFY(!m->db->ZelConn.inTransaction());
     }
 
     // The ERP link drops during the upload: in the batched way before anything changed,

@@ -165,6 +165,88 @@ private slots:
         again.close();
     }
 
+    // The armed statement, sent as text or prepared: its answer dropped (the server ran it)
+    // or the statement itself (the server never saw it), then the link reset; once only.
+    void loseAtAStatement_data()
+    {
+        QTest::addColumn<QString>("how");  // commit, prepared insert, text insert
+        QTest::addColumn<int>("what");
+        QTest::addColumn<bool>("stored");
+        const int answer = int(test::FaultProxy::Lost::Answer), statement = int(test::FaultProxy::Lost::Statement);
+        for (const char *how : {"commit", "prepared insert", "text insert"}) {
+            QTest::addRow("%s, answer lost", how) << QString::fromLatin1(how) << answer << true;
+            QTest::addRow("%s, statement lost", how) << QString::fromLatin1(how) << statement << false;
+        }
+    }
+    void loseAtAStatement()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, what);
+        QFETCH(bool, stored);
+        test::exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS proxy_lose"));
+        test::exec(QStringLiteral("CREATE OR REPLACE TABLE proxy_lose.t (id INT PRIMARY KEY) ENGINE=InnoDB"));
+        test::FaultProxy proxy(QStringLiteral("127.0.0.1"), serverPort());
+        QSqlDatabase db = open(proxy);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        const bool commit = how == u"commit";
+        proxy.loseAt(commit ? QStringLiteral("^\\s*commit") : QStringLiteral("^\\s*insert into proxy_lose\\.t"),
+                     test::FaultProxy::Lost(what));
+        // What comes before the armed statement goes through, the same statement text included.
+        QCOMPARE(scalar(db, QStringLiteral("SELECT 'commit insert into proxy_lose.t'")).toString(),
+                 QStringLiteral("commit insert into proxy_lose.t"));
+        QVERIFY(!proxy.lostDone());
+        QString error;
+        if (commit) {
+            QVERIFY(db.transaction());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO proxy_lose.t VALUES (1)")));
+            QVERIFY(!db.commit());
+            error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            bool ran = false;
+            if (how == u"prepared insert") {
+                QVERIFY(q.prepare(QStringLiteral("INSERT INTO proxy_lose.t VALUES (?)")));
+                q.addBindValue(1);
+                ran = q.exec();
+            } else {
+                ran = q.exec(QStringLiteral("INSERT INTO proxy_lose.t VALUES (1)"));
+            }
+            QVERIFY(!ran);
+            error = q.lastError().text();
+        }
+        QVERIFY2(error.contains(QStringLiteral("Lost connection")) || error.contains(QStringLiteral("gone away")),
+                 qPrintable(error));
+        QVERIFY(proxy.lostDone());
+        QTRY_COMPARE(test::query(QStringLiteral("SELECT COUNT(*) FROM proxy_lose.t")).rows.value(0).value(0).toInt(),
+                     stored ? 1 : 0);
+        db.close();
+        // Disarmed: the same statement goes through on a new link.
+        QSqlDatabase again = open(proxy);
+        QVERIFY2(again.isOpen(), qPrintable(again.lastError().text()));
+        QSqlQuery q(again);
+        QVERIFY2(q.exec(QStringLiteral("INSERT INTO proxy_lose.t VALUES (2)")), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(QStringLiteral("COMMIT")));
+        again.close();
+        test::exec(QStringLiteral("DROP DATABASE proxy_lose"));
+    }
+
+    void refusingResetsNewLinksOnly()
+    {
+        test::FaultProxy proxy(QStringLiteral("127.0.0.1"), serverPort());
+        QSqlDatabase db = open(proxy);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        proxy.setRefusing(true);
+        QSqlDatabase refused = open(proxy, QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=5"));
+        QVERIFY(!refused.isOpen());
+        QCOMPARE(scalar(db, QStringLiteral("SELECT 5")).toInt(), 5);
+        proxy.setRefusing(false);
+        QSqlDatabase again = open(proxy);
+        QVERIFY2(again.isOpen(), qPrintable(again.lastError().text()));
+        db.close();
+        again.close();
+    }
+
     void cutAfterAppliesToNewConnections()
     {
         test::FaultProxy proxy(QStringLiteral("127.0.0.1"), serverPort());

@@ -4,6 +4,8 @@
 #include "data/DbConnection.h"
 #include "purchase_orders/FindTPOOrder.h"
 #include "purchase_orders/PoKit.h"
+#include "data/Transaction.h"
+#include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
@@ -12,6 +14,10 @@
 
 using namespace zel;
 using namespace zel::test;
+
+namespace {
+int count(const char *sql) { return query(QString::fromUtf8(sql)).rows.value(0).value(0).toInt(); }
+}
 
 Q_DECLARE_METATYPE(zel::LineWrite)
 
@@ -70,17 +76,20 @@ class TestPoUpload : public QObject {
     std::unique_ptr<DbConnection> erp_, kr_;
     std::unique_ptr<RecordingSeam> seam_;
 
-    // Finds docno in a search of the day and uploads it.
-    void upload(const QString &docno, const QString &user, const UploadOptions &options)
+    // The header of docno in a search of the day.
+    PurchaseOrder headerOf(const QString &docno)
     {
-        const FindTPOOrder f;
-        const ResultTable t = f.QryInvoice(*erp_, kDay, kDay);
-        int row = -1;
+        const ResultTable t = FindTPOOrder().QryInvoice(*erp_, kDay, kDay);
         for (int i = 0; i < t.rowCount(); ++i)
             if (t.text(i, "DocNO") == docno)
-                row = i;
-        QVERIFY2(row >= 0, qPrintable(docno));
-        f.upload(*erp_, *kr_, FindTPOOrder::header(t, row), user, options);
+                return FindTPOOrder::header(t, i);
+        QTest::qFail(qPrintable("not found: " + docno), __FILE__, __LINE__);
+        return {};
+    }
+    // Finds docno in a search of the day and uploads it.
+    POUploadOutcome upload(const QString &docno, const QString &user, const UploadOptions &options)
+    {
+        return FindTPOOrder().upload(*erp_, *kr_, headerOf(docno), user, options);
     }
 
 private slots:
@@ -189,6 +198,150 @@ private slots:
         QCOMPARE(po::headerRows(), headers);
         QCOMPARE(po::lineRows(), lines);
         QVERIFY(!kr_->inTransaction());
+    }
+
+    // Texts longer than their exchange column are stored cut (the line insert's IGNORE) and
+    // the outcome names each cut line and column with its length before and after, in
+    // characters as the server counts them; the header and the rest of the lines go in.
+    void cutTextsReported_data()
+    {
+        QTest::addColumn<LineWrite>("mode");
+        QTest::addColumn<bool>("repeat");          // the second upload of stored lines
+        QTest::addColumn<QStringList>("names");    // item names of lines 1 and 2
+        QTest::addColumn<QStringList>("descriptions");
+        QTest::addColumn<QStringList>("cuts");     // line|column|sent|stored
+        const QString thai300(300, u'ก'), exact255(255, u'ข'), just256(256, u'ค');
+        QString emoji256;
+        for (int i = 0; i < 256; ++i)
+            emoji256 += QString::fromUcs4(U"\U0001F9F1");  // a brick: two UTF-16 units, one character
+        for (const auto &[mode, name] : {std::pair{LineWrite::MultiRow, "multi-row"}, std::pair{LineWrite::PerLine, "per line"}}) {
+            QTest::addRow("an item name of 300 Thai characters on line 2, %s", name)
+                << mode << false << QStringList{"A1", thai300} << QStringList{"d", "d"}
+                << QStringList{"2|itemname|300|255"};
+            QTest::addRow("a description of 256 beside a name of exactly 255, %s", name)
+                << mode << false << QStringList{exact255, "A2"} << QStringList{just256, "d"}
+                << QStringList{"1|mydescription|256|255"};
+            QTest::addRow("256 emoji, %s", name)
+                << mode << false << QStringList{emoji256, "A2"} << QStringList{"d", "d"}
+                << QStringList{"1|itemname|256|255"};
+            QTest::addRow("both lines, both texts, on a second upload, %s", name)
+                << mode << true << QStringList{thai300, just256} << QStringList{just256, thai300}
+                << QStringList{"1|mydescription|256|255", "1|itemname|300|255", "2|mydescription|300|255",
+                               "2|itemname|256|255"};
+            QTest::addRow("everything fits, %s", name)
+                << mode << false << QStringList{exact255, "A2"} << QStringList{exact255, ""} << QStringList();
+        }
+    }
+    void cutTextsReported()
+    {
+        QFETCH(LineWrite, mode);
+        QFETCH(bool, repeat);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, descriptions);
+        QFETCH(QStringList, cuts);
+        const PurchaseOrder h = headerOf("PO-A");
+        QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, "PO-A"));
+        QCOMPARE(ls.size(), 2);
+        UploadOptions o;
+        o.lines = mode;
+        if (repeat)
+            QVERIFY(uploadPurchaseOrder(*kr_, h, ls, "tester", o).cuts.isEmpty());
+        for (int i = 0; i < 2; ++i) {
+            ls[i].itemname = names[i];
+            ls[i].mydescription = descriptions[i];
+        }
+        const POUploadOutcome out = uploadPurchaseOrder(*kr_, h, ls, "tester", o);
+        QStringList got;
+        for (const CutText &c : out.cuts) {
+            got << QStringLiteral("%1|%2|%3|%4").arg(c.line).arg(c.column).arg(c.sent).arg(c.stored);
+            QCOMPARE(c.itemcode, ls[c.line - 1].itemcode);
+        }
+        QCOMPARE(got, cuts);
+        QVERIFY(out.otherWarnings.isEmpty());
+        const QString text = out.warningText();
+        QCOMPARE(text.isEmpty(), cuts.isEmpty());
+        for (const CutText &c : out.cuts)
+            QVERIFY2(text.contains(QStringLiteral("บรรทัด %1 (%2)").arg(c.line).arg(c.itemcode))
+                         && text.contains(QStringLiteral("%1 ตัวอักษร ตัดเหลือ %2").arg(c.sent).arg(c.stored)),
+                     qPrintable(text));
+        // Stored cut, the rest whole: the header and both lines are there.
+        QCOMPARE(po::headerRows().size(), 1);
+        QCOMPARE(query("SELECT COUNT(*) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-A'").rows.value(0).value(0).toInt(), 2);
+        QCOMPARE(query("SELECT CHAR_LENGTH(itemname) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-A' ORDER BY roworder")
+                     .rows.value(0).value(0).toInt(),
+                 std::min<int>(255, int(names[0].toUcs4().size())));
+    }
+
+    // The link drops after COMMIT went and before its answer came: the order is read back
+    // on a new link and compared with what was written. Stored as written is a success;
+    // not stored (an older upload's rows do not count) the commit's failure; a server out
+    // of reach names the order to check.
+    void lostCommitAnswer_data()
+    {
+        using L = test::FaultProxy::Lost;
+        QTest::addColumn<LineWrite>("mode");
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<bool>("earlier");      // the same order uploaded an hour before
+        QTest::addColumn<bool>("longName");     // a line name cut to its column
+        QTest::addColumn<QString>("outcome");   // committed, failed, unknown
+        for (const auto &[mode, name] : {std::pair{LineWrite::MultiRow, "multi-row"}, std::pair{LineWrite::PerLine, "per line"}}) {
+            QTest::addRow("answer lost, %s", name) << mode << int(L::Answer) << false << false << "committed";
+            QTest::addRow("answer lost, a text cut, over an earlier upload, %s", name)
+                << mode << int(L::Answer) << true << true << "committed";
+            QTest::addRow("COMMIT lost, %s", name) << mode << int(L::Statement) << false << false << "failed";
+            QTest::addRow("COMMIT lost over the same rows an hour old, %s", name)
+                << mode << int(L::Statement) << true << false << "failed";
+            QTest::addRow("answer lost, server out of reach, %s", name)
+                << mode << int(L::AnswerThenUnreachable) << false << false << "unknown";
+        }
+    }
+    void lostCommitAnswer()
+    {
+        QFETCH(LineWrite, mode);
+        QFETCH(int, lost);
+        QFETCH(bool, earlier);
+        QFETCH(bool, longName);
+        QFETCH(QString, outcome);
+        test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
+        DbConnection kr(QStringLiteral("po-kr-proxy"), Provider::MySQL);
+        pointAtTestServer(kr, "kr_report");
+        kr.setServer(QStringLiteral("127.0.0.1"));
+        kr.setPort(proxy.port());
+        kr.setConnectTimeout(5);
+        const PurchaseOrder h = headerOf("PO-A");
+        QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, "PO-A"));
+        if (longName)
+            ls[1].itemname = QString(300, u'ง');
+        UploadOptions o;
+        o.lines = mode;
+        if (earlier) {
+            uploadPurchaseOrder(kr, h, ls, "tester", o);
+            exec("UPDATE kr_report.zel_purchaseorder SET zel_update = NOW() - INTERVAL 1 HOUR");
+        }
+        const QStringList before = po::headerRows(), linesBefore = po::lineRows();
+        proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
+        int cuts = -1;
+        const CommitOutcome got = commitOutcome([&] { cuts = int(uploadPurchaseOrder(kr, h, ls, "tester", o).cuts.size()); });
+        const QString &text = got.text;
+        QVERIFY(proxy.lostDone());
+        QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + text));
+        if (outcome == u"committed")
+            QCOMPARE(cuts, longName ? 1 : 0);
+        if (outcome == u"failed") {
+            QVERIFY2(text.contains(QStringLiteral("Lost connection")) || text.contains(QStringLiteral("gone away")), qPrintable(text));
+            QTRY_COMPARE(po::headerRows(), before);
+            QCOMPARE(po::lineRows(), linesBefore);
+            QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE zel_update > NOW() - INTERVAL 1 MINUTE"), 0);
+        } else {
+            QCOMPARE(po::headerRows().size(), 1);
+            QCOMPARE(po::lineRows().size(), 2);
+            QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE zel_update > NOW() - INTERVAL 1 MINUTE"), 1);
+        }
+        if (outcome == u"unknown") {
+            QVERIFY2(text.startsWith(QStringLiteral("ไม่ทราบว่าใบสั่งซื้อ PO-A บันทึกแล้วหรือไม่")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("กรุณาตรวจสอบใบสั่งซื้อ PO-A ก่อนส่งใหม่")), qPrintable(text));
+        }
+        QVERIFY(!kr.inTransaction());
     }
 
     // ERP amounts are carried as their exact decimal text up to the bound values; the
@@ -314,7 +467,8 @@ private slots:
             while (headers.text(row, "DocNO") != u"PO-BIG")
                 ++row;
             const int first = uploadPurchaseOrder(*kr_, FindTPOOrder::header(headers, row),
-                                                  FindTPOOrder::lines(f.QryInvoiceSub(*erp_, "PO-BIG")), "tester", o);
+                                                  FindTPOOrder::lines(f.QryInvoiceSub(*erp_, "PO-BIG")), "tester", o)
+                                  .statements;
             const QStringList afterFirst = po::lineRows();
             change();
             uploadPurchaseOrder(*kr_, FindTPOOrder::header(headers, row),

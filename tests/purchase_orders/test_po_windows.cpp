@@ -9,6 +9,7 @@
 #include "purchase_orders/POU.h"
 #include "purchase_orders/PoKit.h"
 #include "purchase_orders/SODetailU.h"
+#include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
@@ -481,6 +482,80 @@ private slots:
         if (slackStatus)
             QCOMPARE(QJsonDocument::fromJson(slack_->requests().first().body).object().value("text").toString(),
                      QStringLiteral("ZEL ได้เพิ่ม PO'9 เข้าในระบบแล้ว กรุณาระบุ SO"));
+    }
+
+    // A text cut to its exchange column is said in the upload's message, line and lengths.
+    void finderSaysWhatWasCut()
+    {
+        startModule("notify");
+        setTokens(true, true);
+        line_->setAnswer(200, "{}");
+        slack_->setAnswer(200, "ok", "text/plain");
+        const QString now = today.toString("yyyy-MM-dd") + " 08:15:00";
+        po::header("PO-CUT", {{"DocDate", now}});
+        po::line("PO-CUT", "K1", 1, 1, {{"DocDate", now}, {"roworder", 1}});
+        po::line("PO-CUT", "CODE-OF-21-CHARACTERS", 1, 1, {{"DocDate", now}, {"roworder", 2}});
+        auto w = openList();
+        finderPicks("PO-CUT", true);
+        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(seam_->infos.size(), 2);
+        QCOMPARE(seam_->infos.last(),
+                 QStringLiteral("ข้อความยาวเกินช่องในตารางของ Kerrow จึงถูกตัด:\n"
+                                "บรรทัด 2 (CODE-OF-21-CHARACTERS) รหัสสินค้า itemcode: 21 ตัวอักษร ตัดเหลือ 15\n"
+                                "แจ้ง Kerrow เรื่อง PO PO-CUT\nLINE: ส่งแล้ว\nSlack: ส่งแล้ว"));
+        QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-CUT'"), 2);
+    }
+
+    // The link to Kerrow's database drops after COMMIT went: the finder reads the order
+    // back. Stored: the notices go and the success shows. Out of reach: the user is told the
+    // order must be checked before it is sent again, and no notice goes.
+    void finderSettlesALostCommitAnswer_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("stored") << true;
+        QTest::newRow("server out of reach") << false;
+    }
+    void finderSettlesALostCommitAnswer()
+    {
+        QFETCH(bool, reachable);
+        line_->setAnswer(200, "{}");
+        slack_->setAnswer(200, "ok", "text/plain");
+        test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(testServer().port));
+        db_->KRConnection.setServer(QStringLiteral("127.0.0.1"));
+        db_->KRConnection.setPort(proxy.port());
+        db_->KRConnection.setConnectTimeout(5);
+        const QString now = today.toString("yyyy-MM-dd") + " 08:15:00";
+        po::header("PO-LC", {{"DocDate", now}});
+        po::line("PO-LC", "K1", 2, 100, {{"DocDate", now}});
+        auto w = openList();
+        finderPicks("PO-LC", true);
+        const auto drive = seam_->onModal;
+        seam_->onModal = [&](QDialog *d) {
+            proxy.loseAt(QStringLiteral("^\\s*commit\\b"), reachable ? test::FaultProxy::Lost::Answer
+                                                                       : test::FaultProxy::Lost::AnswerThenUnreachable);
+            const int result = drive(d);
+            proxy.setRefusing(false);  // for the list's reload
+            return result;
+        };
+        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        QVERIFY(test::settled());
+        QVERIFY(proxy.lostDone());
+        QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-LC'"), 1);
+        QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-LC"});
+        if (reachable) {
+            QCOMPARE(seam_->errors, QStringList());
+            QCOMPARE(seam_->infos.last(), QStringLiteral("แจ้ง Kerrow เรื่อง PO PO-LC\nLINE: ส่งแล้ว\nSlack: ส่งแล้ว"));
+            QCOMPARE(line_->requests().size(), 1);
+            QCOMPARE(slack_->requests().size(), 1);
+        } else {
+            QCOMPARE(seam_->errors.size(), 1);
+            QVERIFY2(seam_->errors.first().startsWith(QStringLiteral("ไม่ทราบว่าใบสั่งซื้อ PO-LC บันทึกแล้วหรือไม่")),
+                     qPrintable(seam_->errors.first()));
+            QVERIFY(seam_->errors.first().contains(QStringLiteral("กรุณาตรวจสอบใบสั่งซื้อ PO-LC ก่อนส่งใหม่")));
+            QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
+        }
     }
 
     void finderCancelAndNo()

@@ -8,10 +8,13 @@
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
+#include <QBuffer>
 #include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QGroupBox>
+#include <QPdfWriter>
 #include "base/Errors.h"
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -102,6 +105,20 @@ QString fromThaiPrivateUse(QString s)
 }
 
 // Where each expected text first stands after the one before it; -1 when missing.
+// Rows as the print query gives them: ArCode, ARNAME, DocNO, BeforeTaxAmount, BillBalance, ym, NetAmount.
+ResultTable printRows(const QList<QVariantList> &rows)
+{
+    ResultTable t;
+    for (const char *c : {"ArCode", "ARNAME", "DocNO"})
+        t.columns << ResultColumn{QLatin1String(c), QMetaType(QMetaType::QString)};
+    t.columns << ResultColumn{"BeforeTaxAmount", QMetaType(QMetaType::Double)}
+              << ResultColumn{"BillBalance", QMetaType(QMetaType::Double)}
+              << ResultColumn{"ym", QMetaType(QMetaType::QString)} << ResultColumn{"NetAmount", QMetaType(QMetaType::Double)};
+    for (const QVariantList &r : rows)
+        t.rows << r;
+    return t;
+}
+
 int missingInOrder(const QString &text, const QStringList &expected)
 {
     qsizetype at = 0;
@@ -375,20 +392,128 @@ private slots:
     {
         QFETCH(QList<QVariantList>, rows);
         QFETCH(QStringList, bands);
-        ResultTable t;
-        for (const char *c : {"ArCode", "ARNAME", "DocNO"})
-            t.columns << ResultColumn{QLatin1String(c), QMetaType(QMetaType::QString)};
-        t.columns << ResultColumn{"BeforeTaxAmount", QMetaType(QMetaType::Double)}
-                  << ResultColumn{"BillBalance", QMetaType(QMetaType::Double)}
-                  << ResultColumn{"ym", QMetaType(QMetaType::QString)} << ResultColumn{"NetAmount", QMetaType(QMetaType::Double)};
-        for (const QVariantList &r : rows)
-            t.rows << r;
         QStringList got;
-        const DepositPrint print(t);
+        const DepositPrint print(printRows(rows));
         for (const DepositPrint::Band &b : print.bands())
             if (b.kind != DepositPrint::Band::Title && !b.texts.isEmpty())
                 got << b.texts.join(u'|');
         QCOMPARE(got, bands);
+    }
+
+    // The printout laid out on a PDF page as the preview and the PDF file get it: what goes
+    // where, not pixels. On every page the range and the print time at the top and "หน้า i/n"
+    // at the foot; no two texts overlap, none is wider than its box or leaves the page; a
+    // customer name too long takes two lines, elided, at no less than the design size less
+    // two points; an amount too wide widens its box or wraps, at the design size, whole.
+    void printLayout_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("rows");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("nameLines");   // of the first customer
+        QTest::addColumn<bool>("elided");
+        const QString g = QStringLiteral("ลูกค้า ก");
+        QList<QVariantList> many;
+        for (int i = 0; i < 18; ++i)
+            for (const char *ym : {"2569-03", "2569-04"})
+                many.append({QStringLiteral("A%1").arg(i / 10), QStringLiteral("ลูกค้า %1").arg(i / 10),
+                             QStringLiteral("DR%1").arg(i, 3, 10, QChar(u'0')), 1000, 800, ym, 100});
+        QTest::newRow("three pages") << many << 3 << 1 << false;
+        const QString twoLines = QStringLiteral("บริษัท ลูกค้าชื่อยาวมาก ก่อสร้างและพัฒนาอสังหาริมทรัพย์ จำกัด (มหาชน) สาขาเชียงใหม่");
+        QTest::newRow("a name on two lines") << QList<QVariantList>{{"A1", twoLines, "DR1", 100, 60, "2569-03", 40}} << 1 << 2 << false;
+        QString tooLong;
+        for (int i = 0; i < 12; ++i)
+            tooLong += QStringLiteral("ก่อสร้างและพัฒนา ");
+        QTest::newRow("a name elided on its second line") << QList<QVariantList>{{"A1", tooLong.trimmed(), "DR1", 100, 60, "2569-03", 40}}
+                                                       << 1 << 2 << true;
+        QTest::newRow("amounts wider than their boxes")
+            << QList<QVariantList>{{"A1", g, "DR1", 9.99999999999e14, 9.99999999999e14, "2569-03", 9.99999999999e14},
+                                   {"A1", g, "DR2", 1e22, -1e22, "2569-04", 1e22}}
+            << 1 << 1 << false;
+        QTest::newRow("an empty range") << QList<QVariantList>{} << 1 << 0 << false;
+    }
+    void printLayout()
+    {
+        QFETCH(QList<QVariantList>, rows);
+        QFETCH(int, pages);
+        QFETCH(int, nameLines);
+        QFETCH(bool, elided);
+        const QDateTime printed(QDate(2026, 12, 21), QTime(9, 15));
+        const DepositPrint print(printRows(rows), kFrom, kTo, printed);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(300);
+        pdf.setPageLayout(DepositPrint::pageLayout());
+        const DepositPrint::Layout l = print.layout(pdf);
+        QCOMPARE(l.pages, pages);
+        using P = DepositPrint::Placed;
+        const QRectF page(0, 0, pdf.width(), pdf.height());
+        QList<QStringList> heads(pages), feet(pages);
+        double designPoints = 0;  // the body's design size as set for this font
+        for (const P &t : l.texts) {
+            QVERIFY(t.page >= 0 && t.page < pages);
+            QVERIFY2(page.contains(t.box), qPrintable(t.text));
+            const double wide = QFontMetricsF(t.font, &pdf).horizontalAdvance(t.text);
+            QVERIFY2(wide <= t.box.width() + 1, qPrintable(QStringLiteral("%1: %2 > %3").arg(t.text).arg(wide).arg(t.box.width())));
+            if (t.role == P::PageHead)
+                heads[t.page] << t.text;
+            if (t.role == P::PageFoot)
+                feet[t.page] << t.text;
+            if (t.text == u"ยอดรวม")
+                designPoints = t.font.pointSizeF();
+        }
+        for (int i = 0; i < pages; ++i) {
+            QCOMPARE(heads[i], (QStringList{"ช่วงวันที่ 01/03/2026 ถึง 31/03/2026", "พิมพ์วันที่ 21/12/2026 เวลา 09:15"}));
+            QCOMPARE(feet[i], QStringList{QStringLiteral("หน้า %1/%2").arg(i + 1).arg(pages)});
+        }
+        for (int i = 0; i < l.texts.size(); ++i)
+            for (int j = i + 1; j < l.texts.size(); ++j)
+                if (l.texts[i].page == l.texts[j].page)
+                    // Boxes that only touch (to a rounding) are side by side.
+                    QVERIFY2(!l.texts[i].box.adjusted(1, 1, -1, -1).intersects(l.texts[j].box.adjusted(1, 1, -1, -1)),
+                             qPrintable(QStringLiteral("\"%1\" over \"%2\"").arg(l.texts[i].text, l.texts[j].text)));
+
+        if (rows.isEmpty()) {
+            QList<P> empty;
+            QRectF title;
+            for (const P &t : l.texts) {
+                if (t.role == P::Empty)
+                    empty << t;
+                if (t.text == u"รายงาน")
+                    title = t.box;
+            }
+            QCOMPARE(empty.size(), 1);
+            QCOMPARE(empty[0].text, QStringLiteral("ไม่พบข้อมูล"));
+            QVERIFY(empty[0].box.top() >= title.bottom());
+            return;
+        }
+        QVERIFY(designPoints > 0);
+        const double floor = designPoints * (DepositPrint::BodyPoints - 2) / DepositPrint::BodyPoints;
+        const QString name = rows[0][1].toString();
+        QStringList lines;
+        for (const P &t : l.texts)
+            if (t.role == P::CustomerName && t.page == 0 && lines.size() < nameLines) {
+                lines << t.text;
+                QVERIFY2(t.font.pointSizeF() >= floor - 1e-6, qPrintable(QString::number(t.font.pointSizeF())));
+            }
+        QCOMPARE(lines.size(), nameLines);
+        QCOMPARE(lines.last().endsWith(QChar(0x2026)), elided);
+        if (!elided)
+            QCOMPARE(lines.join(QString()).remove(u' '), QString(name).remove(u' '));
+        else
+            QVERIFY(name.startsWith(lines[0]));
+        // Amounts print whole, at the design size, wrapped or not.
+        QStringList amounts;
+        for (const P &t : l.texts)
+            if (t.role == P::Amount) {
+                amounts << t.text;
+                QCOMPARE(t.font.pointSizeF(), designPoints);
+            }
+        for (const QVariantList &r : rows)
+            for (int c : {3, 4, 6}) {
+                const QString a = formatAmount(r[c].toDouble());
+                QVERIFY2(amounts.join(QString()).contains(a), qPrintable(a + u'\n' + amounts.join(u'|')));
+            }
     }
 
     // The preview shows the pages and saves a PDF that reads right.
@@ -432,7 +557,7 @@ private slots:
         const QString saved = pdf.endsWith(".pdf") ? pdf : pdf + ".pdf";
         QVERIFY(QFile::exists(saved));
         const QString text = pdfText(saved);
-        const QStringList expected{"รายงาน",
+        const QStringList expected{"01/03/2026", "31/03/2026", "รายงาน",
                                    "A1", "ลูกค้า ก",
                                    "เลขที่เอกสาร", "DR1", "ยอดเงิน", "1,000.00", "คงเหลือ", "900.00",
                                    "เดือน", "ยอดเงิน (บาท)", "2569-02", "100.00",
@@ -440,7 +565,7 @@ private slots:
                                    "DR3", "1,234,567.50", "1,234,067.50", "2569-03", "300.00", "2569-04", "200.00",
                                    "ยอดรวม", "1,100.00",
                                    "B1", "ลูกค้า ข", "DR5", "100.00", "-50.00", "2569-03", "150.00",
-                                   "ยอดรวม", "150.00"};
+                                   "ยอดรวม", "150.00", "1/1"};
         const int missing = missingInOrder(fromThaiPrivateUse(text), expected);
         QVERIFY2(missing < 0, qPrintable(QStringLiteral("\"%1\" missing or out of order in:\n%2")
                                              .arg(missing < 0 ? QString() : expected[missing], text)));

@@ -22,7 +22,10 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <optional>
 #include <mutex>
+#include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -110,6 +113,60 @@ struct Direction {
     bool shutDown = false; // the end has been passed on to `to`
 };
 
+// Cuts a byte stream into MySQL protocol packets (3-byte length, sequence number, payload),
+// keeping the first bytes of each payload: enough to read a command and its statement.
+struct PacketReader {
+    static constexpr size_t kKept = 1 << 20;
+    unsigned char head[4];
+    size_t headHave = 0;
+    size_t remaining = 0;
+    unsigned seq = 0;
+    std::string payload;
+
+    // Calls done(seq, payload) for each packet completed by these bytes; keeps no payload
+    // unless asked (a proxy that watches for nothing only follows the packets' bounds).
+    template <typename F>
+    void feed(const char *data, size_t n, bool keep, F &&done)
+    {
+        while (n > 0) {
+            if (headHave < 4) {
+                head[headHave++] = static_cast<unsigned char>(*data++);
+                --n;
+                if (headHave == 4) {
+                    remaining = size_t(head[0]) | size_t(head[1]) << 8 | size_t(head[2]) << 16;
+                    seq = head[3];
+                    payload.clear();
+                    if (remaining == 0) {
+                        headHave = 0;
+                        done(seq, payload);
+                    }
+                }
+                continue;
+            }
+            const size_t take = std::min(n, remaining);
+            if (keep && payload.size() < kKept)
+                payload.append(data, std::min(take, kKept - payload.size()));
+            data += take;
+            n -= take;
+            remaining -= take;
+            if (remaining == 0) {
+                headHave = 0;
+                done(seq, payload);
+            }
+        }
+    }
+};
+
+uint32_t le32(const std::string &s, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4 && at + i < s.size(); ++i)
+        v |= uint32_t(static_cast<unsigned char>(s[at + i])) << (8 * i);
+    return v;
+}
+
+constexpr unsigned char ComQuery = 0x03, ComStmtPrepare = 0x16, ComStmtExecute = 0x17;
+
 struct Link {
     Socket client = NoSocket;
     Socket server = NoSocket;
@@ -117,6 +174,11 @@ struct Link {
     Direction down; // server -> client
     qint64 budget = -1; // bytes still to forward before the cut, -1 = no cut
     bool dead = false;
+    // Watching for a statement (loseAt).
+    PacketReader upPackets, downPackets;
+    bool preparing = false;          // a matching prepare was sent: its answer names the statement
+    std::set<uint32_t> watched;      // ids of prepared statements that match
+    bool dropAnswer = false;         // the matching statement went: reset at its answer
 };
 
 } // namespace
@@ -141,6 +203,14 @@ struct FaultProxy::State {
     bool cutAllPending = false;
     bool cutChanged = false;
     qint64 cutAfter = -1;
+    // loseAt: the pattern while armed (relay thread only, copied in by applyRequests).
+    bool loseChanged = false;
+    std::string losePattern;
+    FaultProxy::Lost loseWhat = FaultProxy::Lost::Answer;
+    std::optional<std::regex> lose;
+    FaultProxy::Lost losing = FaultProxy::Lost::Answer;
+    std::atomic<bool> loseMet{false};
+    std::atomic<bool> refusing{false};
 
     std::list<Link> links;
     std::thread thread;
@@ -188,6 +258,10 @@ struct FaultProxy::State {
             const Socket c = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (c == NoSocket)
                 return;
+            if (refusing.load()) {
+                resetClose(c);
+                continue;
+            }
             const Socket s = connectTarget();
             if (s == NoSocket) {
                 resetClose(c);
@@ -211,11 +285,79 @@ struct FaultProxy::State {
         l.dead = true;
     }
 
+    // The armed statement has gone by: disarmed, one shot.
+    void met()
+    {
+        lose.reset();
+        loseMet = true;
+    }
+
+    // Client to server: a command packet that runs the armed statement. True: cut now.
+    bool watchUp(Link &l, const char *data, size_t n)
+    {
+        bool cutNow = false;
+        l.upPackets.feed(data, n, lose.has_value(), [&](unsigned seq, const std::string &p) {
+            if (!lose || seq != 0 || p.empty())
+                return;
+            const auto command = static_cast<unsigned char>(p[0]);
+            bool runs = false;
+            if (command == ComQuery || command == ComStmtPrepare) {
+                if (!std::regex_search(p.begin() + 1, p.end(), *lose))
+                    return;
+                if (command == ComStmtPrepare) {
+                    // The client waits for each answer, so the server's next packet starts the prepare's.
+                    l.preparing = true;
+                    l.downPackets = {};
+                    return;
+                }
+                runs = true;
+            } else if (command == ComStmtExecute && p.size() >= 5) {
+                runs = l.watched.count(le32(p, 1)) > 0;
+            }
+            if (!runs)
+                return;
+            if (losing == FaultProxy::Lost::Statement)
+                cutNow = true;
+            else
+                l.dropAnswer = true;
+            met();
+        });
+        return cutNow;
+    }
+
+    // Server to client: the answer to a matching prepare names the statement's id
+    // (COM_STMT_PREPARE_OK: 0x00, then the id).
+    void watchDown(Link &l, const char *data, size_t n)
+    {
+        if (!l.preparing)
+            return;
+        l.downPackets.feed(data, n, true, [&](unsigned, const std::string &p) {
+            if (!l.preparing)
+                return;
+            l.preparing = false;
+            if (p.size() >= 5 && p[0] == 0)
+                l.watched.insert(le32(p, 1));
+        });
+    }
+
     void read(Link &l, Socket from, Direction &d)
     {
         char buf[65536];
         for (;;) {
             const ssize_t n = ::recv(from, buf, sizeof buf, 0);
+            if (n > 0 && from == l.server && l.dropAnswer) {
+                // The server has answered: it ran the statement; the client never learns so.
+                if (losing == FaultProxy::Lost::AnswerThenUnreachable)
+                    refusing = true;
+                cut(l);
+                return;
+            }
+            if (n > 0 && from == l.client && watchUp(l, buf, size_t(n))) {
+                cut(l);
+                return;
+            }
+            if (n > 0 && from == l.server)
+                watchDown(l, buf, size_t(n));
             if (n > 0) {
                 d.queue.push_back(Chunk{std::string(buf, size_t(n)), 0, Clock::now() + std::chrono::milliseconds(delayMs.load())});
                 d.queued += size_t(n);
@@ -285,6 +427,21 @@ struct FaultProxy::State {
             for (Link &l : links)
                 cut(l);
             cutAllPending = false;
+        }
+        if (loseChanged) {
+            if (losePattern.empty())
+                lose.reset();
+            else
+                lose.emplace(losePattern, std::regex::ECMAScript | std::regex::icase);
+            losing = loseWhat;
+            loseMet = false;
+            // Links follow their packets from their start; only the watch begins now.
+            for (Link &l : links) {
+                l.preparing = false;
+                l.watched.clear();
+                l.dropAnswer = false;
+            }
+            loseChanged = false;
         }
         if (cutChanged) {
             // Current links count from now; a link that already forwarded more is not cut at once.
@@ -473,6 +630,25 @@ void FaultProxy::cutAfter(qint64 bytes)
 void FaultProxy::cutAll()
 {
     d->request([&] { d->cutAllPending = true; });
+}
+
+void FaultProxy::loseAt(const QString &pattern, Lost what)
+{
+    // A bad pattern throws here, on the caller's thread.
+    (void)std::regex(pattern.toStdString(), std::regex::ECMAScript | std::regex::icase);
+    d->request([&] {
+        d->losePattern = pattern.toStdString();
+        d->loseWhat = what;
+        d->loseChanged = true;
+    });
+}
+
+bool FaultProxy::lostDone() const { return d->loseMet.load(); }
+
+void FaultProxy::setRefusing(bool refusing)
+{
+    d->refusing = refusing;
+    d->wake();
 }
 
 } // namespace zel::test

@@ -27,6 +27,22 @@ public:
     // Resets every current connection now.
     void cutAll();
 
+    // What the next statement whose text matches a pattern loses.
+    enum class Lost {
+        Answer,     // it reaches the server, which runs it; its answer is dropped and the link reset
+        Statement,  // the link is reset before it reaches the server
+        AnswerThenUnreachable,  // as Answer, and from then on new connections are refused (setRefusing)
+    };
+    // Watches the MySQL protocol's commands for the next statement whose text matches
+    // `pattern` (an ECMAScript regular expression, without regard to case, searched in the
+    // text): sent as text (COM_QUERY) or prepared (COM_STMT_PREPARE, then the answer to its
+    // COM_STMT_EXECUTE). Once only; an empty pattern disarms it.
+    void loseAt(const QString &pattern, Lost what = Lost::Answer);
+    // Whether the armed statement has been met since loseAt.
+    bool lostDone() const;
+    // Resets each new connection at once: a server that cannot be reached (current links go on).
+    void setRefusing(bool refusing);
+
 private:
     struct State;
     std::unique_ptr<State> d;

@@ -1,5 +1,7 @@
 #include "support/TestDb.h"
 
+#include "data/Transaction.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSqlDatabase>
@@ -81,6 +83,20 @@ void writePlainProfile(const QString &path, const QString &server, const QString
     const QString text = QStringLiteral("[SECURITY]\nDB_SERVER=%1\nDB_NAME=%2\nUSERNAME=%3\nPASSWORD=%4\nDB_PORT=%5\n")
                              .arg(server, db, user, password, port);
     f.write(text.toUtf8());
+}
+
+CommitOutcome commitOutcome(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const CommitUnknownError &e) {
+        return {QStringLiteral("unknown"), e.text(), e.linkLost()};
+    } catch (const DbError &e) {
+        return {QStringLiteral("failed"), e.text(), e.linkLost()};
+    } catch (const Error &e) {
+        return {QStringLiteral("failed"), e.text()};
+    }
+    return {QStringLiteral("committed")};
 }
 
 QString fixturesDir() { return QStringLiteral(ZEL_SOURCE_DIR "/tests/fixtures"); }

@@ -2,6 +2,7 @@
 #include "data/DbConnection.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace zel::test {
@@ -53,6 +54,16 @@ public:
 private:
     std::unique_ptr<DbConnection> session_;
 };
+
+// How work that commits ended when the commit's answer may have been lost: "committed" (no
+// error), "unknown" (CommitUnknownError: whether it committed could not be found out) or
+// "failed" (any other error), with the error's text.
+struct CommitOutcome {
+    QString outcome;
+    QString text;
+    bool linkLost = false;
+};
+CommitOutcome commitOutcome(const std::function<void()> &work);
 
 QString fixturesDir();
 QString sourceDir();
