@@ -94,9 +94,9 @@ CommitOutcome commitOutcome(const std::function<void()> &work)
     } catch (const DbError &e) {
         return {QStringLiteral("failed"), e.text(), e.linkLost()};
     } catch (const Error &e) {
-        return {QStringLiteral("failed"), e.text()};
+        return {QStringLiteral("failed"), e.text(), false};
     }
-    return {QStringLiteral("committed")};
+    return {QStringLiteral("committed"), {}, false};
 }
 
 QString fixturesDir() { return QStringLiteral(ZEL_SOURCE_DIR "/tests/fixtures"); }
