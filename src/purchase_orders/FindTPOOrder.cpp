@@ -1,6 +1,8 @@
 #include "purchase_orders/FindTPOOrder.h"
 
+#include "data/ChatNotifier.h"
 #include "data/SqlText.h"
+#include "data/Work.h"
 #include "frame/DateRange.h"
 
 namespace zel {
@@ -72,6 +74,24 @@ void FindTPOOrder::upload(DbConnection &erp, DbConnection &kr, const PurchaseOrd
 {
     // The lines are read before the transaction starts, so it stays open only for the writes.
     uploadPurchaseOrder(kr, header, lines(QryInvoiceSub(erp, header.docno)), user, options);
+}
+
+FindTPOOrder::Outcome FindTPOOrder::uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel,
+                                                    const PurchaseOrder &header, const QString &user,
+                                                    const UploadOptions &options, const ChatSettings &chat) const
+{
+    Outcome out;
+    try {
+        upload(erp, kr, header, user, options);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (const std::exception &e) {
+        out.failure = errorText(e);
+        return out;
+    }
+    ChatNotifier notifier(chat);
+    out.notices = po_notice::sendAfterUpload(notifier, zel, kr, header.docno, user);
+    return out;
 }
 
 } // namespace zel

@@ -26,6 +26,7 @@ TPODetailForm::TPODetailForm(QWidget *parent) : DetailDialog(QStringLiteral("Vel
     BtnClose = addBottomButton("BtnClose", QStringLiteral("ปิด"));
     // The lines' amounts, totalled under their own column.
     cxGrid1->setTotals({{QStringLiteral("amount"), QStringLiteral("amount"), QStringLiteral("มูลค่ารวม")}});
+    cxGrid3 = addTabGrid("cxTabSheet3", "cxGrid3", QStringLiteral("ประวัติการแจ้ง"), noticeColumns());
     connect(BtnView, &QPushButton::clicked, this, [this] { guarded([this] { BtnViewClick(); }); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { accept(); });
 }
@@ -35,6 +36,20 @@ TPODetailForm::~TPODetailForm()
     if (PODetailForm == this)
         PODetailForm = nullptr;
 }
+
+GridColumns TPODetailForm::noticeColumns()
+{
+    return {
+        {QStringLiteral("logged_at"), QStringLiteral("เวลา"), 120, GridFormat::DateTime},
+        {QStringLiteral("username"), QStringLiteral("ผู้ใช้"), 70},
+        {QStringLiteral("channel"), QStringLiteral("ช่องทาง"), 55},
+        {QStringLiteral("outcome"), QStringLiteral("ผล"), 70},
+        {QStringLiteral("http_status"), QStringLiteral("HTTP"), 45, GridFormat::Integer},
+        {QStringLiteral("detail"), QStringLiteral("รายละเอียด"), 300},
+    };
+}
+
+QString TPODetailForm::note() const { return work_->status(); }
 
 void TPODetailForm::showData(const DocumentDetail::Rows &rows)
 {
@@ -46,6 +61,8 @@ void TPODetailForm::showData(const DocumentDetail::Rows &rows)
     showValue(TxtKRSO, h, QStringLiteral("kr_saleorder"), Shown::Text);
     showRemark(h);
     cxGrid1->setResult(rows.QryInvoiceSub);
+    cxGrid3->setResult(rows.notices);
+    work_->setStatus(rows.noticesMissing ? QStringLiteral("ไม่มีประวัติการแจ้ง: ไม่พบตาราง zel_notice_log") : QString());
 }
 
 void TPODetailForm::BtnViewClick()

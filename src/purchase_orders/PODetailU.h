@@ -14,9 +14,14 @@ public:
     DocumentDetail detail{DocumentDetail::Kind::PurchaseOrder};
     QLineEdit *TxtDocDate, *TxtTotalAmount, *TxtDocNo, *TxtArCode, *TxtKRSO;
     QPushButton *BtnView, *BtnClose;
+    DataGrid *cxGrid3 = nullptr;  // "ประวัติการแจ้ง"
+
+    static GridColumns noticeColumns();
 
     // Shows what the opener loaded.
     void showData(const DocumentDetail::Rows &rows);
+    // The label line: why a tab has nothing to show.
+    QString note() const;
 
 private:
     void BtnViewClick();

@@ -3,6 +3,7 @@
 #include "data/SqlText.h"
 #include "data/Transaction.h"
 #include "frame/DateRange.h"
+#include "purchase_orders/NoticeLog.h"
 
 namespace zel {
 
@@ -42,6 +43,13 @@ DocumentDetail::Rows DocumentDetail::load(DbConnection &kr, const QString &docno
     Rows r;
     r.QryInvoice = kr.select(headerSql_, params);
     r.QryInvoiceSub = kr.select(linesSql_, params);
+    return r;
+}
+
+DocumentDetail::Rows DocumentDetail::load(DbConnection &kr, DbConnection &zel, const QString &docno) const
+{
+    Rows r = load(kr, docno);
+    r.notices = notice_log::history(zel, docno, &r.noticesMissing);
     return r;
 }
 

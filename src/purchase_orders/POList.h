@@ -28,9 +28,13 @@ public:
     struct Rows {
         ResultTable QryInvoice;     // header: parameter Docno
         ResultTable QryInvoiceSub;  // lines: parameter DocNO
+        ResultTable notices;        // a purchase order's notice attempts, newest first
+        bool noticesMissing = false;  // the notice log's table is not there
     };
     // What an opener does before it shows the window: both queries, header first.
     Rows load(DbConnection &kr, const QString &docno) const;
+    // A purchase order's view also shows its notice attempts, from the "zel" database.
+    Rows load(DbConnection &kr, DbConnection &zel, const QString &docno) const;
 
 private:
     QString headerSql_, linesSql_;

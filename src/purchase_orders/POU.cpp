@@ -4,6 +4,7 @@
 #include "base/Seam.h"
 #include "data/DBM.h"
 #include "purchase_orders/FindTPOOrderU.h"
+#include "purchase_orders/NoticeLog.h"
 #include "purchase_orders/PODetailU.h"
 #include "purchase_orders/PONotices.h"
 
@@ -88,7 +89,7 @@ void TPOForm::FormShow() { Load_data(); }
 
 void TPOForm::search() { Load_data(); }
 
-void TPOForm::Load_data()
+void TPOForm::Load_data(const QStringList &label)
 {
     // Rows of an earlier range must not stand under the dates now typed: a failed search
     // empties the list and its lines.
@@ -97,7 +98,10 @@ void TPOForm::Load_data()
         [list = list, from = dateFrom(), to = dateTo()](WorkConnections &c) {
             return list.Load_data(c[ConnectionId::KR], from, to);
         },
-        [this](ResultTable &rows) { listGrid()->setResult(rows); });
+        [this, label](ResultTable &rows) {
+            listGrid()->setResult(rows);
+            work().setStatus(label.join(QStringLiteral(" · ")));
+        });
 }
 
 QString TPOForm::currentDocNo() const
@@ -132,8 +136,24 @@ void TPOForm::addClick()
 {
     // No busy pointer over the finder while the user works in it; its own steps show one.
     std::unique_ptr<TFinTPOOrderForm> finder(new TFinTPOOrderForm(this));
-    if (seam().runModal(finder.get()) == TFinTPOOrderForm::Yes)
-        Load_data();
+    if (seam().runModal(finder.get()) != TFinTPOOrderForm::Yes)
+        return;
+    // The notices' success stays in the label line over the reloaded list.
+    QStringList label;
+    if (!finder->noticeSummary().isEmpty())
+        label << finder->noticeSummary();
+    tellUnrecorded(label, finder->unrecorded());
+    Load_data(label);
+}
+
+void TPOForm::tellUnrecorded(QStringList &label, const QString &unrecorded)
+{
+    // Said once: the notices go on as before without their record.
+    const bool missing = unrecorded == notice_log::notRecordedText();
+    if (unrecorded.isEmpty() || (toldUnrecorded_ && missing))
+        return;
+    toldUnrecorded_ = toldUnrecorded_ || missing;
+    label << unrecorded;
 }
 
 void TPOForm::deleteClick()
@@ -168,7 +188,7 @@ void TPOForm::viewClick()
     runWork<DocumentDetail::Rows>(
         QStringLiteral("กำลังโหลดเอกสาร"), ConnectionId::KR,
         [detail = DocumentDetail(DocumentDetail::Kind::PurchaseOrder), docno = currentDocNo()](WorkConnections &c) {
-            return detail.load(c[ConnectionId::KR], docno);
+            return detail.load(c[ConnectionId::KR], c[ConnectionId::Zel], docno);
         },
         [this](DocumentDetail::Rows &rows) {
             std::unique_ptr<TPODetailForm> detail(new TPODetailForm(this));
@@ -181,32 +201,35 @@ void TPOForm::SendLine1Click()
 {
     if (listGrid()->currentSourceRow() < 0)
         return;
-    sendNotice(po_notice::resendLineText(currentDocNo()), true);
+    sendNotice(currentDocNo(), true);
 }
 
 void TPOForm::SendSlack1Click()
 {
     if (listGrid()->currentSourceRow() < 0)
         return;
-    sendNotice(po_notice::resendSlackText(currentDocNo()), false);
+    sendNotice(currentDocNo(), false);
 }
 
-void TPOForm::sendNotice(const QString &text, bool line)
+void TPOForm::sendNotice(const QString &docno, bool line)
 {
-    using Sent = ChatNotifier::Sent;
-    runWork<Sent>(
+    using Channel = po_notice::Channel;
+    runWork<Channel>(
         QStringLiteral("กำลังแจ้ง Kerrow"), line ? ConnectionId::Zel : ConnectionId::KR,
-        [settings = DBModule->chat().settings(), text, line](WorkConnections &c) {
+        [settings = DBModule->chat().settings(), user = DBModule->username, docno, line](WorkConnections &c) {
             ChatNotifier chat(settings);
-            return line ? chat.lineSend(c[ConnectionId::Zel], text) : chat.slackSend(c[ConnectionId::KR], text);
+            return po_notice::sendAgain(chat, c[ConnectionId::Zel], c[ConnectionId::KR], docno, user, line);
         },
         // Sent: the label line says so; no row: the box names the missing one; a failed
-        // send's error goes to the box by default.
-        [this, line](Sent &sent) {
-            if (sent == Sent::Yes)
-                work().setStatus(po_notice::sentText(line));
+        // send: the box has its error.
+        [this, line](Channel &sent) {
+            QStringList label;
+            if (sent.sent)
+                label << po_notice::sentText(line);
             else
-                seam().errorBox(po_notice::noRowText(line));
+                seam().errorBox(sent.noRow ? po_notice::noRowText(line) : sent.error);
+            tellUnrecorded(label, sent.unrecorded);
+            work().setStatus(label.join(QStringLiteral(" · ")));
         });
 }
 

@@ -23,7 +23,8 @@ public:
     static GridColumns columns();
     static GridColumns lineColumns();
 
-    void Load_data();
+    // label: what the label line says over the rows (the notices of an upload).
+    void Load_data(const QStringList &label = {});
 
 protected:
     void FormShow() override;
@@ -39,8 +40,11 @@ private:
     void SendLine1Click();
     void SendSlack1Click();
     // One notice, on the worker of the connection its token comes from.
-    void sendNotice(const QString &text, bool line);
+    void sendNotice(const QString &docno, bool line);
+    // Adds why a notice was not recorded to the label line; a missing table is told once.
+    void tellUnrecorded(QStringList &label, const QString &unrecorded);
     QString currentDocNo() const;
+    bool toldUnrecorded_ = false;
 };
 
 extern TPOForm *POForm;

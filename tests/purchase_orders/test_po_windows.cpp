@@ -77,6 +77,21 @@ QStringList column(const DataGrid *g, const QString &field)
 
 int count(const QString &sql) { return query(sql).rows.value(0).value(0).toInt(); }
 
+// The notice log of one order, oldest first: "user|channel|outcome|http status|detail".
+QStringList noticeLog(const QString &docno)
+{
+    QStringList out;
+    const ResultTable t = query("SELECT username, channel, outcome, http_status, detail, logged_at <= NOW()"
+                                " FROM zel.zel_notice_log WHERE docno = :d ORDER BY id", {{"d", docno}});
+    for (const auto &row : t.rows) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
 } // namespace
 
 class TestPoWindows : public QObject {
@@ -159,6 +174,7 @@ private slots:
         line_ = std::make_unique<HttpSink>();
         slack_ = std::make_unique<HttpSink>();
         po::clearAll();
+        exec("DELETE FROM zel.zel_notice_log");
         setTokens(true, true);
         startModule("notify");
     }
@@ -415,18 +431,28 @@ private slots:
         QTest::addColumn<int>("slackStatus");      // 0: no webhook row
         QTest::addColumn<QStringList>("report");   // lines after the first of the message
         QTest::addColumn<bool>("error");
+        QTest::addColumn<QStringList>("log");      // zel_notice_log: channel|outcome|status|detail
+        const QString lineSent = "LINE|ส่งแล้ว|200|", slackSent = "Slack|ส่งแล้ว|200|";
         for (const QByteArray &form : {QByteArray("notify"), QByteArray("messaging")}) {
             const QString api = form == "notify" ? "LINE Notify" : "LINE Messaging API";
-            QTest::addRow("%s: both sent", form.data()) << form << 200 << 200 << QStringList{"LINE: ส่งแล้ว", "Slack: ส่งแล้ว"} << false;
+            const auto refused = [&](const QString &channel, const QString &name, int status) {
+                return QStringLiteral("%1|ไม่ได้ส่ง|%3|%2: the server answered HTTP %3").arg(channel, name).arg(status);
+            };
+            QTest::addRow("%s: both sent", form.data()) << form << 200 << 200 << QStringList{"LINE: ส่งแล้ว", "Slack: ส่งแล้ว"} << false
+                << QStringList{lineSent, slackSent};
             QTest::addRow("%s: LINE fails", form.data()) << form << 500 << 200
-                << QStringList{QStringLiteral("LINE: ไม่ได้ส่ง (%1: the server answered HTTP 500)").arg(api), "Slack: ส่งแล้ว"} << true;
+                << QStringList{QStringLiteral("LINE: ไม่ได้ส่ง (%1: the server answered HTTP 500)").arg(api), "Slack: ส่งแล้ว"} << true
+                << QStringList{refused("LINE", api, 500), slackSent};
             QTest::addRow("%s: Slack fails", form.data()) << form << 200 << 403
-                << QStringList{"LINE: ส่งแล้ว", "Slack: ไม่ได้ส่ง (Slack: the server answered HTTP 403)"} << true;
+                << QStringList{"LINE: ส่งแล้ว", "Slack: ไม่ได้ส่ง (Slack: the server answered HTTP 403)"} << true
+                << QStringList{lineSent, refused("Slack", "Slack", 403)};
             QTest::addRow("%s: both fail", form.data()) << form << 401 << 404
                 << QStringList{QStringLiteral("LINE: ไม่ได้ส่ง (%1: the server answered HTTP 401)").arg(api),
-                               "Slack: ไม่ได้ส่ง (Slack: the server answered HTTP 404)"} << true;
+                               "Slack: ไม่ได้ส่ง (Slack: the server answered HTTP 404)"} << true
+                << QStringList{refused("LINE", api, 401), refused("Slack", "Slack", 404)};
             QTest::addRow("%s: no rows", form.data()) << form << 0 << 0
-                << QStringList{"LINE: ไม่ได้ส่ง (ไม่พบ Line Token)", "Slack: ไม่ได้ส่ง (ไม่พบ Slack webhook ของ VelbrookBot)"} << true;
+                << QStringList{"LINE: ไม่ได้ส่ง (ไม่พบ Line Token)", "Slack: ไม่ได้ส่ง (ไม่พบ Slack webhook ของ VelbrookBot)"} << true
+                << QStringList{"LINE|ไม่ได้ส่ง|NULL|ไม่พบ Line Token", "Slack|ไม่ได้ส่ง|NULL|ไม่พบ Slack webhook ของ VelbrookBot"};
         }
     }
     void addThroughFinder()
@@ -436,6 +462,7 @@ private slots:
         QFETCH(int, slackStatus);
         QFETCH(QStringList, report);
         QFETCH(bool, error);
+        QFETCH(QStringList, log);
         startModule(form);
         setTokens(lineStatus != 0, slackStatus != 0);
         line_->setAnswer(lineStatus ? lineStatus : 200, "{}");
@@ -457,8 +484,15 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO''9'"), 1);
 
         const QString message = (QStringList{QStringLiteral("แจ้ง Kerrow เรื่อง PO PO'9")} + report).join(u'\n');
-        QCOMPARE(seam_->infos, (QStringList{"พบ 1 แถว"} + (error ? QStringList() : QStringList{message})));
+        // Success is no box to press: the list's label line says it, over the reloaded list.
+        QCOMPARE(seam_->infos, QStringList{"พบ 1 แถว"});
         QCOMPARE(seam_->errors, error ? QStringList{message} : QStringList());
+        QCOMPARE(w->work().status(), error ? QString() : QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        // Every attempt recorded, by the server's clock, without token or address.
+        QStringList logged;
+        for (const QString &l : log)
+            logged << "demo|" + l + "|1";
+        QCOMPARE(noticeLog("PO'9"), logged);
         // Each channel was tried, whatever the other did.
         QCOMPARE(line_->requests().size(), lineStatus ? 1 : 0);
         QCOMPARE(slack_->requests().size(), slackStatus ? 1 : 0);
@@ -648,11 +682,41 @@ private slots:
         QVERIFY(test::settled());
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-C"});
         QVERIFY2(seam_->errors.isEmpty(), qPrintable(seam_->errors.join(" / ")));
-        QCOMPARE(seam_->infos.size(), 3);  // found twice, then both channels sent
-        QVERIFY(seam_->infos.last().startsWith(QStringLiteral("แจ้ง Kerrow เรื่อง PO PO-C")));
+        QCOMPARE(seam_->infos, (QStringList{"พบ 1 แถว", "พบ 1 แถว"}));  // found twice; the notices went
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
         QCOMPARE(line_->requests().size(), 1);
         QCOMPARE(slack_->requests().size(), 1);
     }
+
+    // Without its log table the notices go as before; the label line says so once.
+    void noticesWithoutTheirLog()
+    {
+        exec("RENAME TABLE zel.zel_notice_log TO zel.zel_notice_log_away");
+        const auto back = qScopeGuard([] { exec("RENAME TABLE zel.zel_notice_log_away TO zel.zel_notice_log"); });
+        po::header("PO-U", {{"DocDate", today.toString("yyyy-MM-dd") + " 08:15:00"}});
+        auto w = openList();
+        finderPicks("PO-U", true);
+        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว · ไม่ได้บันทึกประวัติการแจ้ง:"
+                                                    " ไม่พบตาราง zel_notice_log ในฐานข้อมูล zel"));
+        w->SendLine1->trigger();
+        QVERIFY(test::settled());
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว"));
+        QCOMPARE(line_->requests().size(), 2);
+        QCOMPARE(slack_->requests().size(), 1);
+        QString note;
+        seam_->onModal = [&](QDialog *d) {
+            if (auto *p = qobject_cast<TPODetailForm *>(d))
+                note = p->note();
+            return int(QDialog::Accepted);
+        };
+        w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QVERIFY(test::settled());
+        QVERIFY2(note.contains(QStringLiteral("ไม่มีประวัติการแจ้ง")), qPrintable(note));
+    }
+
 };
 
 QTEST_MAIN(TestPoWindows)
