@@ -30,6 +30,12 @@ ResultTable FindTPOOrder::QryInvoiceSub(DbConnection &erp, const QString &docno)
     return erp.select(statement, {{QStringLiteral("docno"), docno}}, DbConnection::Decimals::Exact);
 }
 
+ResultTable FindTPOOrder::QryInvoiceOne(DbConnection &erp, const QString &docno) const
+{
+    static const QString statement = sql("QryInvoiceOne.sql");
+    return erp.select(statement, {{QStringLiteral("docno"), docno}}, DbConnection::Decimals::Exact);
+}
+
 PurchaseOrder FindTPOOrder::header(const ResultTable &t, int row)
 {
     PurchaseOrder h;

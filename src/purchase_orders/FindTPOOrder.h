@@ -32,6 +32,10 @@ public:
     void upload(DbConnection &erp, DbConnection &kr, const PurchaseOrder &header, const QString &user,
                 const UploadOptions &options = {}) const;
 
+    // The live ERP header of one order, as QryInvoice gives it; no rows when the order is
+    // cancelled or gone.
+    ResultTable QryInvoiceOne(DbConnection &erp, const QString &docno) const;
+
     struct Outcome {
         QString failure;  // the upload's error: nothing stored, no notice
         po_notice::Report notices;

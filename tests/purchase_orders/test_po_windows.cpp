@@ -4,6 +4,7 @@
 #include "frame/GridTestKit.h"
 #include "frame/DataGrid.h"
 #include "http_sink/HttpSink.h"
+#include "purchase_orders/FindTPOOrder.h"
 #include "purchase_orders/FindTPOOrderU.h"
 #include "purchase_orders/PODetailU.h"
 #include "purchase_orders/POU.h"
@@ -92,6 +93,19 @@ QStringList noticeLog(const QString &docno)
     return out;
 }
 
+// A grid's rows as text, one row a line, the given fields joined by '|'.
+QStringList rowsOf(const DataGrid *g, const QStringList &fields)
+{
+    QStringList out;
+    for (int r = 0; r < g->result().rowCount(); ++r) {
+        QStringList cells;
+        for (const QString &f : fields)
+            cells << g->result().text(r, f);
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
 } // namespace
 
 class TestPoWindows : public QObject {
@@ -164,6 +178,29 @@ class TestPoWindows : public QObject {
             test::settled();
             return f->isVisible() ? int(QDialog::Rejected) : f->result();
         };
+    }
+
+    // An order of today in the ERP, uploaded as the finder does it.
+    void uploadToday(const QString &docno, const erp::Row &header = {})
+    {
+        erp::Row h = header;
+        h.append({"DocDate", today.toString("yyyy-MM-dd") + " 08:00:00"});
+        po::header(docno, h);
+        uploadErp(docno);
+    }
+    void uploadErp(const QString &docno)
+    {
+        const FindTPOOrder f;
+        const ResultTable found = f.QryInvoiceOne(db_->DovelConn, docno);
+        QCOMPARE(found.rowCount(), 1);
+        f.upload(db_->DovelConn, db_->KRConnection, FindTPOOrder::header(found, 0), "demo");
+    }
+    static void selectDocNo(DataGrid *g, const QString &docno)
+    {
+        for (int p = 0; p < g->arrangement().rows().size(); ++p)
+            if (g->result().text(g->arrangement().rows().at(p), "docno") == docno)
+                g->view()->setCurrentIndex(g->model()->indexOfPosition(p));
+        test::settled();
     }
 
 private slots:
@@ -688,6 +725,128 @@ private slots:
         QCOMPARE(slack_->requests().size(), 1);
     }
 
+    // States at a glance: "รอ SO ทั้งหมด" lists the open orders of any date, oldest first, and
+    // a late one stands out as the answer column does.
+    void openOrdersAndLateRows()
+    {
+        uploadToday("PO-W1");
+        uploadToday("PO-W2");
+        uploadToday("PO-W3");
+        exec("UPDATE kr_report.zel_purchaseorder SET zel_update = NOW() - INTERVAL 50 HOUR, docdate = '2025-06-01'"
+             " WHERE docno = 'PO-W1'");
+        exec("UPDATE kr_report.zel_purchaseorder SET kr_saleorder = 'SO-W2' WHERE docno = 'PO-W2'");
+        exec("UPDATE kr_report.zel_purchaseorder SET zel_update = NOW() - INTERVAL 2 HOUR WHERE docno = 'PO-W3'");
+        auto w = openList();
+        DataGrid *g = w->listGrid();
+        QCOMPARE(rowsOf(g, {"docno", "state", "waited"}), (QStringList{"PO-W3|รอ SO|2 ชม.", "PO-W2|ตอบแล้ว|"}));
+        QCOMPARE(g->view()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("สถานะ"));
+        QCOMPARE(g->view()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Kerrow (SO)"));
+        w->BtnOpen->click();
+        QVERIFY(test::settled());
+        QCOMPARE(rowsOf(g, {"docno", "state", "waited"}), (QStringList{"PO-W1|เกินกำหนด|2 วัน 2 ชม.", "PO-W3|รอ SO|2 ชม."}));
+        QCOMPARE(g->footerText("totalamount"), QStringLiteral("2,118.54"));
+        const auto colour = [&](int position, int column) {
+            return g->model()->index(position, column).data(Qt::ForegroundRole).value<QColor>();
+        };
+        QCOMPARE(colour(0, 1), QColor(Qt::red));   // late: state and waiting time in red
+        QCOMPARE(colour(0, 2), QColor(Qt::red));
+        QVERIFY(colour(1, 1) != QColor(Qt::red));  // waiting, in time
+        g->sortBy("state");
+        QCOMPARE(column(g, "docno").size(), 2);
+        QCOMPARE(seam_->errors, QStringList());
+    }
+
+    // Changed in the ERP after its upload: flagged, its differences in the view, "ส่งใหม่"
+    // brings the exchange in line (Kerrow's answer kept) and both attempts are in its history.
+    void changedInErpAndSentAgain()
+    {
+        po::header("PO-G", {{"NetAmount", 200}, {"DocDate", today.toString("yyyy-MM-dd") + " 07:00:00"}});
+        po::line("PO-G", "G1", 2, 100, {{"roworder", 801}});
+        uploadErp("PO-G");
+        uploadToday("PO-G2");  // unchanged beside it
+        exec("UPDATE kr_report.zel_purchaseorder SET kr_saleorder = 'SO-G' WHERE docno = 'PO-G'");
+        exec("UPDATE zel63.BCPurchaseOrderSub SET Qty = 3, Amount = 300 WHERE roworder = 801");
+        exec("UPDATE zel63.BCPurchaseOrder SET NetAmount = 342 WHERE DocNo = 'PO-G'");
+        po::line("PO-G", "G2", 1, 42, {{"roworder", 802}});
+
+        auto w = openList();
+        DataGrid *g = w->listGrid();
+        QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-G2|รอ SO", "PO-G|แก้ไขใน ERP"}));
+        selectDocNo(g, "PO-G");
+        QStringList differences, history;
+        QString note;
+        seam_->onModal = [&](QDialog *d) {
+            if (auto *p = qobject_cast<TPODetailForm *>(d)) {
+                differences = rowsOf(p->cxGrid2, {"line", "erp", "exchange", "what"});
+                history = rowsOf(p->cxGrid3, {"channel", "outcome", "http_status"});
+                note = p->note();
+            }
+            return int(QDialog::Accepted);
+        };
+        w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(differences, (QStringList{"ยอดสุทธิ|342.00|200.00|แก้ไขยอดสุทธิ",
+                                           "G1 (แถว 801)|G1 × 3 = 300.00|G1 × 2 = 200.00|แก้ไขจำนวน, มูลค่า",
+                                           "G2 (แถว 802)|G2 × 1 = 42.00||เพิ่มใน ERP"}));
+        QCOMPARE(history, QStringList());
+
+        // Sent again: asked first, then the same upload and both notices.
+        seam_->confirmAnswers = {true};
+        w->toolItem(TDocumentFrame::ToolItem::Edit)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms, QStringList{"ยืนยันการส่ง PO PO-G ให้ Kerrow ใหม่"});
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(rowsOf(g, {"docno", "state", "kr_saleorder"}), (QStringList{"PO-G2|รอ SO|", "PO-G|ตอบแล้ว|SO-G"}));
+        QCOMPARE(query("SELECT GROUP_CONCAT(CONCAT(itemcode, ' ', qty, ' ', amount) ORDER BY roworder)"
+                       " FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-G'").rows.value(0).value(0).toString(),
+                 QStringLiteral("G1 3 300,G2 1 42"));
+        QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-G' AND netamount = 342"), 1);
+        QCOMPARE(line_->requests().size(), 1);
+        QCOMPARE(slack_->requests().size(), 1);
+        QCOMPARE(noticeLog("PO-G"), (QStringList{"demo|LINE|ส่งแล้ว|200||1", "demo|Slack|ส่งแล้ว|200||1"}));
+        // Sent again from the menu: a third attempt, the newest on top of the history.
+        selectDocNo(g, "PO-G");
+        slack_->setAnswer(500, "no", "text/plain");
+        w->SendSlack1->trigger();
+        QVERIFY(test::settled());
+        w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(differences, QStringList());
+        QCOMPARE(history, (QStringList{"Slack|ไม่ได้ส่ง|500", "Slack|ส่งแล้ว|200", "LINE|ส่งแล้ว|200"}));
+        QCOMPARE(note, QStringLiteral("ตรงกับ ERP"));
+
+        // Cancelled in the ERP: shown so, and never uploaded again.
+        exec("UPDATE zel63.BCPurchaseOrder SET IsCancel = 1 WHERE DocNo = 'PO-G'");
+        seam_->clear();
+        w->Load_data();
+        QVERIFY(test::settled());
+        QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-G2|รอ SO", "PO-G|ยกเลิกใน ERP"}));
+        selectDocNo(g, "PO-G");
+        w->toolItem(TDocumentFrame::ToolItem::Edit)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms, QStringList());
+        QCOMPARE(seam_->errors, QStringList{"PO PO-G ถูกยกเลิกใน ERP: ไม่ส่งใหม่"});
+        QCOMPARE(line_->requests().size(), 1);
+    }
+
+    // The ERP cannot be compared: the states that need no ERP stay, the label line says why.
+    void comparisonFailsInTheList()
+    {
+        uploadToday("PO-H");
+        exec("RENAME TABLE zel63.BCPurchaseOrder TO zel63.BCPurchaseOrder_away");
+        const auto back = qScopeGuard([] { exec("RENAME TABLE zel63.BCPurchaseOrder_away TO zel63.BCPurchaseOrder"); });
+        auto w = openList();
+        QCOMPARE(rowsOf(w->listGrid(), {"docno", "state"}), QStringList{"PO-H|รอ SO"});
+        QVERIFY2(w->work().status().startsWith(QStringLiteral("เทียบกับ ERP ไม่ได้: ")), qPrintable(w->work().status()));
+        QCOMPARE(seam_->errors, QStringList());
+        // Nothing goes without the user's word; asked, the upload itself says what is wrong.
+        w->toolItem(TDocumentFrame::ToolItem::Edit)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms.size(), 1);  // answered No
+        QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
+    }
+
     // Without its log table the notices go as before; the label line says so once.
     void noticesWithoutTheirLog()
     {
@@ -715,6 +874,33 @@ private slots:
         w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
         QVERIFY(test::settled());
         QVERIFY2(note.contains(QStringLiteral("ไม่มีประวัติการแจ้ง")), qPrintable(note));
+    }
+
+    // The list reads itself again: a new answer shows without a click, marked until its row is
+    // selected; the current row stays where it was.
+    void refreshShowsNewAnswers()
+    {
+        uploadToday("PO-R1");
+        uploadToday("PO-R2");
+        uploadToday("PO-R3");
+        auto w = openList();
+        DataGrid *g = w->listGrid();
+        selectDocNo(g, "PO-R1");
+        exec("UPDATE kr_report.zel_purchaseorder SET kr_saleorder = 'SO-R2' WHERE docno = 'PO-R2'");
+        w->Timer1Timer();
+        QVERIFY(test::settled());
+        QCOMPARE(rowsOf(g, {"docno", "state", "flagged"}),
+                 (QStringList{"PO-R3|รอ SO|0", "PO-R2|ตอบแล้ว (ใหม่)|1", "PO-R1|รอ SO|0"}));
+        QCOMPARE(w->listGrid()->currentValue("docno").toString(), QStringLiteral("PO-R1"));
+        // A second look keeps the mark; selecting the row takes it away.
+        w->Timer1Timer();
+        QVERIFY(test::settled());
+        QCOMPARE(rowsOf(g, {"state"}).at(1), QStringLiteral("ตอบแล้ว (ใหม่)"));
+        selectDocNo(g, "PO-R2");
+        QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-R3|รอ SO", "PO-R2|ตอบแล้ว", "PO-R1|รอ SO"}));
+        QCOMPARE(w->listGrid()->currentValue("docno").toString(), QStringLiteral("PO-R2"));
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(seam_->infos, QStringList());
     }
 
 };
