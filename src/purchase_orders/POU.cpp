@@ -24,7 +24,7 @@ TPOForm *POForm = nullptr;
 GridColumns TPOForm::columns()
 {
     return {
-        {.field = po_state::stateField, .caption = QStringLiteral("สถานะ"), .width = 80, .kind = GridKind::Text,
+        {.field = po_state::stateField, .caption = QStringLiteral("สถานะ"), .width = 92, .kind = GridKind::Text,
          .style = GridStyle::Emphasis, .emphasisWhen = po_state::flaggedField},
         {.field = po_state::waitedField, .caption = QStringLiteral("รอมา"), .width = 70, .kind = GridKind::Text,
          .style = GridStyle::Emphasis, .emphasisWhen = po_state::flaggedField},
