@@ -751,8 +751,15 @@ private slots:
         QCOMPARE(colour(0, 1), QColor(Qt::red));   // late: state and waiting time in red
         QCOMPARE(colour(0, 2), QColor(Qt::red));
         QVERIFY(colour(1, 1) != QColor(Qt::red));  // waiting, in time
-        g->sortBy("state");
-        QCOMPARE(column(g, "docno").size(), 2);
+        // Grouped by the state like any column.
+        g->groupBy("state");
+        QStringList groups;
+        for (int top : g->arrangement().topGroups())
+            groups << g->arrangement().groupText(top);
+        groups.sort();
+        QStringList expected{QStringLiteral("สถานะ: รอ SO (1)"), QStringLiteral("สถานะ: เกินกำหนด (1)")};
+        expected.sort();
+        QCOMPARE(groups, expected);
         QCOMPARE(seam_->errors, QStringList());
     }
 
