@@ -20,19 +20,18 @@ struct Order {
     QMap<int, Line> lines;  // by roworder
 };
 
-const QLocale english(QLocale::English);
-
 // Amounts are kept to two decimals, quantities to four: what the two sides store.
 bool same(double a, double b, double unit) { return std::llround(a / unit) == std::llround(b / unit); }
 bool sameLine(const Line &a, const Line &b)
 {
     return a.item == b.item && same(a.qty, b.qty, 0.0001) && same(a.amount, b.amount, 0.01);
 }
-QString amount(double v) { return english.toString(v, 'f', 2); }
+// Only for the differences found, on the thread that compares: a locale of its own each time.
+QString amount(double v) { return QLocale(QLocale::English).toString(v, 'f', 2); }
 QString shown(const Line &l)
 {
-    return QStringLiteral("%1 × %2 = %3").arg(l.item, english.toString(l.qty, 'f', QLocale::FloatingPointShortest),
-                                             amount(l.amount));
+    return QStringLiteral("%1 × %2 = %3")
+        .arg(l.item, QLocale(QLocale::English).toString(l.qty, 'f', QLocale::FloatingPointShortest), amount(l.amount));
 }
 QString lineName(int roworder, const Line &l) { return QStringLiteral("%1 (แถว %2)").arg(l.item).arg(roworder); }
 
