@@ -1278,25 +1278,43 @@ void writeExchange(const Options &o, const Erp &main, Out &out)
                "netamount,unitcode,sostatus");
     int lineId = 0, soId = 0, soLineId = 0;
     Numbers soNumbers;
+    // Besides today's fresh uploads, the newest older order still waits (late by now) and the
+    // one before it was changed in the ERP after Kerrow answered it: its first line's quantity
+    // and its last line differ from what was uploaded.
+    const size_t n = chosen.size();
+    const size_t lateOne = n >= 3 ? n - 3 : n, changedOne = n >= 4 ? n - 4 : n;
+    std::vector<size_t> waiting;
     for (size_t k = 0; k < chosen.size(); ++k) {
         const StoredPo &po = *chosen[k];
         // Orders of today are fresh uploads; Kerrow has answered the older ones.
-        const bool answered = po.date.day < o.today;
+        const bool answered = po.date.day < o.today && k != lateOne;
+        if (!answered)
+            waiting.push_back(k);
         std::string soNo;
         const int64_t soDay = capDay(po.date.day + 1, o.today);
         if (answered)
             soNo = soNumbers.next("SO", soDay);
         const Stamp uploaded{po.date.day, (13 * 3600 + int64_t(k) * 300) * 1000};
+        std::vector<const Line *> live;
+        for (const Line &l : po.lines)
+            if (!l.cancelled)
+                live.push_back(&l);
+        const bool changed = k == changedOne && live.size() >= 2;
+        // What was uploaded before the ERP changed: one more of the first line, no last line.
+        const Money sentNet = changed ? po.net + live.front()->price - live.back()->amount : po.net;
         h.row().i(int64_t(k) + 1).i(po.roworder).s(po.docno).d(po.date.day).s(po.ordertoarcode).s(po.description)
-            .i(po.postatus).m(po.total).m(po.discount).m(po.net).sn(po.sorefno).i(answered ? 1 : 0).sn(soNo)
+            .i(po.postatus).m(po.total).m(po.discount).m(sentNet).sn(po.sorefno).i(answered ? 1 : 0).sn(soNo)
             .s("admin").dt(uploaded).end();
         Money sum = 0, disc = 0;
         int soLine = 0;
-        for (const Line &l : po.lines) {
-            if (l.cancelled)
-                continue;
-            s.row().i(++lineId).s(po.docno).d(po.date.day).s(po.description).s(l.item->code).s(l.item->name).m(l.qty)
-                .m(l.price).m(l.discount).m(l.amount).sn(po.sorefno.substr(0, 20)).s(kKerrow).i(l.roworder).end();
+        for (const Line *lp : live) {
+            const Line &l = *lp;
+            const bool first = lp == live.front(), last = lp == live.back();
+            if (!(changed && last))
+                s.row().i(++lineId).s(po.docno).d(po.date.day).s(po.description).s(l.item->code).s(l.item->name)
+                    .m(changed && first ? l.qty + kUnit : l.qty).m(l.price).m(l.discount)
+                    .m(changed && first ? l.amount + l.price : l.amount).sn(po.sorefno.substr(0, 20)).s(kKerrow)
+                    .i(l.roworder).end();
             if (!answered)
                 continue;
             sum += l.amount + l.discount;
@@ -1316,6 +1334,14 @@ void writeExchange(const Options &o, const Erp &main, Out &out)
     s.finish();
     so.finish();
     sos.finish();
+    // The waiting orders by the server's own clock, whatever day the sandbox runs: the late
+    // one two days ago, today's a few hours and minutes ago.
+    int fresh = 0;
+    for (const size_t k : waiting) {
+        const int minutes = k == lateOne ? 2 * 24 * 60 + 5 * 60 : fresh++ == 0 ? 3 * 60 + 10 : 25;
+        out.put("UPDATE " + kr + ".zel_purchaseorder SET zel_update = NOW() - INTERVAL " + std::to_string(minutes)
+                + " MINUTE WHERE id = " + std::to_string(k + 1) + ";\n");
+    }
     out.put("COMMIT;\n");
 }
 

@@ -119,6 +119,8 @@ AppSettings AppSettings::load(const QString &folder)
     r.number("LINE_TIMEOUT_MS", s.chat.lineTimeoutMs, 1, 600000);
     r.number("SLACK_CONNECT_TIMEOUT_MS", s.chat.slackConnectTimeoutMs, 1, 600000);
     r.number("SLACK_RESPONSE_TIMEOUT_MS", s.chat.slackResponseTimeoutMs, 1, 600000);
+    r.number("PO_ANSWER_HOURS", s.poAnswerHours, 1, 24 * 366);
+    r.number("PO_REFRESH_MIN", s.poRefreshMinutes, 0, 24 * 60);
     return s;
 }
 

@@ -38,6 +38,11 @@ struct AppSettings {
     QUrl downloadUrl = QUrl(QStringLiteral("http://localhost/downloads/"));
     ChatSettings chat;  // defaults in ChatSettings.h
 
+    // Kerrow's purchase orders: how long an order may wait for its sale order before it
+    // counts as late, and how often the open list reads itself again (0: never).
+    int poAnswerHours = 24;
+    int poRefreshMinutes = 5;
+
     // What was wrong with the file, one line each (the file, the key, its value); a
     // bad key keeps its default and the others their values.
     QStringList problems;

@@ -288,6 +288,7 @@ void ChatNotifier::SlackSendNotify(DbConnection &kr, const QString &msg) { slack
 
 ChatNotifier::Sent ChatNotifier::lineSend(DbConnection &zel, const QString &msg)
 {
+    lastStatus_ = 0;
     bool found = false;
     QString token;
     {
@@ -332,6 +333,7 @@ ChatNotifier::Sent ChatNotifier::lineSend(DbConnection &zel, const QString &msg)
 
     QNetworkAccessManager client;  // a client of its own for each send
     const Outcome o = exchange(client, p);
+    lastStatus_ = o.status;
     if (o.failed)
         throw Error(name + QStringLiteral(": ") + o.reason);
     if (o.status < 200 || o.status > 299)
@@ -341,6 +343,7 @@ ChatNotifier::Sent ChatNotifier::lineSend(DbConnection &zel, const QString &msg)
 
 ChatNotifier::Sent ChatNotifier::slackSend(DbConnection &kr, const QString &msg)
 {
+    lastStatus_ = 0;
     QString stored;
     {
         BusyCursor busy;
@@ -368,6 +371,7 @@ ChatNotifier::Sent ChatNotifier::slackSend(DbConnection &kr, const QString &msg)
     if (!slackClient_)
         slackClient_ = std::make_unique<QNetworkAccessManager>();
     const Outcome o = exchange(*slackClient_, p);
+    lastStatus_ = o.status;
     if (o.failed)
         throw Error(slackName + QStringLiteral(": ") + o.reason);
     // A revoked or mistyped webhook answers 4xx: that is no delivered notice.

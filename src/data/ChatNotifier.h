@@ -35,6 +35,9 @@ public:
     Sent lineSend(DbConnection &zel, const QString &msg);
     Sent slackSend(DbConnection &kr, const QString &msg);
 
+    // The HTTP status of the last send's answer; 0 when none came (no row, a transport failure).
+    int lastStatus() const { return lastStatus_; }
+
     void setSettings(const ChatSettings &settings) { settings_ = settings; }
     const ChatSettings &settings() const { return settings_; }
 
@@ -50,6 +53,7 @@ public:
 
 private:
     ChatSettings settings_;
+    int lastStatus_ = 0;
     // Kept between Slack sends, like a long-lived HTTP client (cookies, connections).
     std::unique_ptr<QNetworkAccessManager> slackClient_;
 };

@@ -31,6 +31,7 @@ struct GridColumn {
     QString emptyText{};       // shown for an empty value, e.g. "0"
     GridKind kind = GridKind::Auto;
     GridStyle style = GridStyle::Normal;
+    QString emphasisWhen{};    // with Emphasis: only rows whose value of this field is true
 };
 
 // A footer total: the sum of one field over the rows shown, written under a column

@@ -147,16 +147,16 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::FontRole:
-        if (n.group || (column >= 0 && a_.columns().at(column).style == GridStyle::Emphasis)) {
+        if (n.group || (column >= 0 && emphasised(a_.rows().at(n.id), column))) {
             return boldFont();
         }
         return {};
     case Qt::ForegroundRole:
-        if (!n.group && column >= 0 && a_.columns().at(column).style == GridStyle::Emphasis)
+        if (!n.group && column >= 0 && emphasised(a_.rows().at(n.id), column))
             return QColor(Qt::red);
         return {};
     case Qt::BackgroundRole:
-        if (!n.group && column >= 0 && a_.columns().at(column).style == GridStyle::Emphasis)
+        if (!n.group && column >= 0 && emphasised(a_.rows().at(n.id), column))
             return QGuiApplication::palette().button();
         return {};
     case SourceRowRole:
@@ -190,6 +190,14 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     default:
         return {};
     }
+}
+
+bool GridModel::emphasised(int sourceRow, int column) const
+{
+    const GridColumn &c = a_.columns().at(column);
+    if (c.style != GridStyle::Emphasis)
+        return false;
+    return c.emphasisWhen.isEmpty() || a_.table().value(sourceRow, c.emphasisWhen).toBool();
 }
 
 QFont GridModel::boldFont() const

@@ -52,6 +52,8 @@ private:
         int id;  // group number, or place in rows()
     };
     Node node(const QModelIndex &index) const;
+    // Emphasis on this cell: the column's style, and where it asks, the row's flag.
+    bool emphasised(int sourceRow, int column) const;
     QFont boldFont() const;
     // The find panel's texts are built in idle time, a slice at a time, so the first
     // keystroke does not format every cell.

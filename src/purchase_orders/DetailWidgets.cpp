@@ -84,20 +84,9 @@ DetailDialog::DetailDialog(const QString &title, int width, int height, QWidget 
     cxPageControl1 = new QTabWidget(this);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
     cxPageControl1->setStyleSheet(QStringLiteral("QTabWidget#cxPageControl1 { background-color: rgb(86, 119, 176); }"));
-    cxTabSheet1 = new QWidget;
-    cxTabSheet1->setObjectName(QStringLiteral("cxTabSheet1"));
-    auto *tab = new QVBoxLayout(cxTabSheet1);
-    tab->setContentsMargins(3, 3, 3, 3);
-    cxGrid1 = new DataGrid(cxTabSheet1);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->setAccessibleName(QStringLiteral("รายละเอียด"));
-    cxGrid1->view()->setAccessibleName(cxGrid1->accessibleName());
-    cxGrid1->setColumns(detailLineColumns());
-    cxGrid1->setRowIndicatorVisible(false);
+    cxGrid1 = addTabGrid("cxTabSheet1", "cxGrid1", QStringLiteral("รายละเอียด"), detailLineColumns());
+    cxTabSheet1 = cxGrid1->parentWidget();
     cxGrid1->setFooterVisible(true);
-    cxGrid1->setGroupPanelVisible(false);
-    tab->addWidget(cxGrid1);
-    cxPageControl1->addTab(cxTabSheet1, QStringLiteral("รายละเอียด"));
     outer->addWidget(cxPageControl1, 1);
 
     bottom_ = new QHBoxLayout;
@@ -108,6 +97,26 @@ DetailDialog::DetailDialog(const QString &title, int width, int height, QWidget 
     workRow->addStretch(1);
     outer->addLayout(workRow);
     work_ = WindowWork::addTo(this, workRow);
+}
+
+DataGrid *DetailDialog::addTabGrid(const char *tabName, const char *gridName, const QString &caption,
+                                   const GridColumns &columns)
+{
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QLatin1String(tabName));
+    auto *tab = new QVBoxLayout(sheet);
+    tab->setContentsMargins(3, 3, 3, 3);
+    auto *grid = new DataGrid(sheet);
+    grid->setObjectName(QLatin1String(gridName));
+    grid->setAccessibleName(caption);
+    grid->view()->setAccessibleName(caption);
+    grid->setColumns(columns);
+    grid->setRowIndicatorVisible(false);
+    grid->setFooterVisible(false);
+    grid->setGroupPanelVisible(false);
+    tab->addWidget(grid);
+    cxPageControl1->addTab(sheet, caption);
+    return grid;
 }
 
 QLineEdit *DetailDialog::addBox(const char *name, const QString &caption, int column, int row)

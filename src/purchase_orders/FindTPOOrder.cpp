@@ -1,6 +1,8 @@
 #include "purchase_orders/FindTPOOrder.h"
 
+#include "data/ChatNotifier.h"
 #include "data/SqlText.h"
+#include "data/Work.h"
 #include "frame/DateRange.h"
 
 namespace zel {
@@ -25,6 +27,12 @@ ResultTable FindTPOOrder::QryInvoice(DbConnection &erp, const QDate &from, const
 ResultTable FindTPOOrder::QryInvoiceSub(DbConnection &erp, const QString &docno) const
 {
     static const QString statement = sql("QryInvoiceSub.sql");
+    return erp.select(statement, {{QStringLiteral("docno"), docno}}, DbConnection::Decimals::Exact);
+}
+
+ResultTable FindTPOOrder::QryInvoiceOne(DbConnection &erp, const QString &docno) const
+{
+    static const QString statement = sql("QryInvoiceOne.sql");
     return erp.select(statement, {{QStringLiteral("docno"), docno}}, DbConnection::Decimals::Exact);
 }
 
@@ -72,6 +80,24 @@ POUploadOutcome FindTPOOrder::upload(DbConnection &erp, DbConnection &kr, const 
 {
     // The lines are read before the transaction starts, so it stays open only for the writes.
     return uploadPurchaseOrder(kr, header, lines(QryInvoiceSub(erp, header.docno)), user, options);
+}
+
+FindTPOOrder::Outcome FindTPOOrder::uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel,
+                                                    const PurchaseOrder &header, const QString &user,
+                                                    const UploadOptions &options, const ChatSettings &chat) const
+{
+    Outcome out;
+    try {
+        out.warnings = upload(erp, kr, header, user, options).warningText();
+    } catch (const CancelledError &) {
+        throw;
+    } catch (const std::exception &e) {
+        out.failure = errorText(e);
+        return out;
+    }
+    ChatNotifier notifier(chat);
+    out.notices = po_notice::sendAfterUpload(notifier, zel, kr, header.docno, user);
+    return out;
 }
 
 } // namespace zel

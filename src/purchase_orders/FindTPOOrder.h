@@ -2,6 +2,8 @@
 #include "data/DbConnection.h"
 #include "data/ResultTable.h"
 #include "data/Rows.h"
+#include "data/ChatSettings.h"
+#include "purchase_orders/PONotices.h"
 #include "purchase_orders/POUpload.h"
 
 #include <QDate>
@@ -29,6 +31,20 @@ public:
     // on kr. Errors reach the caller; nothing of the order is stored then.
     POUploadOutcome upload(DbConnection &erp, DbConnection &kr, const PurchaseOrder &header, const QString &user,
                 const UploadOptions &options = {}) const;
+
+    // The live ERP header of one order, as QryInvoice gives it; no rows when the order is
+    // cancelled or gone.
+    ResultTable QryInvoiceOne(DbConnection &erp, const QString &docno) const;
+
+    struct Outcome {
+        QString failure;   // the upload's error: nothing stored, no notice
+        QString warnings;  // stored, with texts cut or values adjusted
+        po_notice::Report notices;
+    };
+    // The upload, then both notices (each recorded on zel). A cancel before the commit
+    // reaches the caller; any other failure of the upload comes back in `failure`.
+    Outcome uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel, const PurchaseOrder &header,
+                            const QString &user, const UploadOptions &options, const ChatSettings &chat) const;
 };
 
 } // namespace zel

@@ -215,38 +215,19 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
     const int row = cxGrid1->currentSourceRow();
     if (row < 0)
         return;
-    struct Outcome {
-        QString failure;  // the upload's error: nothing stored, no notice
-        QString warnings; // stored, with texts cut or values adjusted
-        po_notice::Report notices;
-    };
+    noticeSummary_.clear();
+    unrecorded_.clear();
+    using Outcome = FindTPOOrder::Outcome;
     work_->start<Outcome>(
         QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::KR,
         [finder = finder, header = FindTPOOrder::header(headers_, row), user = DBModule->username,
          options = uploadOptions, chatSettings = DBModule->chat().settings()](WorkConnections &c) {
-            Outcome out;
-            try {
-                out.warnings = finder.upload(c[ConnectionId::Dovel], c[ConnectionId::KR], header, user, options).warningText();
-            } catch (const CancelledError &) {
-                throw;
-            } catch (const std::exception &e) {
-                out.failure = errorText(e);
-                return out;
-            }
-            ChatNotifier chat(chatSettings);
-            out.notices = po_notice::sendAfterUpload(chat, c[ConnectionId::Zel], c[ConnectionId::KR], header.docno);
-            return out;
+            return finder.uploadAndNotify(c[ConnectionId::Dovel], c[ConnectionId::KR], c[ConnectionId::Zel], header,
+                                          user, options, chatSettings);
         },
-        [](Outcome &out) {
-            if (!out.failure.isEmpty()) {
-                seam().errorBox(out.failure);
-                return;
-            }
-            const QString text = out.warnings.isEmpty() ? out.notices.text : out.warnings + u'\n' + out.notices.text;
-            if (out.notices.allSent())
-                seam().infoBox(text);
-            else
-                seam().errorBox(text);
+        [this](Outcome &out) {
+            noticeSummary_ = showUploadOutcome(out);
+            unrecorded_ = out.notices.unrecorded();
         },
         [this, afterwards](WindowWork::End end, const QString &error) {
             if (end == WindowWork::End::Cancelled) {
@@ -258,6 +239,26 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
             if (afterwards)
                 afterwards();
         });
+}
+
+QString showUploadOutcome(const FindTPOOrder::Outcome &out)
+{
+    if (!out.failure.isEmpty()) {
+        seam().errorBox(out.failure);
+        return {};
+    }
+    // Success goes to the label line of the window the user comes back to; a failure of
+    // any channel to the one error box, with each channel's outcome. Texts stored cut are
+    // shown in a box either way: the user must know before Kerrow reads them.
+    if (out.notices.allSent() && out.warnings.isEmpty())
+        return po_notice::Report::sentSummary();
+    const QString text = out.warnings.isEmpty() ? out.notices.text : out.warnings + u'\n' + out.notices.text;
+    if (out.notices.allSent()) {
+        seam().infoBox(text);
+        return po_notice::Report::sentSummary();
+    }
+    seam().errorBox(text);
+    return {};
 }
 
 void TFinTPOOrderForm::closeEvent(QCloseEvent *event)

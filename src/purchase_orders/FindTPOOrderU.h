@@ -40,6 +40,10 @@ public:
     // has ended, unless it was cancelled.
     void Insert_data(std::function<void()> afterwards = {});
     WindowWork &work() const { return *work_; }
+    // What the last upload leaves for the list's label line: that the notices went, and
+    // why they were not recorded.
+    const QString &noticeSummary() const { return noticeSummary_; }
+    const QString &unrecorded() const { return unrecorded_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -54,7 +58,12 @@ private:
     bool shown_ = false;
     WindowWork *work_ = nullptr;
     ResultTable headers_;  // the list as fetched, amounts exact; the grid shows doubles
+    QString noticeSummary_, unrecorded_;
 };
+
+// Shows how an upload went: its failure, or a failed notice, in the one error box. Gives what
+// the label line is to say instead when both notices went.
+QString showUploadOutcome(const FindTPOOrder::Outcome &out);
 
 extern TFinTPOOrderForm *FinTPOOrderForm;
 

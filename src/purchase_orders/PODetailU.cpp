@@ -26,6 +26,8 @@ TPODetailForm::TPODetailForm(QWidget *parent) : DetailDialog(QStringLiteral("Vel
     BtnClose = addBottomButton("BtnClose", QStringLiteral("ปิด"));
     // The lines' amounts, totalled under their own column.
     cxGrid1->setTotals({{QStringLiteral("amount"), QStringLiteral("amount"), QStringLiteral("มูลค่ารวม")}});
+    cxGrid2 = addTabGrid("cxTabSheet2", "cxGrid2", QStringLiteral("เทียบกับ ERP"), erpColumns());
+    cxGrid3 = addTabGrid("cxTabSheet3", "cxGrid3", QStringLiteral("ประวัติการแจ้ง"), noticeColumns());
     connect(BtnView, &QPushButton::clicked, this, [this] { guarded([this] { BtnViewClick(); }); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { accept(); });
 }
@@ -36,7 +38,31 @@ TPODetailForm::~TPODetailForm()
         PODetailForm = nullptr;
 }
 
-void TPODetailForm::showData(const DocumentDetail::Rows &rows)
+GridColumns TPODetailForm::erpColumns()
+{
+    return {
+        {QStringLiteral("line"), QStringLiteral("รายการ"), 140},
+        {QStringLiteral("erp"), QStringLiteral("ใน ERP"), 190},
+        {QStringLiteral("exchange"), QStringLiteral("ที่ส่งให้ Kerrow"), 190},
+        {QStringLiteral("what"), QStringLiteral("ต่างกันที่"), 150},
+    };
+}
+
+GridColumns TPODetailForm::noticeColumns()
+{
+    return {
+        {QStringLiteral("logged_at"), QStringLiteral("เวลา"), 120, GridFormat::DateTime},
+        {QStringLiteral("username"), QStringLiteral("ผู้ใช้"), 70},
+        {QStringLiteral("channel"), QStringLiteral("ช่องทาง"), 55},
+        {QStringLiteral("outcome"), QStringLiteral("ผล"), 70},
+        {QStringLiteral("http_status"), QStringLiteral("HTTP"), 45, GridFormat::Integer},
+        {QStringLiteral("detail"), QStringLiteral("รายละเอียด"), 300},
+    };
+}
+
+QString TPODetailForm::note() const { return work_->status(); }
+
+void TPODetailForm::showData(const DocumentDetail::Rows &rows, const ErpCheck *check, const QString &notCompared)
 {
     const ResultTable &h = rows.QryInvoice;
     showValue(TxtDocDate, h, QStringLiteral("docdate"), Shown::Date);
@@ -46,6 +72,16 @@ void TPODetailForm::showData(const DocumentDetail::Rows &rows)
     showValue(TxtKRSO, h, QStringLiteral("kr_saleorder"), Shown::Text);
     showRemark(h);
     cxGrid1->setResult(rows.QryInvoiceSub);
+    cxGrid2->setResult(check ? differencesTable(*check) : ResultTable{});
+    cxGrid3->setResult(rows.notices);
+    QStringList notes;
+    if (!notCompared.isEmpty())
+        notes << QStringLiteral("เทียบกับ ERP ไม่ได้: ") + notCompared;
+    else if (check && check->differences.isEmpty())
+        notes << QStringLiteral("ตรงกับ ERP");
+    if (rows.noticesMissing)
+        notes << QStringLiteral("ไม่มีประวัติการแจ้ง: ไม่พบตาราง zel_notice_log");
+    work_->setStatus(notes.join(QStringLiteral(" · ")));
 }
 
 void TPODetailForm::BtnViewClick()

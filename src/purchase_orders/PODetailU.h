@@ -1,5 +1,6 @@
 #pragma once
 #include "purchase_orders/DetailWidgets.h"
+#include "purchase_orders/ErpCompare.h"
 #include "purchase_orders/POList.h"
 
 namespace zel {
@@ -14,9 +15,17 @@ public:
     DocumentDetail detail{DocumentDetail::Kind::PurchaseOrder};
     QLineEdit *TxtDocDate, *TxtTotalAmount, *TxtDocNo, *TxtArCode, *TxtKRSO;
     QPushButton *BtnView, *BtnClose;
+    DataGrid *cxGrid2 = nullptr;  // "เทียบกับ ERP"
+    DataGrid *cxGrid3 = nullptr;  // "ประวัติการแจ้ง"
 
-    // Shows what the opener loaded.
-    void showData(const DocumentDetail::Rows &rows);
+    static GridColumns erpColumns();
+    static GridColumns noticeColumns();
+
+    // Shows what the opener loaded, and what the list's comparison with the ERP found
+    // (nothing: not compared, for the reason given).
+    void showData(const DocumentDetail::Rows &rows, const ErpCheck *check = nullptr, const QString &notCompared = {});
+    // The label line: why a tab has nothing to show.
+    QString note() const;
 
 private:
     void BtnViewClick();

@@ -2,18 +2,79 @@
 
 #include "data/SqlText.h"
 #include "data/Transaction.h"
+#include "data/Work.h"
 #include "frame/DateRange.h"
+#include "purchase_orders/NoticeLog.h"
+#include "purchase_orders/POStates.h"
 
 namespace zel {
 
 namespace {
 QString sql(const char *name) { return sqlText(QStringLiteral(":/purchase_orders/sql/") + QLatin1String(name)); }
+
+// Document numbers per statement: well inside SQL Server's 2,100 parameters.
+constexpr int docnosPerStatement = 1000;
+
+// The rows of `statement` for every docno, in runs the server takes; the runs' rows joined.
+ResultTable selectForAll(DbConnection &c, const QString &statement, const QStringList &docnos, int *statements)
+{
+    ResultTable all;
+    for (const QStringList &run : inRuns(docnos, docnosPerStatement)) {
+        Params params;
+        const QString text = withList(statement, QStringLiteral("docnos"), run, params);
+        ResultTable part = c.select(text, params);
+        if (statements)
+            ++*statements;
+        if (all.columns.isEmpty())
+            all = std::move(part);
+        else
+            all.rows += part.rows;
+    }
+    return all;
+}
 }
 
 ResultTable POList::Load_data(DbConnection &kr, const QDate &from, const QDate &to) const
 {
     static const QString statement = sql("QryPOList.sql");
     return kr.select(statement, dateRangeParams(from, to));
+}
+
+ResultTable POList::openOrders(DbConnection &kr) const
+{
+    static const QString statement = sql("QryPOOpen.sql");
+    return kr.select(statement);
+}
+
+ErpChecks POList::compare(DbConnection &kr, DbConnection &erp, const ResultTable &headers, int *statements) const
+{
+    static const QString lines = sql("QryPOLinesOf.sql");
+    static const QString inErp = sqlText(QStringLiteral(":/purchase_orders/sql/erp/QryErpCompare.sql"));
+    QStringList docnos;
+    for (int r = 0; r < headers.rowCount(); ++r)
+        docnos << headers.text(r, QStringLiteral("docno"));
+    docnos.removeDuplicates();
+    if (docnos.isEmpty())
+        return {};
+    const ResultTable sent = selectForAll(kr, lines, docnos, statements);
+    return compareWithErp(headers, sent, selectForAll(erp, inErp, docnos, statements));
+}
+
+POList::Listing POList::search(DbConnection &kr, DbConnection &erp, const Search &what, int answerHours) const
+{
+    Listing out;
+    const ResultTable rows = what.openOnly ? openOrders(kr) : Load_data(kr, what.from, what.to);
+    out.statements = 1;
+    try {
+        out.checks = compare(kr, erp, rows, &out.statements);
+    } catch (const CancelledError &) {
+        throw;
+    } catch (const std::exception &e) {
+        out.checks.clear();
+        out.comparisonError = errorText(e);
+    }
+    out.rows = po_state::withStates(rows, answerHours, out.checks);
+    return out;
 }
 
 ResultTable POList::QryInvoiceSub(DbConnection &kr, const QString &docno) const
@@ -42,6 +103,13 @@ DocumentDetail::Rows DocumentDetail::load(DbConnection &kr, const QString &docno
     Rows r;
     r.QryInvoice = kr.select(headerSql_, params);
     r.QryInvoiceSub = kr.select(linesSql_, params);
+    return r;
+}
+
+DocumentDetail::Rows DocumentDetail::load(DbConnection &kr, DbConnection &zel, const QString &docno) const
+{
+    Rows r = load(kr, docno);
+    r.notices = notice_log::history(zel, docno, &r.noticesMissing);
     return r;
 }
 

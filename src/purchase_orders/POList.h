@@ -1,6 +1,7 @@
 #pragma once
 #include "data/DbConnection.h"
 #include "data/ResultTable.h"
+#include "purchase_orders/ErpCompare.h"
 
 #include <QDate>
 
@@ -10,8 +11,30 @@ namespace zel {
 // range, the lines of one, and the delete of one order with its lines.
 class POList {
 public:
-    // QryInvoice: zel_purchaseorder by docdate.
+    // QryInvoice: zel_purchaseorder by docdate, with the minutes each has waited since its
+    // upload by the server's clock (waited_min).
     ResultTable Load_data(DbConnection &kr, const QDate &from, const QDate &to) const;
+    // Every order Kerrow has not answered, whatever its date, the longest waiting first.
+    ResultTable openOrders(DbConnection &kr) const;
+
+    // What the list searches: a date range, or every open order.
+    struct Search {
+        bool openOnly = false;
+        QDate from, to;
+    };
+    struct Listing {
+        ResultTable rows;          // with state, waited and flagged
+        ErpChecks checks;          // by docno; empty when the comparison failed
+        QString comparisonError;   // why the ERP could not be compared; empty when it was
+        int statements = 0;        // sent for it, all connections together
+    };
+    // The search, the uploaded lines of the orders found and one ERP statement over all of
+    // them (more only past a statement's parameter limit). A failed comparison leaves the
+    // rows and their other states.
+    Listing search(DbConnection &kr, DbConnection &erp, const Search &what, int answerHours) const;
+    // The comparison alone, for rows the list already holds.
+    ErpChecks compare(DbConnection &kr, DbConnection &erp, const ResultTable &headers, int *statements = nullptr) const;
+
     // zel_purchaseordersub of one order.
     ResultTable QryInvoiceSub(DbConnection &kr, const QString &docno) const;
     // Deletes the header row `id` and every line of docno in one transaction.
@@ -28,9 +51,13 @@ public:
     struct Rows {
         ResultTable QryInvoice;     // header: parameter Docno
         ResultTable QryInvoiceSub;  // lines: parameter DocNO
+        ResultTable notices;        // a purchase order's notice attempts, newest first
+        bool noticesMissing = false;  // the notice log's table is not there
     };
     // What an opener does before it shows the window: both queries, header first.
     Rows load(DbConnection &kr, const QString &docno) const;
+    // A purchase order's view also shows its notice attempts, from the "zel" database.
+    Rows load(DbConnection &kr, DbConnection &zel, const QString &docno) const;
 
 private:
     QString headerSql_, linesSql_;

@@ -6,7 +6,7 @@ namespace zel {
 class ChatNotifier;
 class DbConnection;
 
-// The texts that tell Kerrow of a purchase order, and the two sends after an upload.
+// The texts that tell Kerrow of a purchase order, and the sends, each one recorded.
 namespace po_notice {
 
 QString quoted(const QString &docno);  // 'docno', an apostrophe inside doubled
@@ -23,16 +23,30 @@ QString noRowText(bool line);
 // A channel sent from the list, for the window's label line.
 QString sentText(bool line);
 
-struct Report {
-    bool lineSent = false;
-    bool slackSent = false;
-    QString text;  // one line per channel: sent, or why not
-    bool allSent() const { return lineSent && slackSent; }
+// How one channel went.
+struct Channel {
+    bool sent = false;
+    bool noRow = false;  // its table has no token or webhook row
+    QString error;       // the send's failure
+    QString unrecorded;  // why the attempt is not in the notice log; empty when it is
 };
 
-// LINE (its token on zel), then Slack (its webhook on kr) whatever LINE's outcome;
-// neither shows anything itself.
-Report sendAfterUpload(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno);
+struct Report {
+    Channel line, slack;
+    QString text;  // one line per channel: sent, or why not
+    bool allSent() const { return line.sent && slack.sent; }
+    // For the label line when both went: "แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว".
+    static QString sentSummary();
+    QString unrecorded() const { return line.unrecorded.isEmpty() ? slack.unrecorded : line.unrecorded; }
+};
+
+// LINE (its token on zel), then Slack (its webhook on kr) whatever LINE's outcome; each
+// attempt recorded on zel for user. Neither shows anything itself.
+Report sendAfterUpload(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno,
+                       const QString &user);
+// One channel sent again from the list, recorded the same way.
+Channel sendAgain(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno, const QString &user,
+                  bool line);
 
 } // namespace po_notice
 } // namespace zel

@@ -3,11 +3,17 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
+#include "frame/GridModel.h"
 #include "purchase_orders/FindTPOOrderU.h"
+#include "purchase_orders/NoticeLog.h"
 #include "purchase_orders/PODetailU.h"
 #include "purchase_orders/PONotices.h"
+#include "purchase_orders/POStates.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTreeView>
 #include <memory>
 
@@ -18,6 +24,10 @@ TPOForm *POForm = nullptr;
 GridColumns TPOForm::columns()
 {
     return {
+        {.field = po_state::stateField, .caption = QStringLiteral("สถานะ"), .width = 92, .kind = GridKind::Text,
+         .style = GridStyle::Emphasis, .emphasisWhen = po_state::flaggedField},
+        {.field = po_state::waitedField, .caption = QStringLiteral("รอมา"), .width = 70, .kind = GridKind::Text,
+         .style = GridStyle::Emphasis, .emphasisWhen = po_state::flaggedField},
         {.field = QStringLiteral("kr_saleorder"), .caption = QStringLiteral("Kerrow (SO)"), .kind = GridKind::Text,
          .style = GridStyle::Emphasis},
         {QStringLiteral("sorefno"), QStringLiteral("PO Ref"), 81},
@@ -53,6 +63,11 @@ TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
     placeToolItem(ToolItem::Print, QStringLiteral("เพิ่ม"));
     placeToolItem(ToolItem::Delete);
     placeToolItem(ToolItem::Browse);
+    placeToolItem(ToolItem::Edit, QStringLiteral("ส่งใหม่"));
+    BtnOpen = new QPushButton(QStringLiteral("รอ SO ทั้งหมด"));
+    BtnOpen->setObjectName(QStringLiteral("BtnOpen"));
+    addHeaderButton(BtnOpen);
+    connect(BtnOpen, &QPushButton::clicked, this, [this] { runSearchStep([this] { Load_open(); }); });
 
     DataGrid *grid = listGrid();
     grid->setColumns(columns());
@@ -76,6 +91,18 @@ TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
     grid->addContextMenuAction(SendSlack1);
     connect(SendLine1, &QAction::triggered, this, [this] { guarded([this] { SendLine1Click(); }); });
     connect(SendSlack1, &QAction::triggered, this, [this] { guarded([this] { SendSlack1Click(); }); });
+    connect(grid, &DataGrid::currentRowChanged, this, [this](int row) { guarded([this, row] { rowSelected(row); }); });
+
+    // The refresh's own work: the window's inputs stay on and its label line is not touched.
+    auto *quiet = new QWidget(this);
+    quiet->hide();
+    refreshWork_ = new WindowWork(quiet, new QLabel(quiet), new QPushButton(quiet));
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    const int minutes = DBModule->settings().poRefreshMinutes;
+    Timer1.setInterval(minutes * 60 * 1000);
+    connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
+    if (minutes > 0)
+        Timer1.start();
 }
 
 TPOForm::~TPOForm()
@@ -88,16 +115,121 @@ void TPOForm::FormShow() { Load_data(); }
 
 void TPOForm::search() { Load_data(); }
 
-void TPOForm::Load_data()
+POList::Search TPOForm::dateSearch() const { return {false, dateFrom(), dateTo()}; }
+
+void TPOForm::Load_data() { runListing(dateSearch()); }
+
+std::function<POList::Listing(WorkConnections &)> TPOForm::listingJob(const POList::Search &what) const
 {
+    // The exchange on its worker, the ERP comparison through that worker's own ERP link.
+    return [list = list, what, hours = DBModule->settings().poAnswerHours](WorkConnections &c) {
+        return list.search(c[ConnectionId::KR], c[ConnectionId::Dovel], what, hours);
+    };
+}
+
+void TPOForm::Load_open() { runListing({true, {}, {}}); }
+
+void TPOForm::runListing(const POList::Search &what, const QStringList &label)
+{
+    // What the user asks for wins over a refresh under way.
+    refreshWork_->abandon();
+    last_ = what;
     // Rows of an earlier range must not stand under the dates now typed: a failed search
     // empties the list and its lines.
-    runSearch<ResultTable>(
-        ConnectionId::KR,
-        [list = list, from = dateFrom(), to = dateTo()](WorkConnections &c) {
-            return list.Load_data(c[ConnectionId::KR], from, to);
+    runSearch<POList::Listing>(
+        ConnectionId::KR, listingJob(what),
+        [this, label](POList::Listing &listing) { takeListing(listing, false, label); });
+}
+
+void TPOForm::Timer1Timer()
+{
+    if (work().isBusy() || refreshWork_->isBusy() || childOpen_ || !isVisible())
+        return;
+    refreshWork_->start<POList::Listing>(
+        QStringLiteral("กำลังอ่านรายการใหม่"), ConnectionId::KR, listingJob(last_),
+        [this](POList::Listing &listing) {
+            // Work the user started meanwhile has the window: this look is dropped.
+            if (!work().isBusy() && !childOpen_)
+                takeListing(listing, true, {});
         },
-        [this](ResultTable &rows) { listGrid()->setResult(rows); });
+        // A refresh that fails leaves the list as it is; the next one tries again.
+        [](WindowWork::End, const QString &) {});
+}
+
+void TPOForm::takeListing(POList::Listing &listing, bool refresh, QStringList label)
+{
+    const QString keep = refresh && listGrid()->currentSourceRow() >= 0 ? currentDocNo() : QString();
+    const ResultTable &rows = listing.rows;
+    QHash<QString, bool> answered;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString docno = rows.text(r, QStringLiteral("docno"));
+        const bool now = !rows.text(r, QStringLiteral("kr_saleorder")).trimmed().isEmpty();
+        answered.insert(docno, now);
+        if (refresh && now && answeredAtLastLook_.value(docno, true) == false)
+            newlyAnswered_.insert(docno);
+        if (!now)
+            newlyAnswered_.remove(docno);
+    }
+    answeredAtLastLook_ = std::move(answered);
+    listed_ = std::move(listing.rows);
+    checks_ = std::move(listing.checks);
+    notCompared_ = listing.comparisonError;
+    showRows(keep);
+    if (!notCompared_.isEmpty())
+        label << QStringLiteral("เทียบกับ ERP ไม่ได้: ") + notCompared_;
+    if (!refresh || !label.isEmpty())
+        work().setStatus(label.join(QStringLiteral(" · ")));
+}
+
+void TPOForm::showRows(const QString &currentDocNo)
+{
+    ResultTable shown = listed_;
+    const int docno = shown.columnIndex(QStringLiteral("docno"));
+    const int state = shown.columnIndex(po_state::stateField);
+    const int flagged = shown.columnIndex(po_state::flaggedField);
+    if (!newlyAnswered_.isEmpty() && docno >= 0)
+        for (QList<QVariant> &row : shown.rows)
+            if (row.at(state).toString() == po_state::answered && newlyAnswered_.contains(row.at(docno).toString())) {
+                row[state] = po_state::newlyAnswered;
+                row[flagged] = 1;
+            }
+    QScopedValueRollback<bool> quiet(showing_, true);
+    DataGrid *grid = listGrid();
+    grid->setResult(shown);
+    if (currentDocNo.isEmpty() || docno < 0)
+        return;
+    for (int r = 0; r < shown.rowCount(); ++r)
+        if (shown.rows.at(r).at(docno).toString() == currentDocNo) {
+            const int position = int(grid->arrangement().rows().indexOf(r));
+            if (position >= 0)
+                grid->view()->setCurrentIndex(grid->model()->indexOfPosition(position));
+            break;
+        }
+}
+
+void TPOForm::rowSelected(int sourceRow)
+{
+    if (showing_ || sourceRow < 0 || newlyAnswered_.isEmpty())
+        return;
+    const QString docno = listGrid()->result().text(sourceRow, QStringLiteral("docno"));
+    if (newlyAnswered_.remove(docno))
+        showRows(docno);
+}
+
+const ErpCheck *TPOForm::erpCheck(const QString &docno) const
+{
+    const auto it = checks_.constFind(docno);
+    return it == checks_.cend() ? nullptr : &*it;
+}
+
+void TPOForm::tellUnrecorded(QStringList &label, const QString &unrecorded)
+{
+    // Said once: the notices go on as before without their record.
+    const bool missing = unrecorded == notice_log::notRecordedText();
+    if (unrecorded.isEmpty() || (toldUnrecorded_ && missing))
+        return;
+    toldUnrecorded_ = toldUnrecorded_ || missing;
+    label << unrecorded;
 }
 
 QString TPOForm::currentDocNo() const
@@ -124,6 +256,7 @@ void TPOForm::toolItemClick(ToolItem item)
     case ToolItem::Print: addClick(); break;
     case ToolItem::Delete: deleteClick(); break;
     case ToolItem::Browse: viewClick(); break;
+    case ToolItem::Edit: resendClick(); break;
     default: break;
     }
 }
@@ -132,8 +265,19 @@ void TPOForm::addClick()
 {
     // No busy pointer over the finder while the user works in it; its own steps show one.
     std::unique_ptr<TFinTPOOrderForm> finder(new TFinTPOOrderForm(this));
-    if (seam().runModal(finder.get()) == TFinTPOOrderForm::Yes)
-        Load_data();
+    int result = 0;
+    {
+        QScopedValueRollback<bool> open(childOpen_, true);
+        result = seam().runModal(finder.get());
+    }
+    if (result != TFinTPOOrderForm::Yes)
+        return;
+    // The notices' success stays in the label line over the reloaded list.
+    QStringList label;
+    if (!finder->noticeSummary().isEmpty())
+        label << finder->noticeSummary();
+    tellUnrecorded(label, finder->unrecorded());
+    runListing(dateSearch(), label);
 }
 
 void TPOForm::deleteClick()
@@ -153,11 +297,16 @@ void TPOForm::deleteClick()
             list.deleteOrder(c[ConnectionId::KR], id, docno);
             return true;
         },
-        [this, row](bool &) {
+        [this, docno](bool &) {
             // The row leaves the list at once; the list is not read again.
-            ResultTable rest = listGrid()->result();
-            rest.rows.removeAt(row);
-            listGrid()->setResult(rest);
+            const int at = listed_.columnIndex(QStringLiteral("docno"));
+            for (int r = 0; r < listed_.rowCount(); ++r)
+                if (listed_.rows.at(r).at(at).toString() == docno) {
+                    listed_.rows.removeAt(r);
+                    break;
+                }
+            newlyAnswered_.remove(docno);
+            showRows({});
         });
 }
 
@@ -165,15 +314,53 @@ void TPOForm::viewClick()
 {
     if (listGrid()->currentSourceRow() < 0)
         return;
+    const QString docno = currentDocNo();
     runWork<DocumentDetail::Rows>(
         QStringLiteral("กำลังโหลดเอกสาร"), ConnectionId::KR,
-        [detail = DocumentDetail(DocumentDetail::Kind::PurchaseOrder), docno = currentDocNo()](WorkConnections &c) {
-            return detail.load(c[ConnectionId::KR], docno);
+        [detail = DocumentDetail(DocumentDetail::Kind::PurchaseOrder), docno](WorkConnections &c) {
+            return detail.load(c[ConnectionId::KR], c[ConnectionId::Zel], docno);
         },
-        [this](DocumentDetail::Rows &rows) {
+        [this, docno](DocumentDetail::Rows &rows) {
             std::unique_ptr<TPODetailForm> detail(new TPODetailForm(this));
-            detail->showData(rows);
+            detail->showData(rows, erpCheck(docno), notCompared_);
+            QScopedValueRollback<bool> open(childOpen_, true);
             seam().runModal(detail.get());
+        });
+}
+
+void TPOForm::resendClick()
+{
+    if (listGrid()->currentSourceRow() < 0)
+        return;
+    const QString docno = currentDocNo();
+    // What the ERP no longer holds live is not uploaded again.
+    if (const ErpCheck *check = erpCheck(docno); check && !check->uploadable()) {
+        seam().errorBox(check->verdict == ErpCheck::Verdict::Cancelled
+                            ? QStringLiteral("PO %1 ถูกยกเลิกใน ERP: ไม่ส่งใหม่").arg(docno)
+                            : QStringLiteral("ไม่พบ PO %1 ใน ERP: ไม่ส่งใหม่").arg(docno));
+        return;
+    }
+    if (!seam().confirmBox(QStringLiteral("ยืนยันการส่ง PO %1 ให้ Kerrow ใหม่").arg(docno)))
+        return;
+    using Outcome = FindTPOOrder::Outcome;
+    runWork<Outcome>(
+        QStringLiteral("กำลังส่งใหม่"), ConnectionId::KR,
+        [docno, user = DBModule->username, chat = DBModule->chat().settings()](WorkConnections &c) {
+            FindTPOOrder finder;
+            const ResultTable found = finder.QryInvoiceOne(c[ConnectionId::Dovel], docno);
+            if (found.isEmpty())
+                throw Error(QStringLiteral("ไม่พบ PO %1 ใน ERP หรือถูกยกเลิกแล้ว: ไม่ส่งใหม่").arg(docno));
+            return finder.uploadAndNotify(c[ConnectionId::Dovel], c[ConnectionId::KR], c[ConnectionId::Zel],
+                                          FindTPOOrder::header(found, 0), user, {}, chat);
+        },
+        [this](Outcome &out) {
+            QStringList label;
+            const QString sent = showUploadOutcome(out);
+            if (!sent.isEmpty())
+                label << sent;
+            if (out.failure.isEmpty())
+                tellUnrecorded(label, out.notices.unrecorded());
+            runListing(last_, label);
         });
 }
 
@@ -181,33 +368,43 @@ void TPOForm::SendLine1Click()
 {
     if (listGrid()->currentSourceRow() < 0)
         return;
-    sendNotice(po_notice::resendLineText(currentDocNo()), true);
+    sendNotice(currentDocNo(), true);
 }
 
 void TPOForm::SendSlack1Click()
 {
     if (listGrid()->currentSourceRow() < 0)
         return;
-    sendNotice(po_notice::resendSlackText(currentDocNo()), false);
+    sendNotice(currentDocNo(), false);
 }
 
-void TPOForm::sendNotice(const QString &text, bool line)
+void TPOForm::sendNotice(const QString &docno, bool line)
 {
-    using Sent = ChatNotifier::Sent;
-    runWork<Sent>(
+    using Channel = po_notice::Channel;
+    runWork<Channel>(
         QStringLiteral("กำลังแจ้ง Kerrow"), line ? ConnectionId::Zel : ConnectionId::KR,
-        [settings = DBModule->chat().settings(), text, line](WorkConnections &c) {
+        [settings = DBModule->chat().settings(), user = DBModule->username, docno, line](WorkConnections &c) {
             ChatNotifier chat(settings);
-            return line ? chat.lineSend(c[ConnectionId::Zel], text) : chat.slackSend(c[ConnectionId::KR], text);
+            return po_notice::sendAgain(chat, c[ConnectionId::Zel], c[ConnectionId::KR], docno, user, line);
         },
         // Sent: the label line says so; no row: the box names the missing one; a failed
-        // send's error goes to the box by default.
-        [this, line](Sent &sent) {
-            if (sent == Sent::Yes)
-                work().setStatus(po_notice::sentText(line));
+        // send: the box has its error.
+        [this, line](Channel &sent) {
+            QStringList label;
+            if (sent.sent)
+                label << po_notice::sentText(line);
             else
-                seam().errorBox(po_notice::noRowText(line));
+                seam().errorBox(sent.noRow ? po_notice::noRowText(line) : sent.error);
+            tellUnrecorded(label, sent.unrecorded);
+            work().setStatus(label.join(QStringLiteral(" · ")));
         });
+}
+
+void TPOForm::closeEvent(QCloseEvent *event)
+{
+    Timer1.stop();
+    refreshWork_->abandon();
+    TDocumentFrame::closeEvent(event);
 }
 
 } // namespace zel

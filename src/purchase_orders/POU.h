@@ -3,12 +3,18 @@
 #include "data/ChatNotifier.h"
 #include "purchase_orders/POList.h"
 
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+
 class QAction;
 
 namespace zel {
 
-// The purchase orders uploaded for Kerrow, by document date, with Kerrow's answering
-// sale-order number; add (through the finder), delete, view, notices sent again.
+// The purchase orders uploaded for Kerrow, by document date or all still open, with where
+// each stands (waiting, answered, late, changed in the ERP) and Kerrow's answering
+// sale-order number; add (through the finder), delete, view, upload again, notices sent
+// again. While open it reads the last search again every PO_REFRESH_MIN minutes.
 class TPOForm : public TDocumentFrame {
     Q_OBJECT
 public:
@@ -17,13 +23,22 @@ public:
 
     POList list;
     DataGrid *cxGrid2 = nullptr;  // the lines
+    QPushButton *BtnOpen = nullptr;  // "รอ SO ทั้งหมด"
     QAction *SendLine1 = nullptr;
     QAction *SendSlack1 = nullptr;
+    QTimer Timer1;                  // the self-refresh
 
     static GridColumns columns();
     static GridColumns lineColumns();
 
     void Load_data();
+    // Every open order, whatever its date.
+    void Load_open();
+    // Repeats the last search in the background, unless the window is busy or has a
+    // window open over it.
+    void Timer1Timer();
+    // What the ERP comparison found for an order listed now (null: not compared).
+    const ErpCheck *erpCheck(const QString &docno) const;
 
 protected:
     void FormShow() override;
@@ -31,16 +46,39 @@ protected:
     void loadDetails() override;
     void listGridDoubleClick(int sourceRow) override;
     void toolItemClick(ToolItem item) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The search and its ERP comparison; label: what the label line says afterwards.
+    void runListing(const POList::Search &what, const QStringList &label = {});
+    std::function<POList::Listing(WorkConnections &)> listingJob(const POList::Search &what) const;
+    // Takes a listing: rows shown with the new answers marked, the current order kept
+    // where asked; the label line gets what it must say.
+    void takeListing(POList::Listing &listing, bool keepCurrent, QStringList label);
+    void showRows(const QString &currentDocNo);
+    void rowSelected(int sourceRow);
+    void tellUnrecorded(QStringList &label, const QString &unrecorded);
     void addClick();
     void deleteClick();
     void viewClick();
+    void resendClick();
     void SendLine1Click();
     void SendSlack1Click();
     // One notice, on the worker of the connection its token comes from.
-    void sendNotice(const QString &text, bool line);
+    void sendNotice(const QString &docno, bool line);
     QString currentDocNo() const;
+    POList::Search dateSearch() const;
+
+    POList::Search last_;                 // the search the list shows
+    ResultTable listed_;                  // its rows, states without the new-answer marks
+    ErpChecks checks_;
+    QString notCompared_;                 // why the comparison failed
+    QHash<QString, bool> answeredAtLastLook_;
+    QSet<QString> newlyAnswered_;         // marked until the user selects them
+    WindowWork *refreshWork_ = nullptr;   // the refresh, which leaves the window's inputs on
+    bool childOpen_ = false;
+    bool toldUnrecorded_ = false;
+    bool showing_ = false;
 };
 
 extern TPOForm *POForm;

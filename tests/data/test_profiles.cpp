@@ -462,7 +462,8 @@ private slots:
         const QString stored = protectSecret(QStringLiteral("kr secret"));
         writeBytes(empty.filePath(QStringLiteral("Settings.ini")),
                    QStringLiteral("[zel]\nkr_server=ex.host\nKR_PORT=3307\nKR_PASSWORD=%1\nERP_PROVIDER=MySQL\n"
-                                  "DOWNLOAD_URL=http://dl.example/downloads/\nLINE_TIMEOUT_MS=250\n").arg(stored).toUtf8());
+                                  "DOWNLOAD_URL=http://dl.example/downloads/\nLINE_TIMEOUT_MS=250\n"
+                                  "PO_ANSWER_HOURS=8\nPO_REFRESH_MIN=0\n").arg(stored).toUtf8());
         const AppSettings s = AppSettings::load(empty.path());
         QCOMPARE(s.krServer, QStringLiteral("ex.host"));
         QCOMPARE(s.krPort, 3307);
@@ -470,6 +471,10 @@ private slots:
         QCOMPARE(s.erpProvider, Provider::MySQL);
         QCOMPARE(s.downloadUrl, QUrl(QStringLiteral("http://dl.example/downloads/")));
         QCOMPARE(s.chat.lineTimeoutMs, 250);
+        QCOMPARE(s.poAnswerHours, 8);
+        QCOMPARE(s.poRefreshMinutes, 0);  // 0: the list does not refresh itself
+        QCOMPARE(d.poAnswerHours, 24);
+        QCOMPARE(d.poRefreshMinutes, 5);
     }
 
     void appSettingsBadKeyTakesItsDefaultOthersKeepTheirs_data()
@@ -486,6 +491,8 @@ private slots:
         QTest::newRow("query time-out not a number") << QByteArray("QUERY_TIMEOUT_S") << QByteArray("10m");
         QTest::newRow("Thai in a number") << QByteArray("SLACK_RESPONSE_TIMEOUT_MS") << QStringLiteral("๑๐").toUtf8();
         QTest::newRow("unknown LINE form") << QByteArray("LINE_API") << QByteArray("push");
+        QTest::newRow("no waiting time") << QByteArray("PO_ANSWER_HOURS") << QByteArray("0");
+        QTest::newRow("refresh backwards") << QByteArray("PO_REFRESH_MIN") << QByteArray("-5");
     }
     void appSettingsBadKeyTakesItsDefaultOthersKeepTheirs()
     {
@@ -517,6 +524,8 @@ private slots:
         QCOMPARE(s.chat.lineTimeoutMs, defaults.chat.lineTimeoutMs);
         QCOMPARE(s.chat.slackResponseTimeoutMs, defaults.chat.slackResponseTimeoutMs);
         QCOMPARE(s.queryTimeoutSeconds, 600);
+        QCOMPARE(s.poAnswerHours, defaults.poAnswerHours);
+        QCOMPARE(s.poRefreshMinutes, defaults.poRefreshMinutes);
     }
 
     void appSettingsListsEveryBadKey()

@@ -4,6 +4,7 @@
 #include "frame/GridTestKit.h"
 #include "frame/DataGrid.h"
 #include "http_sink/HttpSink.h"
+#include "purchase_orders/FindTPOOrder.h"
 #include "purchase_orders/FindTPOOrderU.h"
 #include "purchase_orders/PODetailU.h"
 #include "purchase_orders/POU.h"
@@ -77,6 +78,34 @@ QStringList column(const DataGrid *g, const QString &field)
 }
 
 int count(const QString &sql) { return query(sql).rows.value(0).value(0).toInt(); }
+
+// The notice log of one order, oldest first: "user|channel|outcome|http status|detail".
+QStringList noticeLog(const QString &docno)
+{
+    QStringList out;
+    const ResultTable t = query("SELECT username, channel, outcome, http_status, detail, logged_at <= NOW()"
+                                " FROM zel.zel_notice_log WHERE docno = :d ORDER BY id", {{"d", docno}});
+    for (const auto &row : t.rows) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+// A grid's rows as text, one row a line, the given fields joined by '|'.
+QStringList rowsOf(const DataGrid *g, const QStringList &fields)
+{
+    QStringList out;
+    for (int r = 0; r < g->result().rowCount(); ++r) {
+        QStringList cells;
+        for (const QString &f : fields)
+            cells << g->result().text(r, f);
+        out << cells.join(u'|');
+    }
+    return out;
+}
 
 } // namespace
 
@@ -152,6 +181,29 @@ class TestPoWindows : public QObject {
         };
     }
 
+    // An order of today in the ERP, uploaded as the finder does it.
+    void uploadToday(const QString &docno, const erp::Row &header = {})
+    {
+        erp::Row h = header;
+        h.append({"DocDate", today.toString("yyyy-MM-dd") + " 08:00:00"});
+        po::header(docno, h);
+        uploadErp(docno);
+    }
+    void uploadErp(const QString &docno)
+    {
+        const FindTPOOrder f;
+        const ResultTable found = f.QryInvoiceOne(db_->DovelConn, docno);
+        QCOMPARE(found.rowCount(), 1);
+        f.upload(db_->DovelConn, db_->KRConnection, FindTPOOrder::header(found, 0), "demo");
+    }
+    static void selectDocNo(DataGrid *g, const QString &docno)
+    {
+        for (int p = 0; p < g->arrangement().rows().size(); ++p)
+            if (g->result().text(g->arrangement().rows().at(p), "docno") == docno)
+                g->view()->setCurrentIndex(g->model()->indexOfPosition(p));
+        test::settled();
+    }
+
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
@@ -160,6 +212,7 @@ private slots:
         line_ = std::make_unique<HttpSink>();
         slack_ = std::make_unique<HttpSink>();
         po::clearAll();
+        exec("DELETE FROM zel.zel_notice_log");
         setTokens(true, true);
         startModule("notify");
     }
@@ -416,18 +469,28 @@ private slots:
         QTest::addColumn<int>("slackStatus");      // 0: no webhook row
         QTest::addColumn<QStringList>("report");   // lines after the first of the message
         QTest::addColumn<bool>("error");
+        QTest::addColumn<QStringList>("log");      // zel_notice_log: channel|outcome|status|detail
+        const QString lineSent = "LINE|ส่งแล้ว|200|", slackSent = "Slack|ส่งแล้ว|200|";
         for (const QByteArray &form : {QByteArray("notify"), QByteArray("messaging")}) {
             const QString api = form == "notify" ? "LINE Notify" : "LINE Messaging API";
-            QTest::addRow("%s: both sent", form.data()) << form << 200 << 200 << QStringList{"LINE: ส่งแล้ว", "Slack: ส่งแล้ว"} << false;
+            const auto refused = [&](const QString &channel, const QString &name, int status) {
+                return QStringLiteral("%1|ไม่ได้ส่ง|%3|%2: the server answered HTTP %3").arg(channel, name).arg(status);
+            };
+            QTest::addRow("%s: both sent", form.data()) << form << 200 << 200 << QStringList{"LINE: ส่งแล้ว", "Slack: ส่งแล้ว"} << false
+                << QStringList{lineSent, slackSent};
             QTest::addRow("%s: LINE fails", form.data()) << form << 500 << 200
-                << QStringList{QStringLiteral("LINE: ไม่ได้ส่ง (%1: the server answered HTTP 500)").arg(api), "Slack: ส่งแล้ว"} << true;
+                << QStringList{QStringLiteral("LINE: ไม่ได้ส่ง (%1: the server answered HTTP 500)").arg(api), "Slack: ส่งแล้ว"} << true
+                << QStringList{refused("LINE", api, 500), slackSent};
             QTest::addRow("%s: Slack fails", form.data()) << form << 200 << 403
-                << QStringList{"LINE: ส่งแล้ว", "Slack: ไม่ได้ส่ง (Slack: the server answered HTTP 403)"} << true;
+                << QStringList{"LINE: ส่งแล้ว", "Slack: ไม่ได้ส่ง (Slack: the server answered HTTP 403)"} << true
+                << QStringList{lineSent, refused("Slack", "Slack", 403)};
             QTest::addRow("%s: both fail", form.data()) << form << 401 << 404
                 << QStringList{QStringLiteral("LINE: ไม่ได้ส่ง (%1: the server answered HTTP 401)").arg(api),
-                               "Slack: ไม่ได้ส่ง (Slack: the server answered HTTP 404)"} << true;
+                               "Slack: ไม่ได้ส่ง (Slack: the server answered HTTP 404)"} << true
+                << QStringList{refused("LINE", api, 401), refused("Slack", "Slack", 404)};
             QTest::addRow("%s: no rows", form.data()) << form << 0 << 0
-                << QStringList{"LINE: ไม่ได้ส่ง (ไม่พบ Line Token)", "Slack: ไม่ได้ส่ง (ไม่พบ Slack webhook ของ VelbrookBot)"} << true;
+                << QStringList{"LINE: ไม่ได้ส่ง (ไม่พบ Line Token)", "Slack: ไม่ได้ส่ง (ไม่พบ Slack webhook ของ VelbrookBot)"} << true
+                << QStringList{"LINE|ไม่ได้ส่ง|NULL|ไม่พบ Line Token", "Slack|ไม่ได้ส่ง|NULL|ไม่พบ Slack webhook ของ VelbrookBot"};
         }
     }
     void addThroughFinder()
@@ -437,6 +500,7 @@ private slots:
         QFETCH(int, slackStatus);
         QFETCH(QStringList, report);
         QFETCH(bool, error);
+        QFETCH(QStringList, log);
         startModule(form);
         setTokens(lineStatus != 0, slackStatus != 0);
         line_->setAnswer(lineStatus ? lineStatus : 200, "{}");
@@ -458,8 +522,15 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO''9'"), 1);
 
         const QString message = (QStringList{QStringLiteral("แจ้ง Kerrow เรื่อง PO PO'9")} + report).join(u'\n');
-        QCOMPARE(seam_->infos, (QStringList{"พบ 1 แถว"} + (error ? QStringList() : QStringList{message})));
+        // Success is no box to press: the list's label line says it, over the reloaded list.
+        QCOMPARE(seam_->infos, QStringList{"พบ 1 แถว"});
         QCOMPARE(seam_->errors, error ? QStringList{message} : QStringList());
+        QCOMPARE(w->work().status(), error ? QString() : QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        // Every attempt recorded, by the server's clock, without token or address.
+        QStringList logged;
+        for (const QString &l : log)
+            logged << "demo|" + l + "|1";
+        QCOMPARE(noticeLog("PO'9"), logged);
         // Each channel was tried, whatever the other did.
         QCOMPARE(line_->requests().size(), lineStatus ? 1 : 0);
         QCOMPARE(slack_->requests().size(), slackStatus ? 1 : 0);
@@ -546,7 +617,7 @@ private slots:
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-LC"});
         if (reachable) {
             QCOMPARE(seam_->errors, QStringList());
-            QCOMPARE(seam_->infos.last(), QStringLiteral("แจ้ง Kerrow เรื่อง PO PO-LC\nLINE: ส่งแล้ว\nSlack: ส่งแล้ว"));
+            QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
             QCOMPARE(line_->requests().size(), 1);
             QCOMPARE(slack_->requests().size(), 1);
         } else {
@@ -723,11 +794,197 @@ private slots:
         QVERIFY(test::settled());
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-C"});
         QVERIFY2(seam_->errors.isEmpty(), qPrintable(seam_->errors.join(" / ")));
-        QCOMPARE(seam_->infos.size(), 3);  // found twice, then both channels sent
-        QVERIFY(seam_->infos.last().startsWith(QStringLiteral("แจ้ง Kerrow เรื่อง PO PO-C")));
+        QCOMPARE(seam_->infos, (QStringList{"พบ 1 แถว", "พบ 1 แถว"}));  // found twice; the notices went
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
         QCOMPARE(line_->requests().size(), 1);
         QCOMPARE(slack_->requests().size(), 1);
     }
+
+    // States at a glance: "รอ SO ทั้งหมด" lists the open orders of any date, oldest first, and
+    // a late one stands out as the answer column does.
+    void openOrdersAndLateRows()
+    {
+        uploadToday("PO-W1");
+        uploadToday("PO-W2");
+        uploadToday("PO-W3");
+        exec("UPDATE kr_report.zel_purchaseorder SET zel_update = NOW() - INTERVAL 50 HOUR, docdate = '2025-06-01'"
+             " WHERE docno = 'PO-W1'");
+        exec("UPDATE kr_report.zel_purchaseorder SET kr_saleorder = 'SO-W2' WHERE docno = 'PO-W2'");
+        exec("UPDATE kr_report.zel_purchaseorder SET zel_update = NOW() - INTERVAL 2 HOUR WHERE docno = 'PO-W3'");
+        auto w = openList();
+        DataGrid *g = w->listGrid();
+        QCOMPARE(rowsOf(g, {"docno", "state", "waited"}), (QStringList{"PO-W3|รอ SO|2 ชม.", "PO-W2|ตอบแล้ว|"}));
+        QCOMPARE(g->view()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("สถานะ"));
+        QCOMPARE(g->view()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Kerrow (SO)"));
+        w->BtnOpen->click();
+        QVERIFY(test::settled());
+        QCOMPARE(rowsOf(g, {"docno", "state", "waited"}), (QStringList{"PO-W1|เกินกำหนด|2 วัน 2 ชม.", "PO-W3|รอ SO|2 ชม."}));
+        QCOMPARE(g->footerText("totalamount"), QStringLiteral("2,118.54"));
+        const auto colour = [&](int position, int column) {
+            return g->model()->index(position, column).data(Qt::ForegroundRole).value<QColor>();
+        };
+        QCOMPARE(colour(0, 1), QColor(Qt::red));   // late: state and waiting time in red
+        QCOMPARE(colour(0, 2), QColor(Qt::red));
+        QVERIFY(colour(1, 1) != QColor(Qt::red));  // waiting, in time
+        // Grouped by the state like any column.
+        g->groupBy("state");
+        QStringList groups;
+        for (int top : g->arrangement().topGroups())
+            groups << g->arrangement().groupText(top);
+        groups.sort();
+        QStringList expected{QStringLiteral("สถานะ: รอ SO (1)"), QStringLiteral("สถานะ: เกินกำหนด (1)")};
+        expected.sort();
+        QCOMPARE(groups, expected);
+        QCOMPARE(seam_->errors, QStringList());
+    }
+
+    // Changed in the ERP after its upload: flagged, its differences in the view, "ส่งใหม่"
+    // brings the exchange in line (Kerrow's answer kept) and both attempts are in its history.
+    void changedInErpAndSentAgain()
+    {
+        po::header("PO-G", {{"NetAmount", 200}, {"DocDate", today.toString("yyyy-MM-dd") + " 07:00:00"}});
+        po::line("PO-G", "G1", 2, 100, {{"roworder", 801}});
+        uploadErp("PO-G");
+        uploadToday("PO-G2");  // unchanged beside it
+        exec("UPDATE kr_report.zel_purchaseorder SET kr_saleorder = 'SO-G' WHERE docno = 'PO-G'");
+        exec("UPDATE zel63.BCPurchaseOrderSub SET Qty = 3, Amount = 300 WHERE roworder = 801");
+        exec("UPDATE zel63.BCPurchaseOrder SET NetAmount = 342 WHERE DocNo = 'PO-G'");
+        po::line("PO-G", "G2", 1, 42, {{"roworder", 802}});
+
+        auto w = openList();
+        DataGrid *g = w->listGrid();
+        QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-G2|รอ SO", "PO-G|แก้ไขใน ERP"}));
+        selectDocNo(g, "PO-G");
+        QStringList differences, history;
+        QString note;
+        seam_->onModal = [&](QDialog *d) {
+            if (auto *p = qobject_cast<TPODetailForm *>(d)) {
+                differences = rowsOf(p->cxGrid2, {"line", "erp", "exchange", "what"});
+                history = rowsOf(p->cxGrid3, {"channel", "outcome", "http_status"});
+                note = p->note();
+            }
+            return int(QDialog::Accepted);
+        };
+        w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(differences, (QStringList{"ยอดสุทธิ|342.00|200.00|แก้ไขยอดสุทธิ",
+                                           "G1 (แถว 801)|G1 × 3 = 300.00|G1 × 2 = 200.00|แก้ไขจำนวน, มูลค่า",
+                                           "G2 (แถว 802)|G2 × 1 = 42.00||เพิ่มใน ERP"}));
+        QCOMPARE(history, QStringList());
+
+        // Sent again: asked first, then the same upload and both notices.
+        seam_->confirmAnswers = {true};
+        w->toolItem(TDocumentFrame::ToolItem::Edit)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms, QStringList{"ยืนยันการส่ง PO PO-G ให้ Kerrow ใหม่"});
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(rowsOf(g, {"docno", "state", "kr_saleorder"}), (QStringList{"PO-G2|รอ SO|", "PO-G|ตอบแล้ว|SO-G"}));
+        QCOMPARE(query("SELECT GROUP_CONCAT(CONCAT(itemcode, ' ', qty, ' ', amount) ORDER BY roworder)"
+                       " FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-G'").rows.value(0).value(0).toString(),
+                 QStringLiteral("G1 3 300,G2 1 42"));
+        QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-G' AND netamount = 342"), 1);
+        QCOMPARE(line_->requests().size(), 1);
+        QCOMPARE(slack_->requests().size(), 1);
+        QCOMPARE(noticeLog("PO-G"), (QStringList{"demo|LINE|ส่งแล้ว|200||1", "demo|Slack|ส่งแล้ว|200||1"}));
+        // Sent again from the menu: a third attempt, the newest on top of the history.
+        selectDocNo(g, "PO-G");
+        slack_->setAnswer(500, "no", "text/plain");
+        w->SendSlack1->trigger();
+        QVERIFY(test::settled());
+        w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(differences, QStringList());
+        QCOMPARE(history, (QStringList{"Slack|ไม่ได้ส่ง|500", "Slack|ส่งแล้ว|200", "LINE|ส่งแล้ว|200"}));
+        QCOMPARE(note, QStringLiteral("ตรงกับ ERP"));
+
+        // Cancelled in the ERP: shown so, and never uploaded again.
+        exec("UPDATE zel63.BCPurchaseOrder SET IsCancel = 1 WHERE DocNo = 'PO-G'");
+        seam_->clear();
+        w->Load_data();
+        QVERIFY(test::settled());
+        QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-G2|รอ SO", "PO-G|ยกเลิกใน ERP"}));
+        selectDocNo(g, "PO-G");
+        w->toolItem(TDocumentFrame::ToolItem::Edit)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms, QStringList());
+        QCOMPARE(seam_->errors, QStringList{"PO PO-G ถูกยกเลิกใน ERP: ไม่ส่งใหม่"});
+        QCOMPARE(line_->requests().size(), 1);
+    }
+
+    // The ERP cannot be compared: the states that need no ERP stay, the label line says why.
+    void comparisonFailsInTheList()
+    {
+        uploadToday("PO-H");
+        exec("RENAME TABLE zel63.BCPurchaseOrder TO zel63.BCPurchaseOrder_away");
+        const auto back = qScopeGuard([] { exec("RENAME TABLE zel63.BCPurchaseOrder_away TO zel63.BCPurchaseOrder"); });
+        auto w = openList();
+        QCOMPARE(rowsOf(w->listGrid(), {"docno", "state"}), QStringList{"PO-H|รอ SO"});
+        QVERIFY2(w->work().status().startsWith(QStringLiteral("เทียบกับ ERP ไม่ได้: ")), qPrintable(w->work().status()));
+        QCOMPARE(seam_->errors, QStringList());
+        // Nothing goes without the user's word; asked, the upload itself says what is wrong.
+        w->toolItem(TDocumentFrame::ToolItem::Edit)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms.size(), 1);  // answered No
+        QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
+    }
+
+    // Without its log table the notices go as before; the label line says so once.
+    void noticesWithoutTheirLog()
+    {
+        exec("RENAME TABLE zel.zel_notice_log TO zel.zel_notice_log_away");
+        const auto back = qScopeGuard([] { exec("RENAME TABLE zel.zel_notice_log_away TO zel.zel_notice_log"); });
+        po::header("PO-U", {{"DocDate", today.toString("yyyy-MM-dd") + " 08:15:00"}});
+        auto w = openList();
+        finderPicks("PO-U", true);
+        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว · ไม่ได้บันทึกประวัติการแจ้ง:"
+                                                    " ไม่พบตาราง zel_notice_log ในฐานข้อมูล zel"));
+        w->SendLine1->trigger();
+        QVERIFY(test::settled());
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว"));
+        QCOMPARE(line_->requests().size(), 2);
+        QCOMPARE(slack_->requests().size(), 1);
+        QString note;
+        seam_->onModal = [&](QDialog *d) {
+            if (auto *p = qobject_cast<TPODetailForm *>(d))
+                note = p->note();
+            return int(QDialog::Accepted);
+        };
+        w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QVERIFY(test::settled());
+        QVERIFY2(note.contains(QStringLiteral("ไม่มีประวัติการแจ้ง")), qPrintable(note));
+    }
+
+    // The list reads itself again: a new answer shows without a click, marked until its row is
+    // selected; the current row stays where it was.
+    void refreshShowsNewAnswers()
+    {
+        uploadToday("PO-R1");
+        uploadToday("PO-R2");
+        uploadToday("PO-R3");
+        auto w = openList();
+        DataGrid *g = w->listGrid();
+        selectDocNo(g, "PO-R1");
+        exec("UPDATE kr_report.zel_purchaseorder SET kr_saleorder = 'SO-R2' WHERE docno = 'PO-R2'");
+        w->Timer1Timer();
+        QVERIFY(test::settled());
+        QCOMPARE(rowsOf(g, {"docno", "state", "flagged"}),
+                 (QStringList{"PO-R3|รอ SO|0", "PO-R2|ตอบแล้ว (ใหม่)|1", "PO-R1|รอ SO|0"}));
+        QCOMPARE(w->listGrid()->currentValue("docno").toString(), QStringLiteral("PO-R1"));
+        // A second look keeps the mark; selecting the row takes it away.
+        w->Timer1Timer();
+        QVERIFY(test::settled());
+        QCOMPARE(rowsOf(g, {"state"}).at(1), QStringLiteral("ตอบแล้ว (ใหม่)"));
+        selectDocNo(g, "PO-R2");
+        QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-R3|รอ SO", "PO-R2|ตอบแล้ว", "PO-R1|รอ SO"}));
+        QCOMPARE(w->listGrid()->currentValue("docno").toString(), QStringLiteral("PO-R2"));
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(seam_->infos, QStringList());
+    }
+
 };
 
 QTEST_MAIN(TestPoWindows)

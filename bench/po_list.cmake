@@ -1,0 +1,2 @@
+add_executable(bench_po_list bench_po_list.cpp)
+target_link_libraries(bench_po_list PRIVATE zel_core zel_testsupport)

@@ -1,0 +1,57 @@
+#include "purchase_orders/POStates.h"
+
+namespace zel::po_state {
+
+QString waitedText(qint64 minutes)
+{
+    if (minutes < 60)
+        return QStringLiteral("%1 นาที").arg(qMax<qint64>(minutes, 0));
+    const qint64 hours = minutes / 60;
+    if (hours < 24)
+        return QStringLiteral("%1 ชม.").arg(hours);
+    const qint64 h = hours % 24;
+    const QString days = QStringLiteral("%1 วัน").arg(hours / 24);
+    return h ? days + QStringLiteral(" %1 ชม.").arg(h) : days;
+}
+
+QString of(const QString &krSaleOrder, const QVariant &waitedMinutes, int answerHours, ErpCheck::Verdict verdict)
+{
+    switch (verdict) {
+    case ErpCheck::Verdict::Cancelled: return cancelled;
+    case ErpCheck::Verdict::Changed:
+    case ErpCheck::Verdict::Missing: return changed;
+    case ErpCheck::Verdict::Same: break;
+    }
+    if (!krSaleOrder.trimmed().isEmpty())
+        return answered;
+    bool known = false;
+    const qint64 minutes = waitedMinutes.toLongLong(&known);
+    return known && !waitedMinutes.isNull() && minutes > qint64(answerHours) * 60 ? late : waiting;
+}
+
+ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks &checks)
+{
+    ResultTable t = list;
+    for (const QString &name : {stateField, waitedField})
+        t.columns.append({name, QMetaType(QMetaType::QString)});
+    t.columns.append({flaggedField, QMetaType(QMetaType::Int)});
+    if (!t.reach.isEmpty())
+        for (int i = 0; i < 3; ++i)
+            t.reach.append(NumberReach{});
+    const int so = list.columnIndex(QStringLiteral("kr_saleorder"));
+    const int waited = list.columnIndex(QStringLiteral("waited_min"));
+    const int docno = list.columnIndex(QStringLiteral("docno"));
+    for (QList<QVariant> &row : t.rows) {
+        const QString answer = so < 0 ? QString() : row.at(so).toString();
+        const QVariant minutes = waited < 0 ? QVariant() : row.at(waited);
+        const auto check = checks.constFind(docno < 0 ? QString() : row.at(docno).toString());
+        const QString state = of(answer, minutes, answerHours,
+                                 check == checks.cend() ? ErpCheck::Verdict::Same : check->verdict);
+        const bool open = answer.trimmed().isEmpty();
+        row << state << (open && !minutes.isNull() ? waitedText(minutes.toLongLong()) : QString())
+            << int(state != waiting && state != answered);
+    }
+    return t;
+}
+
+} // namespace zel::po_state
