@@ -117,6 +117,7 @@ struct Link {
     Direction down; // server -> client
     qint64 budget = -1; // bytes still to forward before the cut, -1 = no cut
     bool dead = false;
+    bool clientSpokeLast = false;
 };
 
 } // namespace
@@ -131,6 +132,7 @@ struct FaultProxy::State {
     quint16 port = 0;
 
     std::atomic<int> delayMs{0};
+    std::atomic<qint64> turns{0};
     std::atomic<bool> stalled{false};
     std::atomic<bool> stop{false};
     // The cut requests: a caller waits until the relay thread has carried its request out.
@@ -217,6 +219,11 @@ struct FaultProxy::State {
         for (;;) {
             const ssize_t n = ::recv(from, buf, sizeof buf, 0);
             if (n > 0) {
+                // The client speaking after the server (or first) starts a round trip.
+                const bool up = &d == &l.up;
+                if (up && !l.clientSpokeLast)
+                    turns.fetch_add(1);
+                l.clientSpokeLast = up;
                 d.queue.push_back(Chunk{std::string(buf, size_t(n)), 0, Clock::now() + std::chrono::milliseconds(delayMs.load())});
                 d.queued += size_t(n);
                 if (d.queued >= kMaxQueued)
@@ -474,5 +481,7 @@ void FaultProxy::cutAll()
 {
     d->request([&] { d->cutAllPending = true; });
 }
+
+qint64 FaultProxy::turns() const { return d->turns.load(); }
 
 } // namespace zel::test
