@@ -211,7 +211,9 @@ DbConnection::DbConnection(const QString &name, Provider provider, const QString
 DbConnection::~DbConnection()
 {
     close();
-    if (QSqlDatabase::contains(name_))
+    // Only a connection Qt knows touches its registry: a MySQL one may end after it (a cancel's
+    // KILL QUERY finishing as the program exits).
+    if (qtRegistered_ && QSqlDatabase::contains(name_))
         QSqlDatabase::removeDatabase(name_);
 }
 
@@ -273,7 +275,7 @@ bool DbConnection::isOpen() const
 {
     if (provider_ == Provider::MySQL)
         return mysql_->isOpen();
-    return QSqlDatabase::contains(name_) && db().isOpen();
+    return qtRegistered_ && QSqlDatabase::contains(name_) && db().isOpen();
 }
 
 void DbConnection::dropLink()
@@ -282,7 +284,7 @@ void DbConnection::dropLink()
         mysql_->close();
         return;
     }
-    if (!QSqlDatabase::contains(name_))
+    if (!qtRegistered_ || !QSqlDatabase::contains(name_))
         return;
     QSqlDatabase d = db();
     if (d.isOpen())
@@ -300,14 +302,16 @@ void DbConnection::configure()
     dirty_ = false;
     if (provider_ == Provider::MySQL) {
         // The MySQL session takes its settings when it opens; Qt's connection is not used.
-        if (QSqlDatabase::contains(name_))
+        if (qtRegistered_ && QSqlDatabase::contains(name_))
             QSqlDatabase::removeDatabase(name_);
+        qtRegistered_ = false;
         return;
     }
     const QString driver = QStringLiteral("QODBC");
     if (QSqlDatabase::contains(name_) && db().driverName() != driver)
         QSqlDatabase::removeDatabase(name_);
     QSqlDatabase d = QSqlDatabase::contains(name_) ? db() : QSqlDatabase::addDatabase(driver, name_);
+    qtRegistered_ = true;
     QString cs = QStringLiteral("DRIVER=%1;").arg(odbcValue(odbcDriver_));
     const bool freeTds = odbcDriver_.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive);
     if (freeTds) {

@@ -151,6 +151,7 @@ private:
     bool dirty_ = true;  // parameters changed since the last open
     int reconnects_ = 0;
     quint64 sessionId_ = 0;  // MySQL's connection id, for KILL QUERY; 0 before it is known
+    bool qtRegistered_ = false;  // Qt SQL holds a connection of this name (ODBC)
     std::unique_ptr<MySqlSession> mysql_;  // the MySQL provider's session (Qt SQL serves ODBC)
 };
 
