@@ -656,6 +656,8 @@ DbConnection::Outcome DbConnection::runMySql(const QString &sql, const NamedSql 
     } else {
         out.affected = int(mysql_->affectedRows());
     }
+    if (!mysql_->skipMoreResults())
+        failMySql(sql);
     endWait();
     return out;
 }

@@ -233,6 +233,17 @@ bool MySqlSession::query(const QByteArray &statement)
 
 bool MySqlSession::hasRows() const { return mysql_field_count(mysql_) > 0; }
 
+bool MySqlSession::skipMoreResults()
+{
+    while (mysql_more_results(mysql_)) {
+        if (mysql_next_result(mysql_) > 0)
+            return false;
+        if (MYSQL_RES *r = mysql_use_result(mysql_))
+            mysql_free_result(r);
+    }
+    return true;
+}
+
 qint64 MySqlSession::affectedRows() const { return qint64(mysql_affected_rows(mysql_)); }
 
 unsigned MySqlSession::errorCode() const { return mysql_ ? mysql_errno(mysql_) : CR_OUT_OF_MEMORY; }

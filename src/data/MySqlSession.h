@@ -50,6 +50,9 @@ public:
     // After query(): whether it gives rows; the rows affected otherwise.
     bool hasRows() const;
     qint64 affectedRows() const;
+    // Reads the further results a procedure call gives, so that the session can go on;
+    // false when one of them failed.
+    bool skipMoreResults();
 
     unsigned errorCode() const;
     QString errorText() const;

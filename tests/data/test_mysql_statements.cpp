@@ -258,6 +258,20 @@ private slots:
             QCOMPARE(cs.text(0, QString::fromLatin1(name)), QStringLiteral("utf8mb4"));
     }
 
+    // A procedure's rows come, and its further results do not leave the session out of step.
+    void procedureCallLeavesTheSessionUsable()
+    {
+        test::execText(QStringLiteral("DROP PROCEDURE IF EXISTS wire_test.two_rows"));
+        test::execText(QStringLiteral("CREATE PROCEDURE wire_test.two_rows(IN t VARCHAR(20)) SELECT t AS v UNION ALL SELECT 'ข'"));
+        DbConnection c(QStringLiteral("call"), Provider::MySQL);
+        point(c);
+        const ResultTable r = c.select(QStringLiteral("CALL two_rows(:t)"), {{QStringLiteral("t"), QStringLiteral("it's")}});
+        QCOMPARE(r.rowCount(), 2);
+        QCOMPARE(r.rows[0][0].toString(), QStringLiteral("it's"));
+        QCOMPARE(c.select(QStringLiteral("SELECT 1 AS one")).value(0, QStringLiteral("one")).toInt(), 1);
+        QCOMPARE(c.reconnectCount(), 0);
+    }
+
     // A multi-row statement cut by the packet budget still fits with its values written in,
     // even when every character is one the escaping doubles or a three-byte Thai one.
     void multiRowStatementsFitThePacket()
