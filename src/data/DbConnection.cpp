@@ -7,11 +7,9 @@
 #include "data/ServerErrors.h"
 #include "data/Work.h"
 
-#include <QThread>
 #include <mutex>
 
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
