@@ -215,6 +215,21 @@ private slots:
             return text;
         }) << kLost << QStringLiteral("server");
 
+        QTest::newRow("no answer in time") << std::function<QString()>([] {
+            const test::ServerInfo s = test::testServer();
+            test::FaultProxy proxy(s.host, quint16(s.port));
+            DbConnection c(QStringLiteral("silent"), Provider::MySQL, QStringLiteral("Zel"));
+            pointAt(c);
+            c.setServer(QStringLiteral("127.0.0.1"));
+            c.setPort(proxy.port());
+            c.setQueryTimeout(1);
+            c.open();
+            proxy.setStalled(true);
+            return failureOf([&] { c.select(QStringLiteral("SELECT 1")); });
+        }) << QStringLiteral("เซิร์ฟเวอร์ 127.0.0.1:%1 (Zel) ไม่ตอบภายใน 1 วินาที ตรวจสอบเครือข่ายหรือเซิร์ฟเวอร์ แล้วลองใหม่อีกครั้ง: "
+                             "the server did not answer in time")
+           << QStringLiteral("Lost connection");
+
         QTest::newRow("other errors as the server words them") << std::function<QString()>([] {
             DbConnection c(QStringLiteral("syntax"), Provider::MySQL);
             pointAt(c);
@@ -234,7 +249,14 @@ private slots:
             return;
         }
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0], firstLine);
+        if (const qsizetype port = firstLine.indexOf(u"%1"); port >= 0) {  // the proxy's, known once it listens
+            const QString before = firstLine.left(port), after = firstLine.mid(port + 2);
+            const QString middle = lines[0].mid(before.size(), lines[0].size() - before.size() - after.size());
+            bool digits = false;
+            middle.toUShort(&digits);
+            QVERIFY2(lines[0].startsWith(before) && lines[0].endsWith(after) && digits, qPrintable(lines[0]));
+        } else
+            QCOMPARE(lines[0], firstLine);
         QVERIFY2(lines[1].contains(serverSays, Qt::CaseInsensitive), qPrintable(text));
     }
 
