@@ -1,16 +1,15 @@
 #include "data/DbConnection.h"
 
 #include "base/Errors.h"
+#include "data/MySqlSession.h"
 #include "data/NamedSql.h"
 #include "data/OdbcDrivers.h"
+#include "data/ServerErrors.h"
 #include "data/Work.h"
 
-#include <QLibrary>
-#include <QThread>
 #include <mutex>
 
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -54,9 +53,8 @@ Provider providerFromName(const QString &name)
 
 namespace {
 
-bool isLinkLost(Provider p, const QSqlError &e)
+bool isLinkLost(Provider p, const QString &code)
 {
-    const QString code = e.nativeErrorCode();
     if (p == Provider::MySQL)
         return code == u"2006" || code == u"2013" || code == u"2055";
     // ODBC: SQLSTATE class 08 is a connection exception.
@@ -65,11 +63,10 @@ bool isLinkLost(Provider p, const QSqlError &e)
 }
 
 // ETIMEDOUT in the client library's text, or ODBC's time-out states.
-bool saysTimedOut(Provider p, const QSqlError &e)
+bool saysTimedOut(Provider p, const QString &text, const QString &code)
 {
     if (p == Provider::MySQL)
-        return e.text().contains(QStringLiteral("system error: 110"));
-    const QString code = e.nativeErrorCode();
+        return text.contains(QStringLiteral("system error: 110"));
     return code.contains(QStringLiteral("HYT00")) || code.contains(QStringLiteral("HYT01"));
 }
 
@@ -81,54 +78,12 @@ QString odbcValue(const QString &v)
     return u'{' + out + u'}';
 }
 
-// The client library's own mysql_thread_id(), found in the library Qt's driver loaded: the
-// session's id without asking the server.
-QFunctionPointer clientFunction(const char *name)
-{
-#ifdef Q_OS_WIN
-    QLibrary lib(QStringLiteral("libmariadb"));
-#else
-    QLibrary lib(QStringLiteral("mariadb"), 3);
-#endif
-    return lib.resolve(name);
-}
-
-using ThreadIdFn = unsigned long (*)(void *);
-ThreadIdFn mysqlThreadId()
-{
-    static const auto fn = reinterpret_cast<ThreadIdFn>(clientFunction("mysql_thread_id"));
-    return fn;
-}
-
-using WarningCountFn = unsigned (*)(void *);
-WarningCountFn mysqlWarningCount()
-{
-    static const auto fn = reinterpret_cast<WarningCountFn>(clientFunction("mysql_warning_count"));
-    return fn;
-}
-
 // The session's socket, which shutdown() can cut from another thread.
 #ifdef Q_OS_WIN
 using Socket = SOCKET;
 #else
 using Socket = int;
 #endif
-using SocketFn = Socket (*)(void *);
-SocketFn mysqlSocket()
-{
-    static const auto fn = reinterpret_cast<SocketFn>(clientFunction("mysql_get_socket"));
-    return fn;
-}
-
-// The client library's own handle of a MySQL connection (Qt names its type after the
-// struct, "st_mysql*"), or null.
-void *clientHandle(const QSqlDatabase &d)
-{
-    const QVariant h = d.driver()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "st_mysql*") != 0 && qstrcmp(h.typeName(), "MYSQL*") != 0))
-        return nullptr;
-    return *static_cast<void *const *>(h.constData());
-}
 
 void cutLink(Socket s)
 {
@@ -202,6 +157,43 @@ void noteNumber(NumberReach &r, const QVariant &v)
     }
 }
 
+// A query's columns and rows into a table, the numbers followed as they come: what a grid
+// needs to size their columns. Source: Qt's query or the MySQL session's rows.
+struct QtRows {
+    QSqlQuery &q;
+    QSqlRecord rec = q.record();
+    int columnCount() const { return rec.count(); }
+    QString name(int i) const { return rec.fieldName(i); }
+    QMetaType type(int i) const { return rec.field(i).metaType(); }
+    bool next() { return q.next(); }
+    QVariant value(int i) const { return q.value(i); }
+};
+
+template <class Source>
+void fetchRows(Source &src, ResultTable &table, WorkTicket *work)
+{
+    const int cols = src.columnCount();
+    table.columns.reserve(cols);
+    for (int i = 0; i < cols; ++i)
+        table.columns.append({src.name(i), src.type(i)});
+    QList<NumberReach> &reach = table.reach;
+    reach.resize(cols);
+    for (int i = 0; i < cols; ++i)
+        reach[i].numeric = isNumberType(table.columns[i].type.id());
+    while (src.next()) {
+        QList<QVariant> row;
+        row.reserve(cols);
+        for (int i = 0; i < cols; ++i) {
+            row.append(src.value(i));
+            if (reach[i].numeric)
+                noteNumber(reach[i], row.last());
+        }
+        table.rows.append(std::move(row));
+        if (work)
+            work->addRows(1);
+    }
+}
+
 } // namespace
 
 struct DbConnection::Outcome {
@@ -210,14 +202,16 @@ struct DbConnection::Outcome {
 };
 
 DbConnection::DbConnection(const QString &name, Provider provider, const QString &label)
-    : name_(name), label_(label.isEmpty() ? name : label), provider_(provider)
+    : name_(name), label_(label.isEmpty() ? name : label), provider_(provider), mysql_(std::make_unique<MySqlSession>())
 {
 }
 
 DbConnection::~DbConnection()
 {
     close();
-    if (QSqlDatabase::contains(name_))
+    // Only a connection Qt knows touches its registry: a MySQL one may end after it (a cancel's
+    // KILL QUERY finishing as the program exits).
+    if (qtRegistered_ && QSqlDatabase::contains(name_))
         QSqlDatabase::removeDatabase(name_);
 }
 
@@ -241,6 +235,12 @@ void DbConnection::applySettings(const ConnectionSettings &s)
         return;
     if (inTransaction_)
         throw DbError(QStringLiteral("Cannot change the settings of %1 inside a transaction").arg(label_));
+    ConnectionSettings sameSession = s;
+    sameSession.database = database_;
+    if (sameSession == settings()) {  // only the database: the open session switches
+        setDatabase(s.database);
+        return;
+    }
     close();
     provider_ = s.provider;
     server_ = s.server;
@@ -261,73 +261,88 @@ void DbConnection::setDatabase(const QString &v)
     if (inTransaction_)
         throw DbError(QStringLiteral("Cannot change the database of %1 inside a transaction").arg(label_));
     database_ = v;
-    dirty_ = true;
+    // A MySQL session switches with one INIT_DB on its next use (the ODBC one reopens); only
+    // "no database" needs a new session.
+    if (provider_ != Provider::MySQL || v.isEmpty())
+        dirty_ = true;
 }
 
 QSqlDatabase DbConnection::db() const { return QSqlDatabase::database(name_, false); }
 
 bool DbConnection::isOpen() const
 {
-    return QSqlDatabase::contains(name_) && db().isOpen();
+    if (provider_ == Provider::MySQL)
+        return mysql_->isOpen();
+    return qtRegistered_ && QSqlDatabase::contains(name_) && db().isOpen();
 }
 
-void DbConnection::close()
+void DbConnection::dropLink()
 {
-    if (!QSqlDatabase::contains(name_))
+    if (provider_ == Provider::MySQL) {
+        mysql_->close();
+        return;
+    }
+    if (!qtRegistered_ || !QSqlDatabase::contains(name_))
         return;
     QSqlDatabase d = db();
     if (d.isOpen())
         d.close();
+}
+
+void DbConnection::close()
+{
+    dropLink();
     inTransaction_ = false;
 }
 
 void DbConnection::configure()
 {
-    const QString driver = provider_ == Provider::MySQL ? QStringLiteral("QMYSQL") : QStringLiteral("QODBC");
+    dirty_ = false;
+    if (provider_ == Provider::MySQL) {
+        // The MySQL session takes its settings when it opens; Qt's connection is not used.
+        if (qtRegistered_ && QSqlDatabase::contains(name_))
+            QSqlDatabase::removeDatabase(name_);
+        qtRegistered_ = false;
+        return;
+    }
+    const QString driver = QStringLiteral("QODBC");
     if (QSqlDatabase::contains(name_) && db().driverName() != driver)
         QSqlDatabase::removeDatabase(name_);
     QSqlDatabase d = QSqlDatabase::contains(name_) ? db() : QSqlDatabase::addDatabase(driver, name_);
-    if (provider_ == Provider::MySQL) {
-        d.setHostName(server_);
-        d.setDatabaseName(database_);
-        d.setUserName(username_);
-        d.setPassword(password_);
-        d.setPort(port_ > 0 ? port_ : 3306);
-        // Reconnecting is ours to do, so that a session is never silently replaced.
-        QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_RECONNECT=0").arg(connectTimeout_);
-        // Each wait for the server on a read or a write; the client library here does not
-        // retry a timed-out read (measured: the wait is the setting, once).
-        if (queryTimeout_ > 0)
-            options += QStringLiteral(";MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1").arg(queryTimeout_);
-        d.setConnectOptions(options);
+    qtRegistered_ = true;
+    QString cs = QStringLiteral("DRIVER=%1;").arg(odbcValue(odbcDriver_));
+    const bool freeTds = odbcDriver_.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive);
+    if (freeTds) {
+        cs += QStringLiteral("SERVER=%1;").arg(odbcValue(server_));
+        cs += QStringLiteral("PORT=%1;").arg(port_ > 0 ? port_ : 1433);
+        cs += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
     } else {
-        QString cs = QStringLiteral("DRIVER=%1;").arg(odbcValue(odbcDriver_));
-        const bool freeTds = odbcDriver_.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive);
-        if (freeTds) {
-            cs += QStringLiteral("SERVER=%1;").arg(odbcValue(server_));
-            cs += QStringLiteral("PORT=%1;").arg(port_ > 0 ? port_ : 1433);
-            cs += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
-        } else {
-            cs += QStringLiteral("SERVER=%1;").arg(odbcValue(port_ > 0 ? QStringLiteral("%1,%2").arg(server_).arg(port_) : server_));
-        }
-        cs += QStringLiteral("DATABASE=%1;UID=%2;PWD=%3;").arg(odbcValue(database_), odbcValue(username_), odbcValue(password_));
-        d.setDatabaseName(cs);
-        d.setUserName(QString());
-        d.setPassword(QString());
-        QString options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout_);
-        // Requests on the connection other than statements; statements get theirs in runOnce.
-        if (queryTimeout_ > 0)
-            options += QStringLiteral(";SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(queryTimeout_);
-        d.setConnectOptions(options);
+        cs += QStringLiteral("SERVER=%1;").arg(odbcValue(port_ > 0 ? QStringLiteral("%1,%2").arg(server_).arg(port_) : server_));
     }
-    dirty_ = false;
+    cs += QStringLiteral("DATABASE=%1;UID=%2;PWD=%3;").arg(odbcValue(database_), odbcValue(username_), odbcValue(password_));
+    d.setDatabaseName(cs);
+    d.setUserName(QString());
+    d.setPassword(QString());
+    QString options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout_);
+    // Requests on the connection other than statements; statements get theirs in runOnce.
+    if (queryTimeout_ > 0)
+        options += QStringLiteral(";SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(queryTimeout_);
+    d.setConnectOptions(options);
 }
 
 void DbConnection::fail(const QString &what, const QSqlError &e) const
 {
-    QString text = e.text().trimmed();
-    if (text.isEmpty())
-        text = what;
+    fail(what, e.text().trimmed(), e.nativeErrorCode());
+}
+
+void DbConnection::failMySql(const QString &what) const
+{
+    fail(what, mysql_->errorText().trimmed(), QString::number(mysql_->errorCode()));
+}
+
+void DbConnection::fail(const QString &what, const QString &serverMessage, const QString &code) const
+{
+    const QString text = serverMessage.isEmpty() ? what : serverMessage;
     // A silence as long as the time-out is the server not answering, whatever the
     // library calls it (MariaDB says "Lost connection" or "gone away" for both).
     int limit = 0;
@@ -339,15 +354,16 @@ void DbConnection::fail(const QString &what, const QSqlError &e) const
             for (int s : {connectTimeout_, queryTimeout_})
                 if (reached(s))
                     limit = std::max(limit, s);
-            if (!limit && saysTimedOut(provider_, e))
+            if (!limit && saysTimedOut(provider_, text, code))
                 limit = connectTimeout_;
-        } else if (reached(waitLimitS_) || saysTimedOut(provider_, e)) {
+        } else if (reached(waitLimitS_) || saysTimedOut(provider_, text, code)) {
             limit = waitLimitS_;
         }
     }
     if (limit > 0)
-        throw DbTimeoutError(timeoutText(limit) + QStringLiteral(" (") + text + u')', e.nativeErrorCode(), false);
-    throw DbError(text, e.nativeErrorCode(), isLinkLost(provider_, e));
+        throw DbTimeoutError(timeoutText(limit) + u'\n' + text, code, false);
+    const bool lost = isLinkLost(provider_, code);
+    throw DbError(serverErrorText(provider_, code, lost, text), code, lost);
 }
 
 QString DbConnection::serverText() const
@@ -356,11 +372,7 @@ QString DbConnection::serverText() const
     return QStringLiteral("%1:%2").arg(server_.isEmpty() ? QStringLiteral("localhost") : server_).arg(port);
 }
 
-QString DbConnection::timeoutText(int seconds) const
-{
-    return QStringLiteral("เซิร์ฟเวอร์ %1 (%2) ไม่ตอบภายใน %3 วินาที: the server did not answer in time")
-        .arg(serverText(), label_).arg(seconds);
-}
+QString DbConnection::timeoutText(int seconds) const { return noAnswerAdvice(serverText(), label_, seconds); }
 
 void DbConnection::startWait(int limitSeconds)
 {
@@ -373,48 +385,110 @@ void DbConnection::endWait() { waitLimitS_ = 0; }
 
 void DbConnection::open()
 {
-    if (dirty_ || !QSqlDatabase::contains(name_)) {
+    if (dirty_) {
         close();
         configure();
     }
+    if (provider_ == Provider::MySQL) {
+        openMySql();
+        return;
+    }
+    if (!QSqlDatabase::contains(name_))
+        configure();
     QSqlDatabase d = db();
     if (d.isOpen())
         return;
 #ifdef Q_OS_WIN
     // Windows' driver manager answers a missing driver with "data source name not found".
-    if (provider_ == Provider::SQLServer && !odbcDriverInstalled(odbcDriver_))
+    if (!odbcDriverInstalled(odbcDriver_))
         throw DbError(QStringLiteral("ไม่พบ ODBC driver \"%1\" ในเครื่องนี้ กรุณาติดตั้งก่อน "
                                      "(the ODBC driver \"%1\" is not installed; Settings.ini: ERP_ODBC_DRIVER)").arg(odbcDriver_));
 #endif
-    // From here to the end of the session's set-up, one clock: the library itself reads
-    // after the login (character set, database), and a stall there may show only later.
+    // From here to the end of the session's set-up, one clock: the driver itself reads
+    // after the login, and a stall there may show only later.
     startWait(std::max(connectTimeout_, queryTimeout_));
     openPhase_ = true;
     sessionId_ = 0;
     if (!d.open())
         fail(QStringLiteral("Cannot connect to %1").arg(server_), d.lastError());
-    initSession();
-}
-
-void DbConnection::initSession()
-{
-    QSqlQuery q(db());
-    const QString init = provider_ == Provider::MySQL ? QStringLiteral("SET NAMES utf8mb4")
-                                                      : QStringLiteral("SET QUOTED_IDENTIFIER OFF");
+    QSqlQuery q(d);
+    const QString init = QStringLiteral("SET QUOTED_IDENTIFIER OFF");
     if (!q.exec(init)) {
         const QSqlError e = q.lastError();
-        db().close();
+        d.close();
         fail(init, e);
+    }
+    endWait();
+}
+
+void DbConnection::openMySql()
+{
+    if (mysql_->isOpen()) {
+        // A database switched while the session was open: one INIT_DB, not a new session.
+        if (mysql_->database() != database_) {
+            startWait(queryTimeout_);
+            if (!mysql_->selectDatabase(database_)) {
+                const bool lost = isLinkLost(provider_, QString::number(mysql_->errorCode()));
+                if (!lost)
+                    failMySql(database_);
+                mysql_->close();  // reconnected below, the database in the handshake
+            } else {
+                endWait();
+                return;
+            }
+        } else {
+            return;
+        }
+    }
+    // The character set and the database go in the handshake: nothing is asked after it.
+    startWait(std::max(connectTimeout_, queryTimeout_));
+    openPhase_ = true;
+    sessionId_ = 0;
+    MySqlSession::Options o;
+    o.host = server_;
+    o.user = username_;
+    o.password = password_;
+    o.database = database_;
+    o.port = port_ > 0 ? port_ : 3306;
+    o.connectTimeout = connectTimeout_;
+    o.readWriteTimeout = queryTimeout_;
+    if (!mysql_->open(o)) {
+        const QString text = mysql_->errorText(), code = QString::number(mysql_->errorCode());
+        mysql_->close();
+        fail(QStringLiteral("Cannot connect to %1").arg(server_), text, code);
     }
     endWait();
 }
 
 void DbConnection::reopenAfterLostLink()
 {
-    QSqlDatabase d = db();
-    d.close();
+    dropLink();
     ++reconnects_;
     open();
+}
+
+bool DbConnection::sendControl(const char *statement)
+{
+    if (provider_ == Provider::MySQL)
+        return mysql_->query(QByteArray(statement));
+    QSqlDatabase d = db();
+    if (qstrcmp(statement, "START TRANSACTION") == 0)
+        return d.transaction();
+    if (qstrcmp(statement, "COMMIT") == 0)
+        return d.commit();
+    return d.rollback();
+}
+
+void DbConnection::failControl(const QString &what) const
+{
+    if (provider_ == Provider::MySQL)
+        failMySql(what);
+    fail(what, db().lastError());
+}
+
+QString DbConnection::lastErrorCode() const
+{
+    return provider_ == Provider::MySQL ? QString::number(mysql_->errorCode()) : db().lastError().nativeErrorCode();
 }
 
 void DbConnection::startTransaction()
@@ -423,15 +497,13 @@ void DbConnection::startTransaction()
         throw DbError(QStringLiteral("A transaction is already open on %1").arg(label_));
     open();
     startWait(queryTimeout_);
-    if (!db().transaction()) {
-        const QSqlError e = db().lastError();
-        if (isLinkLost(provider_, e)) {  // nothing ran yet: a fresh link is safe
+    if (!sendControl("START TRANSACTION")) {
+        if (isLinkLost(provider_, lastErrorCode())) {  // nothing ran yet: a fresh link is safe
             reopenAfterLostLink();
             startWait(queryTimeout_);
-            if (db().transaction()) { endWait(); inTransaction_ = true; return; }
-            fail(QStringLiteral("Cannot start a transaction"), db().lastError());
+            if (sendControl("START TRANSACTION")) { endWait(); inTransaction_ = true; return; }
         }
-        fail(QStringLiteral("Cannot start a transaction"), e);
+        failControl(QStringLiteral("Cannot start a transaction"));
     }
     endWait();
     inTransaction_ = true;
@@ -448,10 +520,9 @@ void DbConnection::commit()
         throw CancelledError();
     }
     inTransaction_ = false;
-    QSqlDatabase d = db();
     startWait(queryTimeout_);
-    if (!d.commit())
-        fail(QStringLiteral("Commit failed"), d.lastError());
+    if (!sendControl("COMMIT"))
+        failControl(QStringLiteral("Commit failed"));
     endWait();
 }
 
@@ -460,35 +531,47 @@ void DbConnection::rollback()
     if (!inTransaction_)
         return;
     inTransaction_ = false;
-    QSqlDatabase d = db();
     // A rollback that cannot reach the server is done: the server drops the
     // transaction with the link. Closing makes the next use start afresh.
-    if (d.isOpen() && !d.rollback())
-        d.close();
+    if (isOpen() && !sendControl("ROLLBACK"))
+        dropLink();
 }
 
 quint64 DbConnection::serverSessionId()
 {
-    if (sessionId_ || provider_ != Provider::MySQL)
-        return sessionId_;
-    if (ThreadIdFn fn = mysqlThreadId())
-        if (void *mysql = clientHandle(db()))
-            sessionId_ = fn(mysql);
-    if (!sessionId_) {
-        QSqlQuery q(db());
-        if (q.exec(QStringLiteral("SELECT CONNECTION_ID()")) && q.next())
-            sessionId_ = q.value(0).toULongLong();
-    }
+    if (!sessionId_ && provider_ == Provider::MySQL)
+        sessionId_ = mysql_->threadId();
     return sessionId_;
 }
 
 void DbConnection::setStatementTimeout(QSqlQuery &q) const
 {
     // Qt's ODBC driver has no per-statement time-out; its result hands out the statement.
-    if (queryTimeout_ <= 0 || db().driverName() != u"QODBC")
+    if (queryTimeout_ <= 0)
         return;
     if (SQLHANDLE stmt = odbcHandle(q))
         SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)), 0);
+}
+
+namespace {
+// The values in the order of the statement's parameters; a name used twice binds twice.
+QList<QVariant> boundValues(const NamedSql &named, const Params &params)
+{
+    QList<QVariant> values;
+    values.reserve(named.names.size());
+    for (const QString &n : named.names) {
+        const auto it = params.constFind(n);
+        if (it == params.constEnd())
+            throw DbError(QStringLiteral("Parameter '%1' not found").arg(n));
+        // A null text is an empty text, as the user typed it; only an invalid value is NULL.
+        const QVariant &v = it.value();
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            values.append(QStringLiteral(""));
+        else
+            values.append(v);
+    }
+    return values;
+}
 }
 
 DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &params, bool fetch, Decimals decimals,
@@ -499,38 +582,28 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
     if (work)
         work->throwIfCancelled();
     const NamedSql named = parseNamedSql(sql);
+    const QList<QVariant> values = boundValues(named, params);
+    if (provider_ == Provider::MySQL)
+        return runMySql(sql, named, values, fetch, decimals, sent);
+
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (decimals == Decimals::Exact)
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    // Armed before the prepare, which may itself wait on the server (for a table's lock).
     InterruptScope interrupt;
-    if (work && provider_ == Provider::MySQL)
-        armInterrupt(q, *work);
     startWait(queryTimeout_);
     // A failed prepare means the statement never ran: repeating it is always safe.
     if (!q.prepare(named.positional))
         fail(sql, q.lastError());
     endWait();
-    if (provider_ == Provider::SQLServer)
-        setStatementTimeout(q);
+    setStatementTimeout(q);
     if (work) {
-        if (provider_ == Provider::SQLServer)
-            interrupt.stmt_ = armInterrupt(q, *work);
+        interrupt.stmt_ = armInterrupt(q, *work);
         // A cancel that came before the interrupt was armed found nothing to stop.
         work->throwIfCancelled();
     }
-    for (const QString &n : named.names) {
-        const auto it = params.constFind(n);
-        if (it == params.constEnd())
-            throw DbError(QStringLiteral("Parameter '%1' not found").arg(n));
-        // A null text is an empty text, as the user typed it; only an invalid value is NULL.
-        const QVariant &v = it.value();
-        if (v.typeId() == QMetaType::QString && v.toString().isNull())
-            q.addBindValue(QStringLiteral(""));
-        else
-            q.addBindValue(v);
-    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
     sent = true;
     startWait(queryTimeout_);
     if (!q.exec())
@@ -538,28 +611,8 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
     endWait();
     Outcome out;
     if (fetch && q.isSelect()) {
-        const QSqlRecord rec = q.record();
-        out.table.columns.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i)
-            out.table.columns.append({rec.fieldName(i), rec.field(i).metaType()});
-        const int cols = rec.count();
-        // Numbers are followed as they come: what a grid needs to size their columns.
-        QList<NumberReach> &reach = out.table.reach;
-        reach.resize(cols);
-        for (int i = 0; i < cols; ++i)
-            reach[i].numeric = isNumberType(out.table.columns[i].type.id());
-        while (q.next()) {
-            QList<QVariant> row;
-            row.reserve(cols);
-            for (int i = 0; i < cols; ++i) {
-                row.append(q.value(i));
-                if (reach[i].numeric)
-                    noteNumber(reach[i], row.last());
-            }
-            out.table.rows.append(std::move(row));
-            if (work)
-                work->addRows(1);
-        }
+        QtRows rows{q};
+        fetchRows(rows, out.table, work);
         if (q.lastError().isValid())
             fail(sql, q.lastError());
     } else {
@@ -568,16 +621,55 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
     return out;
 }
 
+DbConnection::Outcome DbConnection::runMySql(const QString &sql, const NamedSql &named, const QList<QVariant> &values,
+                                             bool fetch, Decimals decimals, bool &sent)
+{
+    WorkTicket *work = currentWork();
+    // A session the server ended while idle is replaced before anything is sent to it.
+    if (!inTransaction_ && mysql_->linkLooksDead())
+        reopenAfterLostLink();
+    // One COM_QUERY: the values written in by the library's escaping for this session.
+    const QByteArray statement = mysql_->compose(named, values);
+    InterruptScope interrupt;
+    if (work) {
+        armInterrupt(*work);
+        work->throwIfCancelled();
+    }
+    sent = true;
+    startWait(queryTimeout_);
+    if (!mysql_->query(statement))
+        failMySql(sql);
+    Outcome out;
+    if (mysql_->hasRows()) {
+        MySqlRows rows(*mysql_, decimals == Decimals::Exact);
+        if (!rows.valid())
+            failMySql(sql);
+        if (fetch)
+            fetchRows(rows, out.table, work);
+        else
+            while (rows.next()) {
+            }
+        if (mysql_->errorCode())
+            failMySql(sql);
+    } else {
+        out.affected = int(mysql_->affectedRows());
+    }
+    if (!mysql_->skipMoreResults())
+        failMySql(sql);
+    endWait();
+    return out;
+}
+
+void DbConnection::armInterrupt(WorkTicket &work)
+{
+    if (const quint64 id = serverSessionId())
+        work.setInterrupt([s = settings(), id] { killQuery(s, id); });
+    if (const qintptr fd = mysql_->socket(); fd >= 0)
+        work.setAbort([s = Socket(fd)] { cutLink(s); });
+}
+
 std::shared_ptr<OdbcStatement> DbConnection::armInterrupt(QSqlQuery &q, WorkTicket &work)
 {
-    if (provider_ == Provider::MySQL) {
-        if (const quint64 id = serverSessionId())
-            work.setInterrupt([s = settings(), id] { killQuery(s, id); });
-        if (SocketFn fn = mysqlSocket())
-            if (void *mysql = clientHandle(db()))
-                work.setAbort([s = fn(mysql)] { cutLink(s); });
-        return {};
-    }
     auto stmt = std::make_shared<OdbcStatement>();
     stmt->handle = odbcHandle(q);
     if (!stmt->handle)
@@ -613,7 +705,7 @@ DbConnection::Outcome DbConnection::runRepeating(const QString &sql, const Param
         // A server that did not answer is not asked again: that would double the wait.
         // Outside a transaction the link is dropped, so the next use starts afresh.
         if (!inTransaction_)
-            db().close();
+            dropLink();
         throw;
     } catch (const DbError &e) {
         const bool safe = fetch || !sent;
@@ -642,26 +734,18 @@ QList<DbConnection::Warning> DbConnection::lastWarnings(unsigned *count)
 {
     if (count)
         *count = 0;
-    if (provider_ != Provider::MySQL || !QSqlDatabase::contains(name_) || !db().isOpen())
+    if (provider_ != Provider::MySQL || !mysql_->isOpen())
         return {};
-    QSqlQuery q(db());
-    unsigned n = 0;
-    if (WarningCountFn fn = mysqlWarningCount(); fn && clientHandle(db()))
-        n = fn(clientHandle(db()));
-    else if (q.exec(QStringLiteral("SELECT @@warning_count")) && q.next())
-        n = q.value(0).toUInt();
+    // The count came with the statement's answer: nothing is asked when there are none.
+    const unsigned n = mysql_->warningCount();
     if (count)
         *count = n;
     if (n == 0)
         return {};
-    // As text, not prepared: a prepare would clear the warnings it is to read.
+    const ResultTable t = select(QStringLiteral("SHOW WARNINGS"));
     QList<Warning> out;
-    startWait(queryTimeout_);
-    if (!q.exec(QStringLiteral("SHOW WARNINGS")))
-        fail(QStringLiteral("SHOW WARNINGS"), q.lastError());
-    endWait();
-    while (q.next())
-        out.append({q.value(1).toInt(), q.value(2).toString()});
+    for (int i = 0; i < t.rowCount(); ++i)
+        out.append({t.value(i, QStringLiteral("Code")).toInt(), t.text(i, QStringLiteral("Message"))});
     return out;
 }
 

@@ -16,6 +16,8 @@ namespace zel {
 
 enum class Provider { MySQL, SQLServer };
 struct OdbcStatement;
+struct NamedSql;
+class MySqlSession;
 class WorkTicket;
 
 // The server did not answer within the connection's time-out. Never a lost link:
@@ -116,10 +118,20 @@ private:
     Outcome run(const QString &sql, const Params &params, bool fetch, Decimals decimals = Decimals::AsDouble);
     Outcome runRepeating(const QString &sql, const Params &params, bool fetch, Decimals decimals);
     Outcome runOnce(const QString &sql, const Params &params, bool fetch, Decimals decimals, bool &sent);
+    Outcome runMySql(const QString &sql, const NamedSql &named, const QList<QVariant> &values, bool fetch,
+                     Decimals decimals, bool &sent);
     QSqlDatabase db() const;
     void configure();
-    void initSession();
+    void openMySql();
+    // Drops the link to the server, keeping what the connection knows.
+    void dropLink();
+    // START TRANSACTION, COMMIT or ROLLBACK.
+    bool sendControl(const char *statement);
+    [[noreturn]] void failControl(const QString &what) const;
+    QString lastErrorCode() const;
     [[noreturn]] void fail(const QString &what, const QSqlError &e) const;
+    [[noreturn]] void failMySql(const QString &what) const;
+    [[noreturn]] void fail(const QString &what, const QString &serverMessage, const QString &code) const;
     // Around each call that waits for the server, so that fail() can tell a silence
     // as long as the time-out from any other failure.
     void startWait(int limitSeconds);
@@ -130,6 +142,7 @@ private:
     void reopenAfterLostLink();
     // While the server runs a statement for the current work: how a cancel reaches it.
     std::shared_ptr<OdbcStatement> armInterrupt(QSqlQuery &q, WorkTicket &work);
+    void armInterrupt(WorkTicket &work);
     quint64 serverSessionId();
 
     QString name_;
@@ -146,6 +159,8 @@ private:
     bool dirty_ = true;  // parameters changed since the last open
     int reconnects_ = 0;
     quint64 sessionId_ = 0;  // MySQL's connection id, for KILL QUERY; 0 before it is known
+    bool qtRegistered_ = false;  // Qt SQL holds a connection of this name (ODBC)
+    std::unique_ptr<MySqlSession> mysql_;  // the MySQL provider's session (Qt SQL serves ODBC)
 };
 
 } // namespace zel

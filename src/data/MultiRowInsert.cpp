@@ -34,10 +34,16 @@ qsizetype valuesTuple(const QString &s)
     return -1;
 }
 
+// A value as it stands in the statement's text, from above, with the comma before it: a text's
+// UTF-16 unit is at most three UTF-8 bytes, and those the escaping doubles are single ASCII
+// bytes; bytes go as hexadecimal; anything else (a number, a date literal, NULL) is short.
 qint64 bytesOf(const QVariant &v)
 {
-    // Type code, null flag share and length prefix; at most three UTF-8 bytes per UTF-16 unit.
-    return v.typeId() == QMetaType::QString ? 12 + 3 * qint64(v.toString().size()) : 11;
+    switch (v.typeId()) {
+    case QMetaType::QString: return 4 + 3 * qint64(v.toString().size());
+    case QMetaType::QByteArray: return 5 + 2 * qint64(v.toByteArray().size());
+    default: return 40;
+    }
 }
 }
 
@@ -121,7 +127,7 @@ QList<std::pair<int, int>> MultiRowInsert::chunks(const QList<qint64> &rowBytes,
         qint64 bytes = 0;
         while (end < n && end - first < maxRows) {
             const qint64 next = bytes + rowBytes[end];
-            if (end > first && (next > budget || textBytes(end - first + 1) > budget))
+            if (end > first && next + textBytes(end - first + 1) > budget)
                 break;
             bytes = next;
             ++end;

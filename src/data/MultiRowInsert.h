@@ -29,12 +29,12 @@ public:
     void bind(Params &params, int index, const Params &row) const;
 
     // The statements' rows [first, end) for rows of the given sizes (see valueBytes): each
-    // statement's text and its values fit the budget apart (they travel in packets of their
-    // own), and never more placeholders than a prepared statement takes. A row too big for
-    // the budget goes alone, as it would one by one.
+    // statement's text with its values written in fits the budget (it travels as one packet),
+    // and never more placeholders than a prepared statement takes. A row too big for the
+    // budget goes alone, as it would one by one.
     QList<std::pair<int, int>> chunks(const QList<qint64> &rowBytes, qint64 budget) const;
 
-    // Bytes one row's values take in the binary protocol, from above.
+    // Bytes one row's values take in the statement's text, from above.
     static qint64 valueBytes(const QList<QVariant> &values);
     static qint64 valueBytes(const Params &row);
     // What a statement may use of a server's max_allowed_packet (0: unknown).

@@ -46,6 +46,7 @@ NamedSql parseNamedSql(const QString &sql)
             qsizetype j = i + 1;
             while (j < n && isNameChar(sql[j])) ++j;
             out.names << sql.mid(i + 1, j - i - 1).toLower();
+            out.marks << out.positional.size();
             out.positional += u'?';
             i = j;
         } else {

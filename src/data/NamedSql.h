@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 namespace zel {
@@ -9,6 +10,7 @@ namespace zel {
 struct NamedSql {
     QString positional;
     QStringList names;
+    QList<qsizetype> marks;  // where each parameter's '?' stands in positional
 };
 
 // Skips quoted texts, quoted names, comments and '::'; a name is a letter or

@@ -3,6 +3,8 @@ target_sources(zel_core PRIVATE
   data/ResultTable.h
   data/Work.h data/Work.cpp
   data/Workers.h data/Workers.cpp
+  data/MySqlSession.h data/MySqlSession.cpp
+  data/ServerErrors.h data/ServerErrors.cpp
   data/DbConnection.h data/DbConnection.cpp
   data/OdbcDrivers.h data/OdbcDrivers.cpp
   data/DbQuery.h data/DbQuery.cpp

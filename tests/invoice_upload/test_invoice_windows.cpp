@@ -262,7 +262,7 @@ private slots:
         QTest::newRow("no: nothing changes") << 1 << false << "" << QStringList{} << QStringList{} << seeded;
         QTest::newRow("no search: nothing to import") << -1 << true << "" << QStringList{"ไม่พบข้อมูลนำเข้า"} << QStringList{} << seeded;
         QTest::newRow("failure: its text, no success, previous mirror")
-            << 1 << true << "NEW.itemname = 'บริการ'" << QStringList{"injected failure QMYSQL: Unable to execute statement"} << QStringList{} << seeded;
+            << 1 << true << "NEW.itemname = 'บริการ'" << QStringList{"injected failure"} << QStringList{} << seeded;
     }
     void upload()
     {

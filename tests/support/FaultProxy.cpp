@@ -179,6 +179,7 @@ struct Link {
     bool preparing = false;          // a matching prepare was sent: its answer names the statement
     std::set<uint32_t> watched;      // ids of prepared statements that match
     bool dropAnswer = false;         // the matching statement went: reset at its answer
+    bool clientSpokeLast = false;
 };
 
 } // namespace
@@ -193,6 +194,7 @@ struct FaultProxy::State {
     quint16 port = 0;
 
     std::atomic<int> delayMs{0};
+    std::atomic<qint64> turns{0};
     std::atomic<bool> stalled{false};
     std::atomic<bool> stop{false};
     // The cut requests: a caller waits until the relay thread has carried its request out.
@@ -359,6 +361,11 @@ struct FaultProxy::State {
             if (n > 0 && from == l.server)
                 watchDown(l, buf, size_t(n));
             if (n > 0) {
+                // The client speaking after the server (or first) starts a round trip.
+                const bool up = &d == &l.up;
+                if (up && !l.clientSpokeLast)
+                    turns.fetch_add(1);
+                l.clientSpokeLast = up;
                 d.queue.push_back(Chunk{std::string(buf, size_t(n)), 0, Clock::now() + std::chrono::milliseconds(delayMs.load())});
                 d.queued += size_t(n);
                 if (d.queued >= kMaxQueued)
@@ -650,5 +657,6 @@ void FaultProxy::setRefusing(bool refusing)
     d->refusing = refusing;
     d->wake();
 }
+qint64 FaultProxy::turns() const { return d->turns.load(); }
 
 } // namespace zel::test

@@ -26,6 +26,9 @@ public:
     void cutAfter(qint64 bytes);
     // Resets every current connection now.
     void cutAll();
+    // How often a client spoke after its server had (or first), over every connection: the
+    // round trips the clients waited for (a request that needs no answer counts with the next).
+    qint64 turns() const;
 
     // What the next statement whose text matches a pattern loses.
     enum class Lost {

@@ -4,10 +4,8 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <QTextStream>
 #include <memory>
 #include <stdexcept>
@@ -57,18 +55,19 @@ DbConnection &admin()
     return *c;
 }
 
-void execText(const QString &sql)
-{
-    admin().open();
-    QSqlQuery q(QSqlDatabase::database(admin().name()));
-    if (!q.exec(sql))
-        throw std::runtime_error(q.lastError().text().toStdString());
-}
+void execText(const QString &sql) { admin().execute(sql); }
 
 void killSession(DbConnection &c)
 {
     const int id = c.select(QStringLiteral("SELECT CONNECTION_ID() AS id")).value(0, QStringLiteral("id")).toInt();
     execText(QStringLiteral("KILL CONNECTION %1").arg(id));
+    // Gone from the server's list once its link is closed.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()
+           && query(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE ID = :id"), {{QStringLiteral("id"), id}})
+                      .value(0, QStringLiteral("n"))
+                      .toInt() > 0)
+        QThread::msleep(5);
 }
 
 void exec(const QString &sql, const Params &params) { admin().execute(sql, params); }
@@ -120,10 +119,11 @@ TableLock::TableLock(const QString &table)
     static int count = 0;
     session_ = std::make_unique<DbConnection>(QStringLiteral("test-lock-%1").arg(++count), Provider::MySQL);
     pointAtTestServer(*session_, QString());
-    session_->open();
-    QSqlQuery q(QSqlDatabase::database(session_->name()));
-    if (!q.exec(QStringLiteral("LOCK TABLES %1 WRITE").arg(table)))
-        qFatal("LOCK TABLES %s: %s", qPrintable(table), qPrintable(q.lastError().text()));
+    try {
+        session_->execute(QStringLiteral("LOCK TABLES %1 WRITE").arg(table));
+    } catch (const Error &e) {
+        qFatal("LOCK TABLES %s: %s", qPrintable(table), qPrintable(e.text()));
+    }
 }
 
 TableLock::~TableLock() { release(); }
@@ -146,7 +146,11 @@ void TableLock::release()
 {
     if (!session_)
         return;
-    QSqlQuery(QSqlDatabase::database(session_->name())).exec(QStringLiteral("UNLOCK TABLES"));
+    try {
+        session_->execute(QStringLiteral("UNLOCK TABLES"));
+    } catch (const Error &) {
+        // The session goes with its locks.
+    }
     session_.reset();
 }
 

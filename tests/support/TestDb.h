@@ -21,10 +21,10 @@ DbConnection &admin();
 void exec(const QString &sql, const Params &params = {});
 ResultTable query(const QString &sql, const Params &params = {});
 
-// Runs a statement the server cannot prepare (user management and the like), unbound.
+// Runs a statement without parameters (user management and the like).
 void execText(const QString &sql);
 
-// Ends a server session as if the link had dropped (KILL cannot be prepared).
+// Ends a server session as if the link had dropped.
 void killSession(DbConnection &c);
 
 // A connection of the given provider name that reaches db on the test server as admin.

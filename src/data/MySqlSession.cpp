@@ -1,0 +1,348 @@
+#include "data/MySqlSession.h"
+
+#include "base/Errors.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <charconv>
+#include <cmath>
+#include <mutex>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
+#include <mysql.h>
+#include <errmsg.h>
+
+namespace zel {
+
+namespace {
+
+void initLibrary()
+{
+    // Once per process, before threads make sessions: the library's own set-up is not
+    // safe to race.
+    static std::once_flag once;
+    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+// Null as Qt's drivers take it: an invalid value, or a null text, bytes, date or time.
+bool isNullValue(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QMetaType::QDate: return static_cast<const QDate *>(v.constData())->isNull();
+    case QMetaType::QTime: return static_cast<const QTime *>(v.constData())->isNull();
+    case QMetaType::QDateTime: return static_cast<const QDateTime *>(v.constData())->isNull();
+    default: return false;
+    }
+}
+
+QByteArray timeText(QTime t)
+{
+    QByteArray s = t.toString(QStringLiteral("hh:mm:ss")).toLatin1();
+    if (t.msec())
+        s += '.' + QByteArray::number(t.msec()).rightJustified(3, '0');
+    return s;
+}
+
+QByteArray dateText(QDate d)
+{
+    return QByteArray::number(d.year()).rightJustified(4, '0') + '-' + QByteArray::number(d.month()).rightJustified(2, '0')
+        + '-' + QByteArray::number(d.day()).rightJustified(2, '0');
+}
+
+// A double keeps its type as an exponent literal (0.5 would be a DECIMAL), in the fewest
+// digits that read back as the same double.
+QByteArray doubleText(double d)
+{
+    if (!std::isfinite(d))
+        throw DbError(QStringLiteral("ค่าตัวเลข %1 ส่งให้ฐานข้อมูลไม่ได้ (not a finite number)").arg(d));
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    return QByteArray(buf, int(r.ptr - buf));
+}
+
+// What Qt's driver makes of a column's MySQL type.
+QMetaType qtType(int mysqlType, unsigned flags)
+{
+    const bool isUnsigned = flags & UNSIGNED_FLAG;
+    switch (mysqlType) {
+    case MYSQL_TYPE_TINY: return QMetaType(isUnsigned ? QMetaType::UChar : QMetaType::Char);  // valued as int
+    case MYSQL_TYPE_SHORT: return QMetaType(isUnsigned ? QMetaType::UShort : QMetaType::Short);
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24: return QMetaType(isUnsigned ? QMetaType::UInt : QMetaType::Int);
+    case MYSQL_TYPE_YEAR: return QMetaType(QMetaType::Int);
+    case MYSQL_TYPE_LONGLONG: return QMetaType(isUnsigned ? QMetaType::ULongLong : QMetaType::LongLong);
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL: return QMetaType(QMetaType::Double);
+    case MYSQL_TYPE_DATE: return QMetaType(QMetaType::QDate);
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP: return QMetaType(QMetaType::QDateTime);
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_GEOMETRY: return QMetaType((flags & BINARY_FLAG) ? QMetaType::QByteArray : QMetaType::QString);
+    default: return QMetaType(QMetaType::QString);  // TIME (beyond a day's hours), ENUM, SET, BIT, JSON
+    }
+}
+
+// "yyyy-mm-dd[ hh:mm:ss[.ffffff]]" as the text protocol gives it; unread fields stay 0.
+struct Stamp {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, us = 0;
+};
+Stamp readStamp(const char *p, unsigned long n)
+{
+    Stamp t;
+    int *fields[] = {&t.y, &t.mo, &t.d, &t.h, &t.mi, &t.s};
+    unsigned long i = 0;
+    for (int f = 0; f < 6 && i < n; ++f) {
+        int v = 0;
+        while (i < n && p[i] >= '0' && p[i] <= '9')
+            v = v * 10 + (p[i++] - '0');
+        *fields[f] = v;
+        if (i < n && p[i] == '.')
+            break;
+        ++i;  // the separator
+    }
+    if (i < n && p[i] == '.') {
+        int digits = 0;
+        for (++i; i < n && digits < 6 && p[i] >= '0' && p[i] <= '9'; ++i, ++digits)
+            t.us = t.us * 10 + (p[i] - '0');
+        for (; digits < 6; ++digits)
+            t.us *= 10;
+    }
+    return t;
+}
+
+} // namespace
+
+MySqlSession::MySqlSession() { initLibrary(); }
+
+MySqlSession::~MySqlSession() { close(); }
+
+bool MySqlSession::open(const Options &o)
+{
+    close();
+    mysql_ = mysql_init(nullptr);
+    if (!mysql_)
+        return false;
+    mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const unsigned connectTimeout = unsigned(std::max(o.connectTimeout, 0));
+    if (connectTimeout)
+        mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    // Each wait for the server on a read or a write; the library does not retry a
+    // timed-out read (measured: the wait is the setting, once).
+    const unsigned rw = unsigned(std::max(o.readWriteTimeout, 0));
+    if (rw) {
+        mysql_options(mysql_, MYSQL_OPT_READ_TIMEOUT, &rw);
+        mysql_options(mysql_, MYSQL_OPT_WRITE_TIMEOUT, &rw);
+    }
+    // Reconnecting is ours to do, so that a session is never silently replaced.
+    const my_bool reconnect = 0;
+    mysql_options(mysql_, MYSQL_OPT_RECONNECT, &reconnect);
+    const QByteArray host = o.host.toUtf8(), user = o.user.toUtf8(), password = o.password.toUtf8(),
+                     db = o.database.toUtf8();
+    // One statement per query: never CLIENT_MULTI_STATEMENTS, so no text can carry a second.
+    if (!mysql_real_connect(mysql_, o.host.isEmpty() ? nullptr : host.constData(), user.constData(),
+                            password.constData(), o.database.isEmpty() ? nullptr : db.constData(),
+                            unsigned(o.port), nullptr, CLIENT_MULTI_RESULTS))
+        return false;  // the handle stays for its error until close()
+    database_ = o.database;
+    return true;
+}
+
+void MySqlSession::close()
+{
+    if (mysql_)
+        mysql_close(mysql_);
+    mysql_ = nullptr;
+    database_.clear();
+}
+
+bool MySqlSession::selectDatabase(const QString &database)
+{
+    if (mysql_select_db(mysql_, database.toUtf8().constData()) != 0)
+        return false;
+    database_ = database;
+    return true;
+}
+
+QByteArray MySqlSession::compose(const NamedSql &sql, const QList<QVariant> &values) const
+{
+    QByteArray out;
+    out.reserve(sql.positional.size() + 16 * values.size());
+    qsizetype from = 0;
+    QByteArray escaped;
+    for (qsizetype k = 0; k < sql.marks.size(); ++k) {
+        out += QStringView(sql.positional).mid(from, sql.marks[k] - from).toUtf8();
+        from = sql.marks[k] + 1;
+        const QVariant &v = values.at(k);
+        if (isNullValue(v)) {
+            out += "NULL";
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool: out += v.toBool() ? "1" : "0"; break;
+        case QMetaType::Int:
+        case QMetaType::LongLong: out += QByteArray::number(v.toLongLong()); break;
+        case QMetaType::UInt:
+        case QMetaType::ULongLong: out += QByteArray::number(v.toULongLong()); break;
+        case QMetaType::Double: out += doubleText(v.toDouble()); break;
+        case QMetaType::QByteArray: out += "X'" + v.toByteArray().toHex() + '\''; break;
+        case QMetaType::QDate: out += "DATE'" + dateText(v.toDate()) + '\''; break;
+        case QMetaType::QTime: out += "TIME'" + timeText(v.toTime()) + '\''; break;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            out += "TIMESTAMP'" + dateText(dt.date()) + ' ' + timeText(dt.time()) + '\'';
+            break;
+        }
+        default: {
+            // Text, and whatever else: as its text, as the bound form sends it.
+            const QByteArray raw = v.toString().toUtf8();
+            escaped.resize(raw.size() * 2 + 1);
+            const unsigned long n = mysql_real_escape_string(mysql_, escaped.data(), raw.constData(), raw.size());
+            if (n == static_cast<unsigned long>(-1))
+                throw DbError(QStringLiteral("ข้อความส่งให้ฐานข้อมูลไม่ได้: %1").arg(errorText()));
+            out += '\'';
+            out.append(escaped.constData(), qsizetype(n));
+            out += '\'';
+        }
+        }
+    }
+    out += QStringView(sql.positional).mid(from).toUtf8();
+    return out;
+}
+
+bool MySqlSession::query(const QByteArray &statement)
+{
+    return mysql_real_query(mysql_, statement.constData(), statement.size()) == 0;
+}
+
+bool MySqlSession::hasRows() const { return mysql_field_count(mysql_) > 0; }
+
+bool MySqlSession::skipMoreResults()
+{
+    while (mysql_more_results(mysql_)) {
+        if (mysql_next_result(mysql_) > 0)
+            return false;
+        if (MYSQL_RES *r = mysql_use_result(mysql_))
+            mysql_free_result(r);
+    }
+    return true;
+}
+
+qint64 MySqlSession::affectedRows() const { return qint64(mysql_affected_rows(mysql_)); }
+
+unsigned MySqlSession::warningCount() const { return mysql_ ? mysql_warning_count(mysql_) : 0; }
+
+unsigned MySqlSession::errorCode() const { return mysql_ ? mysql_errno(mysql_) : CR_OUT_OF_MEMORY; }
+
+QString MySqlSession::errorText() const
+{
+    return mysql_ ? QString::fromUtf8(mysql_error(mysql_)) : QStringLiteral("Unable to allocate a MySQL session");
+}
+
+quint64 MySqlSession::threadId() const { return mysql_ ? mysql_thread_id(mysql_) : 0; }
+
+bool MySqlSession::linkLooksDead() const
+{
+    if (!mysql_)
+        return true;
+    const my_socket fd = mysql_get_socket(mysql_);
+#ifdef Q_OS_WIN
+    if (fd == INVALID_SOCKET)
+        return true;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    timeval now{0, 0};
+    return ::select(0, &readable, nullptr, nullptr, &now) != 0;
+#else
+    if (fd < 0)
+        return true;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;
+#endif
+}
+
+qintptr MySqlSession::socket() const { return mysql_ ? qintptr(mysql_get_socket(mysql_)) : -1; }
+
+MySqlRows::MySqlRows(MySqlSession &session, bool exactNumbers) : exact_(exactNumbers)
+{
+    result_ = mysql_use_result(session.handle());
+    if (!result_)
+        return;
+    const unsigned n = mysql_num_fields(result_);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(result_);
+    for (unsigned i = 0; i < n; ++i) {
+        names_.append(QString::fromUtf8(fields[i].name, int(fields[i].name_length)));
+        types_.append(qtType(fields[i].type, fields[i].flags));
+    }
+}
+
+MySqlRows::~MySqlRows()
+{
+    // Reads what is left, so that the session can serve the next statement.
+    if (result_)
+        mysql_free_result(result_);
+}
+
+bool MySqlRows::next()
+{
+    row_ = mysql_fetch_row(result_);
+    if (!row_)
+        return false;
+    lengths_ = mysql_fetch_lengths(result_);
+    return true;
+}
+
+QVariant MySqlRows::value(int i) const
+{
+    const QMetaType type = types_[i];
+    const char *p = row_[i];
+    if (!p)
+        return QVariant(type);
+    const unsigned long n = lengths_[i];
+    switch (type.id()) {
+    case QMetaType::Char:
+    case QMetaType::Int: return QString::fromLatin1(p, n).toInt();
+    case QMetaType::UChar:
+    case QMetaType::UInt: return QString::fromLatin1(p, n).toUInt();
+    case QMetaType::Short: return QVariant::fromValue(QString::fromLatin1(p, n).toShort());
+    case QMetaType::UShort: return QVariant::fromValue(QString::fromLatin1(p, n).toUShort());
+    case QMetaType::LongLong: return QString::fromLatin1(p, n).toLongLong();
+    case QMetaType::ULongLong: return QString::fromLatin1(p, n).toULongLong();
+    case QMetaType::Double: {
+        if (exact_)
+            return QString::fromLatin1(p, n);
+        bool ok = false;
+        const double d = QString::fromLatin1(p, n).toDouble(&ok);
+        return ok ? QVariant(d) : QVariant();
+    }
+    case QMetaType::QDate: {
+        const Stamp t = readStamp(p, n);
+        return QDate(t.y, t.mo, t.d);
+    }
+    case QMetaType::QDateTime: {
+        const Stamp t = readStamp(p, n);
+        return QDateTime(QDate(t.y, t.mo, t.d), QTime(t.h, t.mi, t.s, t.us / 1000));
+    }
+    case QMetaType::QByteArray: return QByteArray(p, qsizetype(n));
+    default: return QString::fromUtf8(p, qsizetype(n));
+    }
+}
+
+} // namespace zel
