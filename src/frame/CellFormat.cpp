@@ -1,5 +1,7 @@
 #include "frame/CellFormat.h"
 
+#include "frame/DateStyle.h"
+
 #include <QDateTime>
 #include <charconv>
 #include <cmath>
@@ -56,14 +58,8 @@ bool toCents(double absValue, qint64 &cents)
     return true;
 }
 
-QString dateText(const QDate &date, const QLocale &locale)
-{
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    // A two-digit year is ambiguous in a report.
-    if (!format.contains(QStringLiteral("yyyy")))
-        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return locale.toString(date, format);
-}
+// In the user's date style, whatever locale the numbers use.
+QString dateText(const QDate &date, const QLocale &) { return dateStyle().text(date); }
 
 QDateTime toDateTime(const QVariant &value)
 {
