@@ -223,7 +223,9 @@ DateStyle DateStyle::ofWindowsLocale(const QString &localeName)
     const std::wstring name = localeName.toStdWString();
     const wchar_t *n = localeName.isEmpty() ? LOCALE_NAME_USER_DEFAULT : name.c_str();
     DateStyle s;
-    s.locale = localeName.isEmpty() ? QLocale::system() : QLocale(localeName);
+    // The names of the locale, not Qt's system locale object: that one writes the locale's
+    // native digits (Thai ones for th-TH), which Windows' own short dates do not.
+    s.locale = localeName.isEmpty() ? QLocale(QLocale::system().name()) : QLocale(localeName);
     wchar_t pattern[128] = {};
     const int length = GetLocaleInfoEx(n, LOCALE_SSHORTDATE, pattern, int(std::size(pattern)));
     if (length > 1)
