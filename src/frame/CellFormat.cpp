@@ -130,8 +130,9 @@ QString formatCell(const QVariant &value, GridFormat format, const QString &empt
         return ok ? QString::number(qint64(std::llround(v))) : value.toString();
     }
     case GridFormat::Date: {
-        const QDateTime dt = toDateTime(value);
-        return dt.isValid() ? dateText(dt.date(), locale) : value.toString();
+        // A day stays a day: no trip through the local time zone for each cell.
+        const QDate day = value.metaType().id() == QMetaType::QDate ? value.toDate() : toDateTime(value).date();
+        return day.isValid() ? dateText(day, locale) : value.toString();
     }
     case GridFormat::DateTime: {
         const QDateTime dt = toDateTime(value);

@@ -62,7 +62,9 @@ bool DateBox::takeTyped()
         return true;
     }
     lineEdit()->setText(shown);
-    setNotice(QStringLiteral("ไม่มีวันที่ \"%1\": ไม่ได้เปลี่ยนวันที่ ยังเป็น %2").arg(typed.trimmed(), shown));
+    setNotice(typed.trimmed().isEmpty()
+                  ? QStringLiteral("ไม่ได้พิมพ์วันที่: ไม่ได้เปลี่ยนวันที่ ยังเป็น %1").arg(shown)
+                  : QStringLiteral("ไม่มีวันที่ \"%1\": ไม่ได้เปลี่ยนวันที่ ยังเป็น %2").arg(typed.trimmed(), shown));
     return false;
 }
 

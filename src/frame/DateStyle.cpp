@@ -110,18 +110,24 @@ QString DateStyle::text(const QDate &date) const
 {
     if (!date.isValid())
         return {};
-    // Qt has no Buddhist calendar: the era's year goes in as literal text, so that
-    // 29 February stays a day of its Gregorian leap year.
-    QLocale plain = locale;
-    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
-    const QString year = plain.toString(date.year() + offsetOf(era));
-    // A private-use character holds the year's place: Qt copies it, and no quote of the
-    // pattern can run into it.
+    // Qt has no Buddhist calendar: the era's year goes in as text, so that 29 February
+    // stays a day of its Gregorian leap year. A private-use character holds the year's
+    // place: Qt copies it, and no quote of the pattern can run into it.
     const QChar yearMark(0xE000);
-    const QString pattern = mapLetters(withFullYear(format), [&](QChar c, int count, int) {
-        return c == u'y' ? QString(yearMark) : QString(count, c);
-    });
-    return locale.toString(date, pattern).replace(yearMark, year);
+    // A grid writes many dates in one pattern: it is turned once.
+    thread_local QString turnedFormat, turned;
+    if (turned.isEmpty() || turnedFormat != format) {
+        turnedFormat = format;
+        turned = mapLetters(format, [&](QChar c, int count, int) {
+            return c == u'y' ? QString(yearMark) : QString(count, c);
+        });
+    }
+    QString year = QString::number(date.year() + offsetOf(era));
+    const QString zero = locale.zeroDigit();
+    if (zero.size() == 1 && zero != u"0")
+        for (QChar &c : year)
+            c = QChar(zero.at(0).unicode() + (c.unicode() - u'0'));
+    return locale.toString(date, turned).replace(yearMark, year);
 }
 
 QDate DateStyle::read(const QString &typed, const QDate &today) const
