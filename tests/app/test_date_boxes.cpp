@@ -151,6 +151,12 @@ private slots:
             QCOMPARE(box->findChild<QLineEdit *>()->selectedText(), box->text());
             QTest::keyClick(box, Qt::Key_Tab);
             QVERIFY2(!box->hasFocus() && !box->isAncestorOf(QApplication::focusWidget()), name);
+            // A click into the box selects it whole as well, once the click has placed the cursor.
+            auto *line = box->findChild<QLineEdit *>();
+            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() / 2, line->height() / 2));
+            QVERIFY(box->hasFocus());
+            QTRY_COMPARE(line->selectedText(), box->text());
+            QTest::keyClick(box, Qt::Key_Tab);
 
             // The forms a user types in one go.
             for (const char *typed : {"21/12/2026", "21122026", "21/12/69", "21/12/2569"}) {
