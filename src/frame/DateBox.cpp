@@ -49,23 +49,22 @@ QValidator::State DateBox::validate(QString &input, int &) const
 // No guessing at a date that does not exist: the one before stays.
 void DateBox::fixup(QString &) const {}
 
-bool DateBox::takeTyped()
+void DateBox::takeTyped()
 {
     const QString typed = lineEdit()->text();
     const QString shown = textFromDateTime(dateTime());
     if (typed == shown)
-        return true;
+        return;
     QString copy = typed;
     int pos = 0;
     if (validate(copy, pos) == QValidator::Acceptable) {
         setDate(dateStyle().read(typed));
-        return true;
+        return;
     }
     lineEdit()->setText(shown);
     setNotice(typed.trimmed().isEmpty()
                   ? QStringLiteral("ไม่ได้พิมพ์วันที่: ไม่ได้เปลี่ยนวันที่ ยังเป็น %1").arg(shown)
                   : QStringLiteral("ไม่มีวันที่ \"%1\": ไม่ได้เปลี่ยนวันที่ ยังเป็น %2").arg(typed.trimmed(), shown));
-    return false;
 }
 
 void DateBox::setNotice(const QString &text)

@@ -33,8 +33,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // Takes what was typed, or keeps the date and says why; false when it kept it.
-    bool takeTyped();
+    // Takes what was typed, or keeps the date and says why.
+    void takeTyped();
     void setNotice(const QString &text);
     QString notice_;
 };
