@@ -4,3 +4,6 @@ target_link_libraries(bench_grid_load PRIVATE zel_widgets Qt6::Test)
 # Fitting number columns to their widest value after a load, against measuring every text.
 add_executable(bench_grid_widths bench_grid_widths.cpp)
 target_link_libraries(bench_grid_widths PRIVATE zel_widgets)
+# Date cells in the user's date style, against Qt's own toString with the same pattern.
+add_executable(bench_date_text bench_date_text.cpp)
+target_link_libraries(bench_date_text PRIVATE zel_core)

@@ -3,6 +3,7 @@
 #include "app/MainU.h"
 #include "app/Startup.h"
 #include "data/DBM.h"
+#include "frame/DateStyle.h"
 #include "app/Windows.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
 
     zel::TMainForm mainForm;
     zel::TDBModule dbModule(QCoreApplication::applicationDirPath());
+    zel::setDateStyle(zel::DateStyle::chosen(dbModule.settings().dateCalendar));
     mainForm.showMaximized();
     return app.exec();
 }

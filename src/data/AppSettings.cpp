@@ -112,6 +112,17 @@ AppSettings AppSettings::load(const QString &folder)
             r.bad("LINE_API", QStringLiteral("is neither notify nor messaging"),
                   s.chat.lineForm == ChatSettings::LineForm::Notify ? QStringLiteral("notify") : QStringLiteral("messaging"));
     }
+    if (r.has("DATE_CALENDAR")) {
+        const QString calendar = r.raw("DATE_CALENDAR").trimmed().toLower();
+        if (calendar == u"system")
+            s.dateCalendar = DateCalendar::System;
+        else if (calendar == u"buddhist")
+            s.dateCalendar = DateCalendar::Buddhist;
+        else if (calendar == u"gregorian")
+            s.dateCalendar = DateCalendar::Gregorian;
+        else
+            r.bad("DATE_CALENDAR", QStringLiteral("is none of system, buddhist, gregorian"), QStringLiteral("system"));
+    }
     r.url("LINE_ENDPOINT", s.chat.lineEndpoint);
     r.url("LINE_PUSH_ENDPOINT", s.chat.linePushEndpoint);
     r.text("LINE_TO", s.chat.lineTo);

@@ -8,6 +8,9 @@
 
 namespace zel {
 
+// Which era dates show in: the user's system setting, or one chosen for the program.
+enum class DateCalendar { System, Buddhist, Gregorian };
+
 // What the profiles leave open, from the optional Settings.ini beside them
 // (section [ZEL]); every key has a default, so a missing file is fine.
 struct AppSettings {
@@ -37,6 +40,7 @@ struct AppSettings {
 
     QUrl downloadUrl = QUrl(QStringLiteral("http://localhost/downloads/"));
     ChatSettings chat;  // defaults in ChatSettings.h
+    DateCalendar dateCalendar = DateCalendar::System;
 
     // Kerrow's purchase orders: how long an order may wait for its sale order before it
     // counts as late, and how often the open list reads itself again (0: never).

@@ -1,5 +1,7 @@
 #include "frame/CellFormat.h"
 
+#include "frame/DateStyle.h"
+
 #include <QDateTime>
 #include <charconv>
 #include <cmath>
@@ -56,14 +58,8 @@ bool toCents(double absValue, qint64 &cents)
     return true;
 }
 
-QString dateText(const QDate &date, const QLocale &locale)
-{
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    // A two-digit year is ambiguous in a report.
-    if (!format.contains(QStringLiteral("yyyy")))
-        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return locale.toString(date, format);
-}
+// In the user's date style, whatever locale the numbers use.
+QString dateText(const QDate &date, const QLocale &) { return dateStyle().text(date); }
 
 QDateTime toDateTime(const QVariant &value)
 {
@@ -134,8 +130,9 @@ QString formatCell(const QVariant &value, GridFormat format, const QString &empt
         return ok ? QString::number(qint64(std::llround(v))) : value.toString();
     }
     case GridFormat::Date: {
-        const QDateTime dt = toDateTime(value);
-        return dt.isValid() ? dateText(dt.date(), locale) : value.toString();
+        // A day stays a day: no trip through the local time zone for each cell.
+        const QDate day = value.metaType().id() == QMetaType::QDate ? value.toDate() : toDateTime(value).date();
+        return day.isValid() ? dateText(day, locale) : value.toString();
     }
     case GridFormat::DateTime: {
         const QDateTime dt = toDateTime(value);

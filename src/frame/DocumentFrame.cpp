@@ -3,12 +3,11 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 #include "data/DbConnection.h"
+#include "frame/DateBox.h"
 #include "frame/DateRange.h"
 #include "frame/GridExport.h"
-#include "frame/QtThai.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -31,27 +30,6 @@ namespace zel {
 namespace {
 
 const QString PaneColour = QStringLiteral("rgb(86, 119, 176)");
-
-// Tab leaves the box, as in every other input, instead of walking its day, month and year.
-class FrameDateEdit : public QDateEdit {
-public:
-    using QDateEdit::QDateEdit;
-
-protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-};
-
-QDateEdit *dateBox(const QString &name, const QString &label, QWidget *parent)
-{
-    auto *d = new FrameDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setFixedWidth(121);
-    d->setAccessibleName(label);
-    useThaiCalendar(d);
-    return d;
-}
 
 QFont frameFont()
 {
@@ -98,9 +76,9 @@ TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
     titleGroup = new QGroupBox(Header);
     titleGroup->setObjectName(QStringLiteral("TitleGroup"));
     titleLayout_ = new QHBoxLayout(titleGroup);
-    auto addDate = [this](QDateEdit *&box, const QString &name, const QString &text) {
+    auto addDate = [this](DateBox *&box, const QString &name, const QString &text) {
         auto *label = new QLabel(text, titleGroup);
-        box = dateBox(name, text, titleGroup);
+        box = new DateBox(name, text, titleGroup);
         label->setBuddy(box);
         titleLayout_->addWidget(label);
         titleLayout_->addWidget(box);
@@ -137,6 +115,7 @@ TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
     labelLine_->addStretch(1);
     projectLayout_->addLayout(labelLine_);
     work_ = WindowWork::addTo(this, labelLine_);
+    showNotices({Dtp1, Dtp2}, *work_);
     projectRows_ = 1;
     cxPageControl1 = new QTabWidget(Project);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));

@@ -1,5 +1,6 @@
 #pragma once
 #include "frame/DataGrid.h"
+#include "frame/DateBox.h"
 #include "frame/WindowWork.h"
 
 #include <QDate>
@@ -9,7 +10,6 @@
 
 class QAbstractButton;
 class QBoxLayout;
-class QDateEdit;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -142,8 +142,8 @@ protected:
     QWidget *dxLayoutControl1 = nullptr;
     QWidget *Header = nullptr;
     QGroupBox *titleGroup = nullptr;
-    QDateEdit *Dtp1 = nullptr;
-    QDateEdit *Dtp2 = nullptr;
+    DateBox *Dtp1 = nullptr;
+    DateBox *Dtp2 = nullptr;
     QPushButton *BtnSearch = nullptr;
     QWidget *Project = nullptr;
     QTabWidget *cxPageControl1 = nullptr;

@@ -9,8 +9,8 @@ namespace zel {
 // after the application object exists; false when the translation could not be loaded.
 bool installThaiTexts();
 
-// Thai month and day names in a date box's calendar; the year stays Gregorian, as the
-// date boxes write it, and the box keeps its own display format.
+// Thai month and day names in a date box's calendar, its year in the era of the
+// program's date style (dateStyle()); the box keeps its own display format.
 void useThaiCalendar(QDateEdit *box);
 void useThaiCalendar(QCalendarWidget *calendar);
 

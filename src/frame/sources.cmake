@@ -3,6 +3,7 @@ target_sources(zel_core PRIVATE
   frame/DateRange.h frame/DateRange.cpp
   frame/GridColumn.h
   frame/CellFormat.h frame/CellFormat.cpp
+  frame/DateStyle.h frame/DateStyle.cpp
   frame/GridArrangement.h frame/GridArrangement.cpp
   frame/ExportSink.h
   frame/GridExport.h frame/GridExport.cpp
@@ -13,7 +14,8 @@ target_sources(zel_widgets PRIVATE
   frame/DataGrid.h frame/DataGrid.cpp
   frame/WindowWork.h frame/WindowWork.cpp
   frame/DocumentFrame.h frame/DocumentFrame.cpp
-  frame/QtThai.h frame/QtThai.cpp)
+  frame/QtThai.h frame/QtThai.cpp
+  frame/DateBox.h frame/DateBox.cpp)
 
 # Thai for Qt's own texts: Debian ships none, so the program carries the few it shows.
 find_program(ZEL_LRELEASE NAMES lrelease lrelease-qt6 HINTS /usr/lib/qt6/bin REQUIRED)

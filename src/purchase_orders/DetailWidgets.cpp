@@ -3,7 +3,6 @@
 #include "frame/CellFormat.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,17 +23,6 @@ QFont windowFont()
     QFont f(tahoma ? QStringLiteral("Tahoma") : QApplication::font().family());
     f.setPointSize(8);
     return f;
-}
-
-QDateEdit *dateBox(const char *name, const QString &label, QWidget *parent)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setFixedWidth(121);
-    d->setAccessibleName(label);
-    return d;
 }
 
 QPushButton *pushButton(const char *name, const QString &text, QWidget *parent)

@@ -1,5 +1,5 @@
 #pragma once
-// What the finder and the two detail views share: the font, date boxes;
+// What the finder and the two detail views share: the font;
 // for the detail views read-only boxes in labelled columns, the remark
 // memo, the lines tab, Escape ignored.
 #include "frame/DataGrid.h"
@@ -7,7 +7,6 @@
 
 #include <QDialog>
 
-class QDateEdit;
 class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
@@ -53,8 +52,6 @@ GridColumns detailLineColumns();
 
 // Tahoma 8 pt where the system has it, the application's font at 8 pt otherwise.
 QFont windowFont();
-// A date box, date only, with its label as accessible name.
-QDateEdit *dateBox(const char *name, const QString &label, QWidget *parent);
 // A button that Enter does not press unasked, named and with its caption as accessible name.
 QPushButton *pushButton(const char *name, const QString &text, QWidget *parent);
 

@@ -4,11 +4,11 @@
 #include "base/Seam.h"
 #include "data/ChatNotifier.h"
 #include "data/DBM.h"
+#include "frame/DateBox.h"
 #include "purchase_orders/DetailWidgets.h"
 #include "purchase_orders/PONotices.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -60,9 +60,9 @@ TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
     cxGroupBox1 = new QGroupBox(QStringLiteral("ค้นหา"), this);
     cxGroupBox1->setObjectName(QStringLiteral("cxGroupBox1"));
     auto *row = new QHBoxLayout(cxGroupBox1);
-    auto addDate = [&](QDateEdit *&box, const char *name, const QString &text) {
+    auto addDate = [&](DateBox *&box, const char *name, const QString &text) {
         auto *label = new QLabel(text, cxGroupBox1);
-        box = dateBox(name, text, cxGroupBox1);
+        box = new DateBox(QLatin1String(name), text, cxGroupBox1);
         label->setBuddy(box);
         row->addWidget(label);
         row->addWidget(box);
@@ -116,6 +116,7 @@ TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
     bottom->addStretch(1);
     outer->addLayout(bottom);
     work_ = WindowWork::addTo(this, bottom);
+    showNotices({Dtp1, Dtp2}, *work_);
     setTabOrder(Dtp1, Dtp2);
     setTabOrder(Dtp2, BtnFind);
     setTabOrder(BtnFind, cxPageControl1);

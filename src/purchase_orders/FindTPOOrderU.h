@@ -1,11 +1,11 @@
 #pragma once
 #include "frame/DataGrid.h"
+#include "frame/DateBox.h"
 #include "frame/WindowWork.h"
 #include "purchase_orders/FindTPOOrder.h"
 
 #include <QDialog>
 
-class QDateEdit;
 class QGroupBox;
 class QPushButton;
 class QTabWidget;
@@ -27,7 +27,7 @@ public:
     UploadOptions uploadOptions;  // how the lines are written (tests, benchmark)
 
     QGroupBox *cxGroupBox1;
-    QDateEdit *Dtp1, *Dtp2;
+    DateBox *Dtp1, *Dtp2;
     QPushButton *BtnFind, *BtnSelected, *BtnCancel;
     QTabWidget *cxPageControl1;
     QWidget *cxTabSheet1, *cxTabSheet2;

@@ -1,6 +1,7 @@
 #include "data/DbQuery.h"
 #include "frame/CellFormat.h"
 #include "frame/DateRange.h"
+#include "frame/DateStyle.h"
 #include "frame/GridExport.h"
 
 #include <QDateTime>
@@ -155,7 +156,126 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QString, emptyText);
         QFETCH(QString, text);
-        QCOMPARE(formatCell(value, format, emptyText, QLocale(QLocale::English, QLocale::UnitedStates)), text);
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        setDateStyle({us, QStringLiteral("M/d/yyyy"), DateEra::Gregorian});
+        QCOMPARE(formatCell(value, format, emptyText, us), text);
+        setDateStyle(DateStyle::ofSystem());
+    }
+
+    void systemDateStyleOfAThaiLocale()
+    {
+        // The C library's th_TH counts years in the Buddhist era; Qt's Thai short date is d/M/yy.
+        const DateStyle s = DateStyle::ofSystem();
+        QCOMPARE(s.era, DateEra::Buddhist);
+        QCOMPARE(s.format, QStringLiteral("d/M/yyyy"));
+        QCOMPARE(s.text(QDate(2026, 12, 21)), QStringLiteral("21/12/2569"));
+        // A grid's date cell follows it; Settings.ini's choice overrides the era.
+        QCOMPARE(formatCell(QDate(2026, 12, 20), GridFormat::Date), QStringLiteral("20/12/2569"));
+        QCOMPARE(DateStyle::chosen(DateCalendar::Gregorian).text(QDate(2026, 12, 21)), QStringLiteral("21/12/2026"));
+        QCOMPARE(DateStyle::chosen(DateCalendar::Buddhist).era, DateEra::Buddhist);
+        QCOMPARE(DateStyle::chosen(DateCalendar::System).era, DateEra::Buddhist);
+        // What statements get stays Gregorian.
+        QCOMPARE(dateRangeStart(QDate(2026, 12, 21)), QStringLiteral("2026-12-21 00:00:00"));
+    }
+
+    void dateText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("buddhist");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Thai, Buddhist") << "th_TH" << "dd/MM/yyyy" << true << QDate(2026, 12, 21) << "21/12/2569";
+        QTest::newRow("Thai, Gregorian") << "th_TH" << "dd/MM/yyyy" << false << QDate(2026, 12, 21) << "21/12/2026";
+        QTest::newRow("29 February of a leap year, Buddhist") << "th_TH" << "d/M/yyyy" << true << QDate(2024, 2, 29)
+                                                             << "29/2/2567";
+        QTest::newRow("two-digit year shown whole") << "en_US" << "M/d/yy" << false << QDate(2026, 1, 5) << "1/5/2026";
+        QTest::newRow("month name, Buddhist") << "th_TH" << "d MMM yyyy" << true << QDate(2026, 12, 21)
+                                              << "21 ธ.ค. 2569";
+        QTest::newRow("quoted letters kept") << "en_US" << "yyyy'y'MM'm'dd" << true << QDate(2026, 3, 4)
+                                             << "2569y03m04";
+        QTest::newRow("no grouping in the year") << "en_US" << "yyyy-MM-dd" << false << QDate(2026, 3, 4) << "2026-03-04";
+    }
+    void dateText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, format);
+        QFETCH(bool, buddhist);
+        QFETCH(QDate, date);
+        QFETCH(QString, text);
+        const DateStyle s{QLocale(locale), format, buddhist ? DateEra::Buddhist : DateEra::Gregorian};
+        QCOMPARE(s.text(date), text);
+        // What is shown reads back as the same day.
+        QCOMPARE(s.read(text), date);
+    }
+
+    void dateRead_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("buddhist");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("date");  // invalid: no such day
+        const QDate day(2026, 12, 21);
+        const struct {
+            const char *name, *format;
+            bool buddhist;
+            const char *typed;
+            QDate date;
+        } rows[] = {
+            {"Gregorian year", "dd/MM/yyyy", true, "21/12/2026", day},
+            {"Buddhist year", "dd/MM/yyyy", true, "21/12/2569", day},
+            {"eight digits", "dd/MM/yyyy", true, "21122026", day},
+            {"eight digits, Buddhist", "dd/MM/yyyy", false, "21122569", day},
+            {"two-digit year in the Buddhist era", "dd/MM/yyyy", true, "21/12/69", day},
+            {"two-digit year in the Gregorian era", "dd/MM/yyyy", false, "21/12/26", day},
+            {"six digits", "dd/MM/yyyy", true, "211269", day},
+            {"single digits, other separators", "d/M/yyyy", true, " 1-1.2569 ", QDate(2026, 1, 1)},
+            {"Thai digits", "dd/MM/yyyy", true, "๒๑/๑๒/๒๕๖๙", day},
+            {"day and month: this year", "dd/MM/yyyy", true, "21/12", day},
+            {"the pattern's order, month first", "M/d/yyyy", false, "12/21/2026", day},
+            {"the pattern's order, year first", "yyyy-MM-dd", false, "20261221", day},
+            {"29 February of a leap year, Buddhist", "dd/MM/yyyy", true, "29/02/2567", QDate(2024, 2, 29)},
+            {"29 February of a leap year, Gregorian", "dd/MM/yyyy", true, "29/02/2024", QDate(2024, 2, 29)},
+            {"29 February of a common year, Buddhist", "dd/MM/yyyy", true, "29/02/2568", QDate()},
+            {"31 April", "dd/MM/yyyy", false, "31/04/2026", QDate()},
+            {"month 13", "dd/MM/yyyy", false, "21/13/2026", QDate()},
+            {"three-digit year", "dd/MM/yyyy", false, "21/12/202", QDate()},
+            {"seven digits", "dd/MM/yyyy", false, "2112202", QDate()},
+            {"letters", "dd/MM/yyyy", false, "21/ab/2026", QDate()},
+            {"empty", "dd/MM/yyyy", false, "", QDate()},
+            {"before SQL Server's dates", "dd/MM/yyyy", false, "01/01/1200", QDate()},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.name) << r.format << r.buddhist << QString::fromUtf8(r.typed) << r.date;
+    }
+    void dateRead()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, buddhist);
+        QFETCH(QString, typed);
+        QFETCH(QDate, date);
+        const DateStyle s{QLocale(QLocale::Thai, QLocale::Thailand), format,
+                          buddhist ? DateEra::Buddhist : DateEra::Gregorian};
+        QCOMPARE(s.read(typed, QDate(2026, 12, 20)), date);
+    }
+
+    void windowsDatePattern_data()
+    {
+        QTest::addColumn<QString>("windows");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("Thai") << "d/M/yyyy" << "d/M/yyyy";
+        QTest::newRow("two-digit year") << "dd/MM/yy" << "dd/MM/yyyy";
+        QTest::newRow("one-letter year") << "d/M/y" << "d/M/yyyy";
+        QTest::newRow("five-letter year") << "yyyyy-MM-dd" << "yyyy-MM-dd";
+        QTest::newRow("era name dropped") << "gg yyyy/M/d" << "yyyy/M/d";
+        QTest::newRow("quoted text kept") << "dd'.'MM'.'yyyy' g'" << "dd'.'MM'.'yyyy' g'";
+        QTest::newRow("empty") << "" << "dd/MM/yyyy";
+    }
+    void windowsDatePattern()
+    {
+        QFETCH(QString, windows);
+        QFETCH(QString, qt);
+        QCOMPARE(qtDatePattern(windows), qt);
     }
 
     void kind_data()

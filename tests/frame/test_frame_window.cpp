@@ -1,4 +1,5 @@
 #include "data/DbQuery.h"
+#include "frame/DateStyle.h"
 #include "frame/DocumentFrame.h"
 #include "frame/FrameFixture.h"
 #include "frame/GridModel.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -275,6 +278,39 @@ private slots:
         QCOMPARE(w->listGrid()->rowCount(), 0);
         QCOMPARE(seam->errors, QStringList());
         QCOMPARE(seam->infos, QStringList());
+    }
+
+    void buddhistEraShownAndTypedGregorianKept()
+    {
+        // A Thai desktop that counts years in the Buddhist era (or DATE_CALENDAR=buddhist).
+        setDateStyle({QLocale(QLocale::Thai, QLocale::Thailand), QStringLiteral("dd/MM/yyyy"), DateEra::Buddhist});
+        const auto restore = qScopeGuard([] { setDateStyle(DateStyle::ofSystem()); });
+        auto w = open();
+        QVERIFY(w);
+        const struct {
+            const char *box, *typed;
+        } typing[] = {{"Dtp1", "10/03/2569"}, {"Dtp2", "12032569"}};
+        for (const auto &t : typing) {
+            auto *box = child<DateBox>(w.get(), t.box);
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(box, QString::fromLatin1(t.typed));
+        }
+        // Enter takes the typed date and runs the search.
+        QTest::keyClick(child<DateBox>(w.get(), "Dtp2"), Qt::Key_Return);
+        QCOMPARE(w->searches, 1);
+        QCOMPARE(w->dateFrom(), From);
+        QCOMPARE(w->dateTo(), To);
+        QCOMPARE(w->QryDocs.param(QStringLiteral("d1")).toString(), QStringLiteral("2026-03-10 00:00:00"));
+        QCOMPARE(w->QryDocs.param(QStringLiteral("d2")).toString(), QStringLiteral("2026-03-13 00:00:00"));
+        DataGrid &grid = *w->listGrid();
+        QCOMPARE(test::shown(grid, "docno"), QStringList({"DP6901-001", "DP6901-002", "DP6901-003", "DP6901-005"}));
+        QCOMPARE(test::shown(grid, "docdate"), QStringList({"10/03/2569", "11/03/2569", "12/03/2569", "11/03/2569"}));
+        // The copy and the file keep Gregorian dates.
+        grid.view()->selectAll();
+        QVERIFY2(grid.selectionText().contains(QStringLiteral("\t2026-03-10\t")), qPrintable(grid.selectionText()));
+        exportAs(*w, at("buddhist.xls"));
+        QVERIFY(sheetRows(at("buddhist.xls")).join(u'\n').contains(QStringLiteral("D:2026-03-10")));
+        QVERIFY(!sheetRows(at("buddhist.xls")).join(u'\n').contains(QStringLiteral("2569")));
     }
 
     void searchFailureGoesToTheErrorBox()

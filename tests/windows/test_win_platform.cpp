@@ -7,6 +7,7 @@
 #include "data/IniFile.h"
 #include "data/Profiles.h"
 #include "data/Secrets.h"
+#include "frame/DateStyle.h"
 #include "xls/XlsWriter.h"
 
 #include <QDir>
@@ -250,6 +251,30 @@ private slots:
         } catch (const DbError &e) {
             QVERIFY2(e.text().contains(QStringLiteral("\"ODBC Driver 18 for SQL Server\" is not installed")), qPrintable(e.text()));
         }
+    }
+
+    // The user locale's short date and calendar type, through GetLocaleInfoEx.
+    void dateStyleOfWindowsLocales_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("buddhist");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Thai: Thai calendar") << "th-TH" << "d/M/yyyy" << true << "21/12/2569";
+        QTest::newRow("US: Gregorian") << "en-US" << "M/d/yyyy" << false << "12/21/2026";
+        QTest::newRow("British: Gregorian") << "en-GB" << "dd/MM/yyyy" << false << "21/12/2026";
+    }
+    void dateStyleOfWindowsLocales()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, format);
+        QFETCH(bool, buddhist);
+        QFETCH(QString, text);
+        const DateStyle s = DateStyle::ofWindowsLocale(locale);
+        QCOMPARE(s.format, format);
+        QCOMPARE(s.era == DateEra::Buddhist, buddhist);
+        QCOMPARE(s.text(QDate(2026, 12, 21)), text);
+        QCOMPARE(s.read(text), QDate(2026, 12, 21));
     }
 
     void windowsDefaults()
