@@ -4,3 +4,12 @@ target_link_libraries(bench_grid_load PRIVATE zel_widgets Qt6::Test)
 # Fitting number columns to their widest value after a load, against measuring every text.
 add_executable(bench_grid_widths bench_grid_widths.cpp)
 target_link_libraries(bench_grid_widths PRIVATE zel_widgets)
+# A load into Lomar's window with a screen reader on its bus and without (bench_grid_access.sh).
+add_executable(bench_grid_access bench_grid_access.cpp)
+target_link_libraries(bench_grid_access PRIVATE zel_widgets Qt6::Test)
+find_package(Qt6 QUIET COMPONENTS DBus)
+if(TARGET Qt6::DBus)
+  add_executable(bench_screen_reader bench_screen_reader.cpp)
+  set_target_properties(bench_screen_reader PROPERTIES AUTOMOC ON)
+  target_link_libraries(bench_screen_reader PRIVATE Qt6::DBus)
+endif()
