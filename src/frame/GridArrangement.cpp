@@ -108,6 +108,8 @@ void GridArrangement::bindFields()
     pending_.resize(columns_.size());
     alphabets_.clear();
     alphabets_.resize(columns_.size());
+    dateTexts_.clear();
+    dateTexts_.resize(columns_.size());
 }
 
 QVariant GridArrangement::value(int sourceRow, int column) const
@@ -126,8 +128,22 @@ QString GridArrangement::text(int sourceRow, int column) const
 {
     if (const auto &cache = textCache_[column])
         return (*cache)[sourceRow];
+    if (const auto &built = pending_[column]; built && sourceRow < int(built->size()))
+        return (*built)[sourceRow];
     const GridColumn &c = columns_.at(column);
-    return formatCell(value(sourceRow, column), c.format, c.emptyText, locale_);
+    const QVariant v = value(sourceRow, column);
+    const int type = v.metaType().id();
+    if ((type == QMetaType::QDate || type == QMetaType::QDateTime) && !isEmptyValue(v)) {
+        // A column of dates holds few days, each written the same: each is formatted once
+        // and its text shared.
+        const double key = c.format == GridFormat::Date ? std::floor(dateKey(v) / 86400000.0) : dateKey(v);
+        auto &memo = dateTexts_[column];
+        auto it = memo.constFind(key);
+        if (it == memo.cend())
+            it = memo.insert(key, formatCell(v, c.format, c.emptyText, locale_));
+        return *it;
+    }
+    return formatCell(v, c.format, c.emptyText, locale_);
 }
 
 const std::vector<QString> &GridArrangement::texts(int column) const
@@ -296,6 +312,16 @@ void GridArrangement::setFindText(const QString &text)
     arrange();
 }
 
+// True when no character of the text has another case: a case-sensitive search then finds
+// exactly what a case-insensitive one does, much faster (digits, Thai, punctuation).
+bool GridArrangement::caseless(const QString &text)
+{
+    for (const QChar ch : text)
+        if (ch.toUpper() != ch || ch.toLower() != ch || ch.toCaseFolded() != ch)
+            return false;
+    return true;
+}
+
 void GridArrangement::filter(bool narrowing)
 {
     const int n = table_.rowCount();
@@ -312,29 +338,36 @@ void GridArrangement::filter(bool narrowing)
         std::iota(candidates.begin(), candidates.end(), 0);
     }
     // Per column, how a row is matched: text fields on their values, columns that cannot
-    // show the needle not at all, the rest on their display texts.
+    // show the needle not at all, the rest on their display texts: the column's texts where
+    // they are built, else the row's text made when a row gets that far (most rows match an
+    // earlier column and never need it).
     struct Probe {
         int column;
         int field;
-        enum { Raw, Never, Texts } how;
+        enum { Raw, Never, Texts, Lazy } how;
         const std::vector<QString> *texts = nullptr;
         bool emptyMatches = false;
     };
+    const Qt::CaseSensitivity cs = caseless(findText_) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     std::vector<Probe> probes;
     for (int c = 0; c < columns_.size(); ++c) {
-        Probe p{c, fields_.at(c), Probe::Texts};
-        p.emptyMatches = columns_.at(c).emptyText.contains(findText_, Qt::CaseInsensitive);
+        Probe p{c, fields_.at(c), Probe::Lazy};
+        p.emptyMatches = columns_.at(c).emptyText.contains(findText_, cs);
         if (isRawText(c))
             p.how = Probe::Raw;
         else if (!mayShow(c, findText_))
             p.how = Probe::Never;
-        else
-            p.texts = &texts(c);
+        else if (textCache_[c]) {
+            p.how = Probe::Texts;
+            p.texts = textCache_[c].get();
+        }
         probes.push_back(p);
     }
-    auto matches = [this](const Probe &p, int r) {
+    auto matches = [this, cs](const Probe &p, int r) {
         if (p.how == Probe::Texts)
-            return (*p.texts)[r].contains(findText_, Qt::CaseInsensitive);
+            return (*p.texts)[r].contains(findText_, cs);
+        if (p.how == Probe::Lazy)
+            return text(r, p.column).contains(findText_, cs);
         if (p.field < 0)
             return p.emptyMatches;
         const QVariant &v = table_.rows.at(r).at(p.field);
@@ -342,10 +375,10 @@ void GridArrangement::filter(bool narrowing)
             return p.emptyMatches;
         const int type = v.metaType().id();
         if (p.how == Probe::Raw && type == QMetaType::QString)
-            return static_cast<const QString *>(v.constData())->contains(findText_, Qt::CaseInsensitive);
+            return static_cast<const QString *>(v.constData())->contains(findText_, cs);
         if (p.how == Probe::Never && (isNumberType(type) || type == QMetaType::QDate || type == QMetaType::QDateTime))
             return false;
-        return text(r, p.column).contains(findText_, Qt::CaseInsensitive);  // a value of another type
+        return text(r, p.column).contains(findText_, cs);  // a value of another type
     };
     QList<int> kept;
     for (int r : std::as_const(candidates)) {

@@ -3,6 +3,7 @@
 #include "frame/GridColumn.h"
 
 #include <QCollatorSortKey>
+#include <QHash>
 #include <QLocale>
 #include <QList>
 #include <memory>
@@ -90,6 +91,7 @@ private:
     bool continueTexts(int column, qint64 budgetNs) const;
     bool isRawText(int column) const;
     bool mayShow(int column, const QString &needle) const;
+    static bool caseless(const QString &text);
 
     GridColumns declared_;
     GridColumns columns_;      // declared, or every field when none are
@@ -119,6 +121,8 @@ private:
     // Per column: every character (case-folded) its display texts can hold, for columns
     // of numbers and dates, whose texts come from a few patterns; empty when unknown.
     mutable std::vector<std::unique_ptr<QString>> alphabets_;
+    // Per column of dates: the text of each day (or moment, where the time shows) met so far.
+    mutable std::vector<QHash<double, QString>> dateTexts_;
 };
 
 } // namespace zel
