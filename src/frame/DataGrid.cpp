@@ -19,7 +19,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QResizeEvent>
 #include <QShortcut>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -109,6 +111,12 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     });
     for (auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
         connect(header_, signal, footer_, [this] { footer_->update(); });
+    // A width the user gives a column stays through new searches.
+    connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (!sizing_ && logical > 0 && logical <= arrangement_.columnCount())
+            userWidths_.insert(logical - 1, size);
+    });
+    view_->viewport()->installEventFilter(this);
     connect(header_, &QHeaderView::geometriesChanged, footer_, [this] { footer_->update(); });
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
     connect(view_->horizontalScrollBar(), &QScrollBar::rangeChanged, footer_, [this] { footer_->update(); });
@@ -169,6 +177,18 @@ QWidget *DataGrid::groupPanel() const { return groupPanel_; }
 QWidget *DataGrid::footer() const { return footer_; }
 const GridColumns &DataGrid::columns() const { return arrangement_.columns(); }
 
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // The columns share out the room the grid has once it has it, and again when it changes.
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        guarded([&] {
+            const auto *resize = static_cast<QResizeEvent *>(event);
+            if (fitPending_ || resize->size().width() != resize->oldSize().width())
+                fitColumnWidths(false);
+        });
+    return QWidget::eventFilter(watched, event);
+}
+
 void DataGrid::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
@@ -185,6 +205,7 @@ void DataGrid::setColumns(const GridColumns &columns)
         header_->setSortIndicator(-1, Qt::AscendingOrder);
     }
     expandedKeys_.clear();
+    userWidths_.clear();
     rearrange([&] { arrangement_.setColumns(columns); }, true);
     sectionCount_ = -1;
     applyColumnGeometry();
@@ -207,11 +228,11 @@ void DataGrid::applyColumnGeometry()
     header_->setSectionResizeMode(QHeaderView::Interactive);
     if (count > 0) {
         header_->setSectionResizeMode(0, QHeaderView::Fixed);
-        header_->resizeSection(0, GridIndicatorWidth);
+        setSectionWidth(0, GridIndicatorWidth);
     }
     const auto &cols = arrangement_.columns();
     for (int c = 0; c < cols.size(); ++c)
-        header_->resizeSection(c + 1, cols[c].width > 0 ? cols[c].width : GridDefaultColumnWidth);
+        setSectionWidth(c + 1, cols[c].width > 0 ? cols[c].width : GridDefaultColumnWidth);
     applyHiddenColumns();
     updateIndicatorWidth();
 }
@@ -320,6 +341,27 @@ int DataGrid::totalsWidth(int column) const
     return needed;
 }
 
+// A code is cut nowhere: its column takes its widest text. Codes are short and alike, so
+// only the texts of the greatest length are measured.
+int DataGrid::codeTextWidth(int column) const
+{
+    const auto &a = arrangement_;
+    const int n = a.table().rowCount();
+    int longest = 0;
+    for (int r = 0; r < n; ++r)
+        longest = qMax(longest, int(a.text(r, column).size()));
+    const QFontMetrics fm(view_->font());
+    int needed = 0, measured = 0;
+    for (int r = 0; r < n && measured < 256; ++r) {
+        const QString t = a.text(r, column);
+        if (t.size() + 2 >= longest) {
+            needed = qMax(needed, fm.horizontalAdvance(t));
+            ++measured;
+        }
+    }
+    return needed + view_->cellTextMargin();
+}
+
 int DataGrid::fittedWidth(int column) const
 {
     const GridColumn &c = arrangement_.columns().at(column);
@@ -327,13 +369,84 @@ int DataGrid::fittedWidth(int column) const
     width = qMax(width, header_->captionWidth(column + 1));
     if (arrangement_.kind(column) == GridKind::Number)
         width = qMax(width, cellTextWidth(column));
+    if (arrangement_.role(column) == GridRole::Code)
+        width = qMax(width, codeTextWidth(column));
     return width;
 }
 
-void DataGrid::fitColumnWidths()
+int DataGrid::freeTextMinimum(int column) const
 {
-    for (int c = 0; c < arrangement_.columnCount(); ++c)
-        header_->resizeSection(c + 1, fittedWidth(c));
+    return qMax(GridFreeTextMinimum, header_->captionWidth(column + 1));
+}
+
+void DataGrid::setSectionWidth(int section, int width)
+{
+    const bool was = sizing_;
+    sizing_ = true;
+    header_->resizeSection(section, width);
+    sizing_ = was;
+}
+
+void DataGrid::fitColumnWidths(bool measure)
+{
+    const int n = arrangement_.columnCount();
+    if (measure || int(fitted_.size()) != n) {
+        fitted_.resize(n);
+        for (int c = 0; c < n; ++c)
+            fitted_[c] = fittedWidth(c);
+    }
+    for (int c = 0; c < n; ++c) {
+        const auto user = userWidths_.constFind(c);
+        setSectionWidth(c + 1, user != userWidths_.cend() ? *user : fitted_[c]);
+    }
+    giveRoomToFigures();
+}
+
+// When the columns are wider than the grid, free text gives up room, the widest first, down
+// to its minimum; only then does the horizontal scrollbar take over.
+void DataGrid::giveRoomToFigures()
+{
+    // Not laid out yet: done when the grid gets its size.
+    fitPending_ = !view_->isVisible();
+    if (fitPending_)
+        return;
+    int room = view_->viewport()->width();
+    if (!view_->verticalScrollBar()->isVisible() && rowCount() * GridRowHeight > view_->viewport()->height())
+        room -= view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
+    if (room <= 0)
+        return;
+    int used = 0;
+    QList<int> free;
+    for (int s = 0; s < header_->count(); ++s) {
+        if (header_->isSectionHidden(s))
+            continue;
+        used += header_->sectionSize(s);
+        if (s > 0 && arrangement_.role(s - 1) == GridRole::FreeText && !userWidths_.contains(s - 1))
+            free << s;
+    }
+    int excess = used - room;
+    while (excess > 0) {
+        int widest = -1, width = 0, next = 0;
+        for (int s : std::as_const(free)) {
+            const int w = header_->sectionSize(s);
+            if (w <= freeTextMinimum(s - 1))
+                continue;
+            if (w > width) {
+                next = qMax(next, width);
+                widest = s;
+                width = w;
+            } else {
+                next = qMax(next, w);
+            }
+        }
+        if (widest < 0)
+            return;
+        // Down to the next widest (or its minimum), so that the widest give up room together.
+        const int target = std::max({freeTextMinimum(widest - 1), next, width - excess});
+        const int cut = qMax(1, width - target);
+        setSectionWidth(widest, width - cut);
+        excess -= cut;
+    }
 }
 
 void DataGrid::updateIndicatorWidth()
@@ -345,7 +458,7 @@ void DataGrid::updateIndicatorWidth()
     if (footerVisible_)
         width = qMax(width, QFontMetrics(footer_->font()).horizontalAdvance(rowCountText()) + 4);
     if (header_->sectionSize(0) != width)
-        header_->resizeSection(0, width);
+        setSectionWidth(0, width);
 }
 
 QString DataGrid::rowCountText() const { return QString::number(rowCount()); }

@@ -4,6 +4,7 @@
 #include "frame/GridColumn.h"
 #include "frame/GridExport.h"
 
+#include <QHash>
 #include <QSet>
 #include <QWidget>
 #include <functional>
@@ -118,13 +119,19 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rearrange(const std::function<void()> &change, bool toFirstRow = false);
     void applyColumnGeometry();
-    void fitColumnWidths();
+    // Widths after a load (measure) or with the last load's measures when the room changes.
+    void fitColumnWidths(bool measure = true);
     int cellTextWidth(int column) const;
     int totalsWidth(int column) const;
+    int codeTextWidth(int column) const;
+    int freeTextMinimum(int column) const;
+    void giveRoomToFigures();
+    void setSectionWidth(int section, int width);  // a width the grid sets, not the user
     void updateIndicatorWidth();
     void applyHiddenColumns();
     void restoreExpanded();
@@ -152,6 +159,10 @@ private:
     QList<QAction *> contextActions_;
     QAction *copyAction_ = nullptr;
     std::vector<QString> keys_;  // of the current groups
+    QHash<int, int> userWidths_;  // declared column -> width the user gave it
+    bool sizing_ = false;         // the grid itself is setting a width
+    bool fitPending_ = false;     // loaded before the grid had its size
+    std::vector<int> fitted_;     // each column's width after the last load, before sharing room
 };
 
 } // namespace zel

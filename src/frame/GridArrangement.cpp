@@ -112,6 +112,21 @@ void GridArrangement::bindFields()
     dateTexts_.resize(columns_.size());
 }
 
+GridRole GridArrangement::role(int column) const
+{
+    const GridRole declared = columns_.at(column).role;
+    if (declared != GridRole::Auto)
+        return declared;
+    switch (kinds_.at(column)) {
+    case GridKind::Number:
+        return GridRole::Number;
+    case GridKind::Date:
+        return GridRole::Fixed;
+    default:
+        return GridRole::FreeText;
+    }
+}
+
 QVariant GridArrangement::value(int sourceRow, int column) const
 {
     const int f = fields_.at(column);

@@ -45,6 +45,8 @@ public:
     int columnOfField(const QString &field) const;
 
     GridKind kind(int column) const { return kinds_.at(column); }
+    // The column's role with Auto resolved from its kind.
+    GridRole role(int column) const;
     QVariant value(int sourceRow, int column) const;
     QString text(int sourceRow, int column) const;
     // The text a value would show in the column.
