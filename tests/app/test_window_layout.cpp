@@ -1,6 +1,7 @@
 // Every working window at its designed size with the sandbox's sample rows: each number
 // column with its footer total and each code column lies whole inside the grid, no code is
-// cut, and free text gives up the room instead.
+// cut, and free text gives up the room instead; every label reads to a screen reader what it
+// shows (the source line "ข้อมูลจาก …" among them).
 #include "data/DBM.h"
 #include "frame/DataGrid.h"
 #include "frame/DataGridWidgets.h"
@@ -14,7 +15,9 @@
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
+#include <QAccessible>
 #include <QDateEdit>
+#include <QLabel>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -99,6 +102,23 @@ QStringList layoutFaults(const DataGrid &grid, const QString &name)
     return faults;
 }
 
+// A label a screen reader reads by its accessible name (and description) must read what
+// it shows: a name of its own in place of the text hides the text.
+QStringList labelFaults(QWidget &w)
+{
+    QStringList faults;
+    for (QLabel *label : w.findChildren<QLabel *>()) {
+        const QString shown = label->text().remove(u'&');
+        if (!label->isVisibleTo(&w) || shown.isEmpty() || label->textFormat() == Qt::RichText)
+            continue;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
+        const QString read = iface ? iface->text(QAccessible::Name) + u'\n' + iface->text(QAccessible::Description) : QString();
+        if (!read.contains(shown))
+            faults << QStringLiteral("label %1 shows \"%2\" and reads \"%3\"").arg(label->objectName(), shown, read.trimmed());
+    }
+    return faults;
+}
+
 } // namespace
 
 class TestWindowLayout : public QObject {
@@ -116,8 +136,8 @@ class TestWindowLayout : public QObject {
             QVERIFY2(g->rowCount() > 0, qPrintable(name + ": no sample rows"));
             faults += layoutFaults(*g, name + '/' + g->objectName());
         }
+        faults += labelFaults(w);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-        Q_UNUSED(w)
     }
 
 private slots:
