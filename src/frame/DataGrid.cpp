@@ -3,6 +3,7 @@
 #include "base/Guard.h"
 #include "frame/CellFormat.h"
 #include "frame/DataGridWidgets.h"
+#include "frame/GridLayoutStore.h"
 #include "frame/GridModel.h"
 
 #include <QAction>
@@ -113,9 +114,15 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         connect(header_, signal, footer_, [this] { footer_->update(); });
     // A width the user gives a column stays through new searches.
     connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (!sizing_ && logical > 0 && logical <= arrangement_.columnCount())
+        if (!sizing_ && !restoring_ && size > 0 && logical > 0 && logical <= arrangement_.columnCount()) {
             userWidths_.insert(logical - 1, size);
+            layoutChanged();
+        }
     });
+    connect(header_, &QHeaderView::sectionMoved, this, [this] { layoutChanged(); });
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(300);
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveLayout(); });
     view_->viewport()->installEventFilter(this);
     connect(header_, &QHeaderView::geometriesChanged, footer_, [this] { footer_->update(); });
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
@@ -164,6 +171,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 
 DataGrid::~DataGrid()
 {
+    if (saveTimer_.isActive())
+        saveLayout();
     // The children read the arrangement, a member that goes before QWidget deletes them.
     delete view_;
     delete footer_;
@@ -206,6 +215,7 @@ void DataGrid::setColumns(const GridColumns &columns)
     }
     expandedKeys_.clear();
     userWidths_.clear();
+    userHidden_.clear();
     rearrange([&] { arrangement_.setColumns(columns); }, true);
     sectionCount_ = -1;
     applyColumnGeometry();
@@ -467,12 +477,16 @@ void DataGrid::applyHiddenColumns()
 {
     if (model_->columnCount() == 0)
         return;
+    // Hiding and showing again resize the sections; the user did neither.
+    const bool was = sizing_;
+    sizing_ = true;
     view_->setColumnHidden(0, !indicator_);
     QSet<int> grouped;
     for (const auto &l : arrangement_.grouping())
         grouped.insert(l.column);
     for (int c = 0; c < arrangement_.columnCount(); ++c)
-        view_->setColumnHidden(c + 1, grouped.contains(c));
+        view_->setColumnHidden(c + 1, grouped.contains(c) || userHidden_.contains(c));
+    sizing_ = was;
 }
 
 void DataGrid::setRowIndicatorVisible(bool visible)
@@ -598,6 +612,7 @@ void DataGrid::restoreCurrent(int sourceRow)
 void DataGrid::setLevels(const QList<GridArrangement::GroupLevel> &levels)
 {
     rearrange([&] { arrangement_.setGrouping(levels); });
+    layoutChanged();
 }
 
 void DataGrid::groupByColumn(int column, int level)
@@ -673,6 +688,7 @@ void DataGrid::onSortIndicatorChanged(int section, Qt::SortOrder order)
             return;
         }
         rearrange([&] { arrangement_.setSort(section < 0 ? -1 : section - 1, order); });
+        layoutChanged();
     });
 }
 
@@ -818,7 +834,145 @@ QMenu *DataGrid::createContextMenu(QWidget *parent)
     menu->addAction(copyAction_);
     for (QAction *a : std::as_const(contextActions_))
         menu->addAction(a);
+    menu->addSeparator();
+    QMenu *shown = menu->addMenu(QStringLiteral("คอลัมน์ที่แสดง"));
+    shown->setObjectName(QStringLiteral("GridColumnsMenu"));
+    for (int c = 0; c < arrangement_.columnCount(); ++c) {
+        QAction *a = shown->addAction(arrangement_.columns().at(c).caption);
+        a->setCheckable(true);
+        a->setChecked(!userHidden_.contains(c));
+        connect(a, &QAction::toggled, this, [this, c](bool on) { guarded([&] { setColumnShown(c, on); }); });
+    }
+    QAction *reset = menu->addAction(QStringLiteral("คืนค่าเริ่มต้น"));
+    reset->setObjectName(QStringLiteral("GridResetLayout"));
+    connect(reset, &QAction::triggered, this, [this] { guarded([&] { resetLayout(); }); });
     return menu;
+}
+
+// ---- the layout the user gives the grid
+
+void DataGrid::setColumnShown(int column, bool shown)
+{
+    if (column < 0 || column >= arrangement_.columnCount())
+        return;
+    if (shown)
+        userHidden_.remove(column);
+    else
+        userHidden_.insert(column);
+    applyHiddenColumns();
+    footer_->update();
+    layoutChanged();
+}
+
+bool DataGrid::isColumnShown(int column) const { return !userHidden_.contains(column); }
+
+QString DataGrid::layoutKey() const
+{
+    const QString own = objectName(), in = window() ? window()->objectName() : QString();
+    return own.isEmpty() || in.isEmpty() ? QString() : in + u'/' + own;
+}
+
+GridLayout DataGrid::currentLayout() const
+{
+    GridLayout l;
+    const auto &cols = arrangement_.columns();
+    for (int v = 0; v < header_->count(); ++v) {
+        const int logical = header_->logicalIndex(v);
+        if (logical <= 0 || logical > cols.size())
+            continue;
+        const int c = logical - 1;
+        l.columns.append({cols.at(c).field, userWidths_.value(c, 0), userHidden_.contains(c)});
+    }
+    for (const auto &level : arrangement_.grouping())
+        l.grouping.append({cols.at(level.column).field, level.order == Qt::DescendingOrder});
+    if (arrangement_.sortColumn() >= 0)
+        l.sort = GridLayout::Level{cols.at(arrangement_.sortColumn()).field, arrangement_.sortOrder() == Qt::DescendingOrder};
+    return l;
+}
+
+void DataGrid::applyLayout(const GridLayout &layout)
+{
+    restoring_ = true;
+    userWidths_.clear();
+    userHidden_.clear();
+    // A column the layout names that the grid no longer has is passed over; one the layout does
+    // not know keeps its designed place after those it orders.
+    int visual = 1;
+    for (const GridLayout::Column &saved : layout.columns) {
+        const int c = arrangement_.columnOfField(saved.field);
+        if (c < 0)
+            continue;
+        header_->moveSection(header_->visualIndex(c + 1), visual++);
+        if (saved.width > 0)
+            userWidths_.insert(c, saved.width);
+        if (saved.hidden)
+            userHidden_.insert(c);
+    }
+    QList<GridArrangement::GroupLevel> levels;
+    for (const GridLayout::Level &g : layout.grouping)
+        if (const int c = arrangement_.columnOfField(g.field); c >= 0)
+            levels.append({c, g.descending ? Qt::DescendingOrder : Qt::AscendingOrder});
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    if (layout.sort)
+        if (const int c = arrangement_.columnOfField(layout.sort->field); c >= 0) {
+            sortColumn = c;
+            sortOrder = layout.sort->descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+        }
+    {
+        const QSignalBlocker block(header_);
+        header_->setSortIndicator(sortColumn < 0 ? -1 : sortColumn + 1, sortOrder);
+    }
+    rearrange([&] {
+        arrangement_.setGrouping(levels);
+        arrangement_.setSort(sortColumn, sortOrder);
+    });
+    fitColumnWidths(false);
+    restoring_ = false;
+}
+
+void DataGrid::resetLayout()
+{
+    restoring_ = true;
+    for (int logical = 1; logical < header_->count(); ++logical)
+        header_->moveSection(header_->visualIndex(logical), logical);
+    restoring_ = false;
+    applyLayout({});
+    saveTimer_.stop();
+    if (const QString key = layoutKey(); !key.isEmpty())
+        GridLayoutStore::remove(key);
+}
+
+void DataGrid::layoutChanged()
+{
+    if (!restoring_ && layoutLoaded_)
+        saveTimer_.start();
+}
+
+// A layout that cannot be written costs the user nothing but its keeping: the grid goes on.
+void DataGrid::saveLayout()
+{
+    saveTimer_.stop();
+    const QString key = layoutKey();
+    if (key.isEmpty())
+        return;
+    try {
+        GridLayoutStore::save(key, currentLayout());
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
+}
+
+void DataGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (layoutLoaded_)
+        return;
+    // The window's and the grid's names are set by the time it first shows.
+    layoutLoaded_ = true;
+    if (const QString key = layoutKey(); !key.isEmpty())
+        if (const auto saved = GridLayoutStore::load(key))
+            guarded([&] { applyLayout(*saved); });
 }
 
 void DataGrid::exportTo(const QString &path) const { exportGrid(arrangement_, exportColumns(), footerVisible_, path); }

@@ -280,7 +280,7 @@ private slots:
         QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
     }
 
-    // The list's context menu: the grid's own copy, then the two notices.
+    // The list's context menu: the grid's own copy, then the two notices, then the grid's layout.
     void contextMenu()
     {
         auto w = openList();
@@ -288,7 +288,7 @@ private slots:
         QStringList texts;
         for (QAction *a : menu->actions())
             texts << a->text();
-        QCOMPARE(texts, (QStringList{"คัดลอก", "ส่ง Line", "ส่ง Slack"}));
+        QCOMPARE(texts, (QStringList{"คัดลอก", "ส่ง Line", "ส่ง Slack", "", "คอลัมน์ที่แสดง", "คืนค่าเริ่มต้น"}));
     }
 
     void linesTab()
