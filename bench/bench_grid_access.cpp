@@ -1,5 +1,5 @@
 // Loads rows of the invoice list's own shape into Lomar's window at its designed size and
-// prints the time to the painted grid, pairs of loads of 2,000 and 100,000 rows by default.
+// prints the median of five loads to the painted grid, 2,000 and 100,000 rows by default.
 // Whether accessibility is on is the platform's affair: bench_grid_access.sh runs it with a
 // screen reader's bus and listener and without, alternately.
 //   bench_grid_access [ROWS...]
@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 
 using namespace zel;
@@ -57,15 +58,20 @@ int main(int argc, char **argv)
     DataGrid *grid = form.listGrid();
     for (int count : counts) {
         const ResultTable rows = invoices(count);
-        // As the window takes a search's rows: the list emptied, then the new rows.
-        grid->clear();
-        QApplication::processEvents();
-        QElapsedTimer t;
-        t.start();
-        grid->setResult(rows);
-        QApplication::processEvents();
-        grid->view()->viewport()->repaint();
-        std::printf("load %d rows %.1f ms\n", count, t.nsecsElapsed() / 1e6);
+        QList<double> times;
+        for (int i = 0; i < 5; ++i) {
+            // As the window takes a search's rows: the list emptied, then the new rows.
+            grid->clear();
+            QApplication::processEvents();
+            QElapsedTimer t;
+            t.start();
+            grid->setResult(rows);
+            QApplication::processEvents();
+            grid->view()->viewport()->repaint();
+            times << t.nsecsElapsed() / 1e6;
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("load %d rows %.1f ms (median of 5)\n", count, times[2]);
     }
     return 0;
 }
