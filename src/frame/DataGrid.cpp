@@ -375,11 +375,15 @@ int DataGrid::codeTextWidth(int column) const
 int DataGrid::fittedWidth(int column) const
 {
     const GridColumn &c = arrangement_.columns().at(column);
-    int width = c.width > 0 ? c.width : GridDefaultColumnWidth;
+    const GridRole role = arrangement_.role(column);
+    // A number or code without a designed width is as wide as it needs, no wider: the room
+    // goes to the columns that can use it.
+    const bool measured = role == GridRole::Number || role == GridRole::Code;
+    int width = c.width > 0 ? c.width : measured ? 0 : GridDefaultColumnWidth;
     width = qMax(width, header_->captionWidth(column + 1));
     if (arrangement_.kind(column) == GridKind::Number)
         width = qMax(width, cellTextWidth(column));
-    if (arrangement_.role(column) == GridRole::Code)
+    if (role == GridRole::Code)
         width = qMax(width, codeTextWidth(column));
     return width;
 }

@@ -8,7 +8,10 @@
 #include "frame/GridTestKit.h"
 #include "invoice_upload/LomarSOu.h"
 #include "purchase_orders/FindTPOOrderU.h"
+#include "frame/GridModel.h"
+#include "purchase_orders/PODetailU.h"
 #include "purchase_orders/POU.h"
+#include "purchase_orders/SODetailU.h"
 #include "reports/DepositU.h"
 #include "reports/GrNoIrU.h"
 #include "reports/ReportBalanceU.h"
@@ -73,11 +76,18 @@ void writeProfiles(const QString &folder)
 }
 
 // What fails in a grid: a number or code column (or its total) outside the grid, a code cut.
-QStringList layoutFaults(const DataGrid &grid, const QString &name)
+// Where scrolling is allowed, a column outside is a fault only while free text could still
+// give up room.
+QStringList layoutFaults(const DataGrid &grid, const QString &name, bool mayScroll = false)
 {
     QStringList faults;
     const GridArrangement &a = grid.arrangement();
     const QHeaderView *header = grid.header();
+    bool freeTextLeft = false;
+    for (int c = 0; c < a.columnCount(); ++c)
+        if (a.role(c) == GridRole::FreeText && !header->isSectionHidden(c + 1)
+            && header->sectionSize(c + 1) > qMax(GridFreeTextMinimum, static_cast<const GridHeader *>(header)->captionWidth(c + 1)))
+            freeTextLeft = true;
     const int room = grid.view()->viewport()->width();
     const QFontMetrics cells(grid.view()->font()), footer(grid.footer()->font());
     const int margin = static_cast<GridTreeView *>(grid.view())->cellTextMargin();
@@ -87,7 +97,7 @@ QStringList layoutFaults(const DataGrid &grid, const QString &name)
             continue;
         const QString column = name + " \"" + a.columns().at(c).caption + '"';
         const int left = header->sectionViewportPosition(c + 1), width = header->sectionSize(c + 1);
-        if (left < 0 || left + width > room)
+        if ((left < 0 || left + width > room) && (!mayScroll || freeTextLeft))
             faults << QStringLiteral("%1 lies at %2..%3 of %4").arg(column).arg(left).arg(left + width).arg(room);
         for (int t = 0; t < a.totals().size(); ++t)
             if (a.totalColumn(t) == c && footer.horizontalAdvance(a.totalText(t)) + 7 > width)
@@ -127,14 +137,16 @@ class TestWindowLayout : public QObject {
     std::unique_ptr<TDBModule> db;
     test::RecordingSeam ui;
 
-    // The grids of a window with rows in them; fails when a search found nothing.
-    void check(QWidget &w, const QList<DataGrid *> &grids, const QString &name)
+    // The grids of a window with rows in them; fails when a search found nothing. Grids that
+    // may be empty (details) are checked when they hold rows.
+    void check(QWidget &w, const QList<DataGrid *> &grids, const QString &name, const QList<DataGrid *> &mayBeEmpty = {})
     {
         QVERIFY2(ui.errors.isEmpty(), qPrintable(ui.errors.join('\n')));
         QStringList faults;
-        for (DataGrid *g : grids) {
-            QVERIFY2(g->rowCount() > 0, qPrintable(name + ": no sample rows"));
-            faults += layoutFaults(*g, name + '/' + g->objectName());
+        for (DataGrid *g : grids + mayBeEmpty) {
+            QVERIFY2(g->rowCount() > 0 || mayBeEmpty.contains(g), qPrintable(name + '/' + g->objectName() + ": no sample rows"));
+            // A detail grid of many figures may need its scrollbar once free text is at its least.
+            faults += layoutFaults(*g, name + '/' + g->objectName(), mayBeEmpty.contains(g));
         }
         faults += labelFaults(w);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
@@ -189,6 +201,50 @@ private slots:
         ui.clear();
         test::searchRange(*w, QDate(2026, 1, 1), QDate(2026, 12, 20));
         check(*w, {w->listGrid()}, w->objectName());
+        if (w->detailGrids().isEmpty())
+            return;
+        w->showDetailsTab();
+        QVERIFY(test::settle(*w));
+        check(*w, {}, w->objectName(), w->detailGrids());
+    }
+
+    // The purchase-order view and the sale-order view of an answered order, from the list.
+    void detailViews()
+    {
+        QStringList checked;
+        ui.onModal = [&](QDialog *d) -> int {
+            d->show();
+            if (!QTest::qWaitForWindowExposed(d) || !test::settled())
+                return int(QDialog::Rejected);
+            for (DataGrid *g : d->findChildren<DataGrid *>()) {
+                if (g->rowCount() == 0)
+                    continue;
+                const QStringList faults = layoutFaults(*g, d->objectName() + '/' + g->objectName());
+                checked << (faults.isEmpty() ? d->objectName() : faults.join('\n'));
+            }
+            if (auto *p = qobject_cast<TPODetailForm *>(d)) {
+                p->BtnView->click();
+                test::settled();
+            }
+            d->hide();
+            return int(QDialog::Accepted);
+        };
+        auto w = test::openShown<TPOForm>();
+        QVERIFY(w);
+        QVERIFY(test::settle(*w));
+        test::searchRange(*w, QDate(2026, 1, 1), QDate(2026, 12, 20));
+        DataGrid *list = w->listGrid();
+        const int answered = list->arrangement().columnOfField("kr_saleorder");
+        int position = -1;
+        for (int p = 0; p < list->rowCount() && position < 0; ++p)
+            if (!list->arrangement().text(list->arrangement().rows().at(p), answered).isEmpty())
+                position = p;
+        QVERIFY2(position >= 0, "no answered order in the sample data");
+        list->view()->setCurrentIndex(list->model()->indexOfPosition(position, 1));
+        w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QVERIFY(test::settled());
+        ui.onModal = {};
+        QCOMPARE(checked, QStringList({"PODetailForm", "SODetailForm"}));
     }
 
     void lomarList()
@@ -202,6 +258,9 @@ private slots:
         QTest::mouseClick(w->cxButton3, Qt::LeftButton);
         QVERIFY(test::settle(*w));
         check(*w, {w->listGrid()}, w->objectName());
+        w->showDetailsTab();
+        QVERIFY(test::settle(*w));
+        check(*w, {}, w->objectName(), w->detailGrids());
     }
 
     void finder()
