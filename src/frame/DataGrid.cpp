@@ -372,21 +372,28 @@ int DataGrid::codeTextWidth(int column) const
     return needed + view_->cellTextMargin();
 }
 
-int DataGrid::fittedWidth(int column) const
+int DataGrid::neededWidth(int column) const
 {
-    const GridColumn &c = arrangement_.columns().at(column);
-    const GridRole role = arrangement_.role(column);
-    // A number or code without a designed width is as wide as it needs, no wider: the room
-    // goes to the columns that can use it.
-    const bool measured = role == GridRole::Number || role == GridRole::Code;
-    int width = c.width > 0 ? c.width : measured ? 0 : GridDefaultColumnWidth;
-    width = qMax(width, header_->captionWidth(column + 1));
+    int width = header_->captionWidth(column + 1);
     if (arrangement_.kind(column) == GridKind::Number)
         width = qMax(width, cellTextWidth(column));
-    if (role == GridRole::Code)
+    if (arrangement_.role(column) == GridRole::Code)
         width = qMax(width, codeTextWidth(column));
     return width;
 }
+
+// A number or code without a designed width is as wide as it needs, no wider: the room
+// goes to the columns that can use it.
+int DataGrid::designedWidth(int column) const
+{
+    const int declared = arrangement_.columns().at(column).width;
+    if (declared > 0)
+        return declared;
+    const GridRole role = arrangement_.role(column);
+    return role == GridRole::Number || role == GridRole::Code ? 0 : GridDefaultColumnWidth;
+}
+
+int DataGrid::fittedWidth(int column) const { return qMax(designedWidth(column), neededWidth(column)); }
 
 int DataGrid::freeTextMinimum(int column) const
 {
@@ -405,13 +412,22 @@ void DataGrid::fitColumnWidths(bool measure)
 {
     const int n = arrangement_.columnCount();
     if (measure || int(fitted_.size()) != n) {
-        fitted_.resize(n);
-        for (int c = 0; c < n; ++c)
-            fitted_[c] = fittedWidth(c);
+        fitted_.assign(n, 0);
+        needed_.assign(n, 0);
+        for (int c = 0; c < n; ++c) {
+            needed_[c] = neededWidth(c);
+            fitted_[c] = qMax(designedWidth(c), needed_[c]);
+        }
     }
     for (int c = 0; c < n; ++c) {
         const auto user = userWidths_.constFind(c);
-        setSectionWidth(c + 1, user != userWidths_.cend() ? *user : fitted_[c]);
+        int width = fitted_[c];
+        if (user != userWidths_.cend()) {
+            // A width the user set stays, except that a number or a code is never cut by it.
+            const GridRole role = arrangement_.role(c);
+            width = role == GridRole::Number || role == GridRole::Code ? qMax(*user, needed_[c]) : *user;
+        }
+        setSectionWidth(c + 1, width);
     }
     giveRoomToFigures();
 }

@@ -143,6 +143,8 @@ private:
     int cellTextWidth(int column) const;
     int totalsWidth(int column) const;
     int codeTextWidth(int column) const;
+    int neededWidth(int column) const;  // caption and, for numbers and codes, the widest text
+    int designedWidth(int column) const;
     int freeTextMinimum(int column) const;
     void giveRoomToFigures();
     void setSectionWidth(int section, int width);  // a width the grid sets, not the user
@@ -183,6 +185,7 @@ private:
     bool sizing_ = false;         // the grid itself is setting a width
     bool fitPending_ = false;     // loaded before the grid had its size
     std::vector<int> fitted_;     // each column's width after the last load, before sharing room
+    std::vector<int> needed_;     // and what it needs at least
 };
 
 } // namespace zel

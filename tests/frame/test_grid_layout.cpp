@@ -140,6 +140,22 @@ private slots:
         QCOMPARE(f->grid->rowCount(), 30);
     }
 
+    // A width the user sets never cuts a number: the next load widens it again.
+    void aNarrowedNumberIsNotCut()
+    {
+        auto f = open();
+        QVERIFY(f);
+        DataGrid &g = *f->grid;
+        g.header()->resizeSection(4, 20);
+        QVERIFY(widthOf(g, "amount") < 40);  // the header's least
+        ResultTable big = rows(3);
+        big.rows[1][3] = 123456789.25;
+        g.setResult(big);
+        const QFontMetrics fm(g.view()->font());
+        QVERIFY(widthOf(g, "amount") >= fm.horizontalAdvance(QStringLiteral("123,456,789.25")));
+        QVERIFY(widthOf(g, "amount") < 200);  // as wide as it needs, not the designed width
+    }
+
     void comesBackInTheNextWindow()
     {
         {
