@@ -114,7 +114,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         connect(header_, signal, footer_, [this] { footer_->update(); });
     // A width the user gives a column stays through new searches.
     connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (!sizing_ && !restoring_ && size > 0 && logical > 0 && logical <= arrangement_.columnCount()) {
+        if (header_->isUserAction() && !sizing_ && !restoring_ && size > 0 && logical > 0
+            && logical <= arrangement_.columnCount()) {
             userWidths_.insert(logical - 1, size);
             layoutChanged();
         }

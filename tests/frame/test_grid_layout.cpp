@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -72,6 +73,21 @@ QStringList visualFields(const DataGrid &g)
     return out;
 }
 
+// Drags the right edge of a section, as the user widens or narrows a column.
+void dragWidth(DataGrid &g, int logical, int width)
+{
+    QHeaderView *h = g.header();
+    const int y = h->height() / 2;
+    const QPoint from(h->sectionViewportPosition(logical) + h->sectionSize(logical) - 1, y);
+    const QPoint to(from.x() + width - h->sectionSize(logical), y);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, from);
+    for (const QPoint &at : {QPoint((from.x() + to.x()) / 2, y), to}) {
+        QMouseEvent move(QEvent::MouseMove, at, h->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(h->viewport(), &move);
+    }
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, to);
+}
+
 int widthOf(const DataGrid &g, const QString &field)
 {
     return g.header()->sectionSize(g.arrangement().columnOfField(field) + 1);
@@ -81,7 +97,7 @@ int widthOf(const DataGrid &g, const QString &field)
 // sorts by "amount" downwards.
 void arrange(DataGrid &g)
 {
-    g.header()->resizeSection(2, 260);
+    dragWidth(g, 2, 260);
     g.header()->moveSection(g.header()->visualIndex(4), 1);
     g.setColumnShown(2, false);
     g.groupBy(QStringLiteral("docno"));
@@ -129,6 +145,17 @@ private slots:
     }
     void init() { QFile::remove(GridLayoutStore::filePath()); }
 
+    // What the grid sets itself is no width of the user's.
+    void theGridsOwnWidthsAreNotTheUsers()
+    {
+        auto f = open();
+        QVERIFY(f);
+        f->grid->header()->resizeSection(2, 260);  // as Qt's own layout of the header may
+        f->grid->setResult(rows(3));
+        QCOMPARE(widthOf(*f->grid, "name"), 150);
+        QVERIFY(f->grid->currentLayout().columns.at(1).width == 0);
+    }
+
     void survivesANewSearch()
     {
         auto f = open();
@@ -146,7 +173,7 @@ private slots:
         auto f = open();
         QVERIFY(f);
         DataGrid &g = *f->grid;
-        g.header()->resizeSection(4, 20);
+        dragWidth(g, 4, 20);
         QVERIFY(widthOf(g, "amount") < 40);  // the header's least
         ResultTable big = rows(3);
         big.rows[1][3] = 123456789.25;
