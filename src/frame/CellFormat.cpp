@@ -103,6 +103,14 @@ bool toCents(double absValue, qint64 &cents)
 {
     if (!(absValue < 1e13))
         return false;
+    // Away from a half cent, rounding the value itself gives the same: the 15 digits move it
+    // by far less than the margin. Only near a half (2.675 is 2.67499999…) are its digits read.
+    const double scaled = absValue * 100;
+    const double whole = std::floor(scaled);
+    if (std::fabs(scaled - whole - 0.5) > 1e-9 * (scaled + 1)) {
+        cents = qint64(whole) + (scaled - whole > 0.5 ? 1 : 0);
+        return true;
+    }
     char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, absValue, std::chars_format::scientific, 14);
     qint64 digits = 0;
