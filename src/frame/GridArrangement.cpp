@@ -221,6 +221,50 @@ bool GridArrangement::isRawText(int column) const
     return f < 0 || table_.columns.at(f).type.id() == QMetaType::QString;
 }
 
+// Values whose texts hold every character a text of the column's numbers can hold, from the
+// column's own range: numbers without a negative show no minus, numbers under a thousand no
+// group separator (the largest value has the longest whole part, the smallest the most
+// decimals; a half brings the decimal point).
+QList<QVariant> GridArrangement::numberProbes(int field) const
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    double largest = 0, smallest = inf;
+    bool negative = false, nonFinite = false;
+    const int n = table_.rowCount();
+    for (int r = 0; r < n; ++r) {
+        const QVariant &v = table_.rows.at(r).at(field);
+        if (isEmptyValue(v) || !isNumberType(v.metaType().id()))
+            continue;  // another type is matched on its own text
+        const double d = v.toDouble();
+        if (!std::isfinite(d)) {
+            nonFinite = true;
+            continue;
+        }
+        negative = negative || d < 0;
+        const double a = std::fabs(d);
+        largest = std::max(largest, a);
+        if (a > 0)
+            smallest = std::min(smallest, a);
+    }
+    QList<double> sizes = {0.0, 0.5, largest};
+    if (smallest < inf)
+        sizes << smallest;
+    QList<QVariant> probes;
+    for (double d : std::as_const(sizes)) {
+        probes << QVariant(d);
+        if (negative)
+            probes << QVariant(-d);
+    }
+    if (largest < 9e18) {
+        probes << QVariant(qlonglong(std::ceil(largest)));
+        if (negative)
+            probes << QVariant(-qlonglong(std::ceil(largest)));
+    }
+    if (nonFinite)
+        probes << QVariant(inf) << QVariant(-inf) << QVariant(std::numeric_limits<double>::quiet_NaN());
+    return probes;
+}
+
 // False when the needle holds a character that no text of the column can hold: "น้ำ" is
 // never part of an amount or a date, so such columns need no texts for it.
 bool GridArrangement::mayShow(int column, const QString &needle) const
@@ -233,11 +277,7 @@ bool GridArrangement::mayShow(int column, const QString &needle) const
         const GridColumn &c = columns_.at(column);
         QList<QVariant> probes;
         if (isNumberType(type)) {
-            const double inf = std::numeric_limits<double>::infinity();
-            for (double d : {-1234567.891, 1234567.891, 0.0, 0.005, -0.005, 1e20, -1e20, inf, -inf,
-                             std::numeric_limits<double>::quiet_NaN()})
-                probes << QVariant(d);
-            probes << QVariant(qlonglong(-1234567890)) << QVariant(qlonglong(1234567890));
+            probes = numberProbes(f);
         } else if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
             // A leap year has every month and weekday name the format can show.
             for (QDate d(2000, 1, 1); d.year() == 2000; d = d.addDays(1))

@@ -93,6 +93,7 @@ private:
     bool continueTexts(int column, qint64 budgetNs) const;
     bool isRawText(int column) const;
     bool mayShow(int column, const QString &needle) const;
+    QList<QVariant> numberProbes(int field) const;
     static bool caseless(const QString &text);
 
     GridColumns declared_;
@@ -121,7 +122,8 @@ private:
     // Columns' texts while prepareFind() builds them a slice at a time.
     mutable std::vector<std::unique_ptr<std::vector<QString>>> pending_;
     // Per column: every character (case-folded) its display texts can hold, for columns
-    // of numbers and dates, whose texts come from a few patterns; empty when unknown.
+    // of numbers (from their range) and dates, whose texts come from a few patterns; empty
+    // when unknown.
     mutable std::vector<std::unique_ptr<QString>> alphabets_;
     // Per column of dates: the text of each day (or moment, where the time shows) met so far.
     mutable std::vector<QHash<double, QString>> dateTexts_;
