@@ -189,5 +189,18 @@ int main(int argc, char **argv)
     printTyped("find panel, typed at once after the load (no idle time), digits first:",
                typeInto(rows, columns, 0, digits + letters));
     printTyped("find panel, typed after 1 s of idle time, digits first:", typeInto(rows, columns, 1000, digits + letters));
+    // The first keystroke alone, on a fresh grid at once after the load, for the kinds of
+    // character a user starts with.
+    std::printf("find panel, the first keystroke at once after the load (goal at most 100 ms):\n");
+    double worst = 0;
+    for (const char *first : {"1", "0", "9", "-", ".", ",", "/", ":", "I", "G", "น", "ข", "x"}) {
+        const QList<Typed> one = typeInto(rows, columns, 0, {QString::fromUtf8(first)});
+        if (one.isEmpty())
+            return 1;
+        worst = std::max(worst, one.first().ms);
+        std::printf("  %-26s %8.1f ms (%d rows)\n", qPrintable(QStringLiteral("\"%1\"").arg(one.first().text)), one.first().ms,
+                    one.first().rows);
+    }
+    std::printf("  worst                      %8.1f ms\n", worst);
     return 0;
 }

@@ -81,7 +81,10 @@ run_test() {  # [--thai] name [args...]
   # regular-expression JIT, as zel.exe sets for itself: its per-thread stack crashed as a
   # worker thread ended.
   rm -f "$log"
-  (cd "$tests" && env "${locale[@]}" ZEL_TESTDB_DIR="$(winpath "$db")" WINEQT_QPA_PLATFORM=offscreen \
+  # The grid layouts a test saves go to a folder of its own, empty at the start.
+  rm -rf "$work/user-config/$name$label"; mkdir -p "$work/user-config/$name$label"
+  (cd "$tests" && env "${locale[@]}" ZEL_TESTDB_DIR="$(winpath "$db")" ZEL_CONFIG_DIR="$(winpath "$work/user-config/$name$label")" \
+     WINEQT_QPA_PLATFORM=offscreen \
      WINEQT_ENABLE_REGEXP_JIT=0 \
      timeout 300 "$wine" "$tests/$name.exe" -o "$(winpath "$log"),txt" "$@") >"$work/$name$label.wine.log" 2>&1 || rc=$?
   [[ -f "$log" ]] || { echo "no output from $name" > "$log"; rc=${rc/#0/1}; }

@@ -4,17 +4,99 @@
 
 #include <QDateTime>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 
 namespace zel {
 
 namespace {
 
-QLocale grouped(const QLocale &locale)
+// A copy of the locale with its number options changed allocates: a grid asks for it once a
+// cell, so the last one made is kept.
+const QLocale &grouped(const QLocale &locale)
 {
-    QLocale l = locale;
-    l.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return l;
+    thread_local QLocale source = QLocale::c();
+    thread_local QLocale made = QLocale::c();
+    thread_local bool any = false;
+    if (!any || source != locale) {
+        source = locale;
+        made = locale;
+        made.setNumberOptions(made.numberOptions() & ~QLocale::OmitGroupSeparator);
+        any = true;
+    }
+    return made;
+}
+
+// The symbols of an amount, and whether the locale groups every three digits as the plain
+// writer below does (a locale that groups otherwise, or writes digits beyond one code unit,
+// goes through QLocale).
+struct AmountSymbols {
+    QChar zero, group;
+    QString point;
+    bool plain = false;
+    // The currency's text around the amount, positive and negative; plainCurrency when the
+    // locale's currency shows two decimals in this way.
+    QString before, after, negBefore, negAfter;
+    bool plainCurrency = false;
+};
+
+QString plainAmount(qint64 cents, const AmountSymbols &s);
+
+const AmountSymbols &amountSymbols(const QLocale &locale)
+{
+    thread_local QLocale source = QLocale::c();
+    thread_local AmountSymbols made;
+    thread_local bool any = false;
+    if (!any || source != locale) {
+        source = locale;
+        any = true;
+        const QString zero = locale.zeroDigit(), group = locale.groupSeparator();
+        made = {};
+        if (zero.size() == 1 && group.size() == 1) {
+            made = {zero.at(0), group.at(0), locale.decimalPoint(), true};
+            const QLocale &l = grouped(locale);
+            for (qint64 probe : {qint64(1), qint64(12), qint64(1234), qint64(12345), qint64(1234567890123)})
+                if (plainAmount(probe * 100, made) != l.toString(probe) + made.point + zero + zero)
+                    made.plain = false;
+            const QString amount = plainAmount(123456789, made);
+            const QString positive = l.toCurrencyString(1234567.89), negative = l.toCurrencyString(-1234567.89);
+            const qsizetype at = positive.indexOf(amount), negAt = negative.indexOf(amount);
+            if (made.plain && at >= 0 && negAt >= 0 && positive.indexOf(amount, at + 1) < 0) {
+                made.before = positive.left(at);
+                made.after = positive.mid(at + amount.size());
+                made.negBefore = negative.left(negAt);
+                made.negAfter = negative.mid(negAt + amount.size());
+                made.plainCurrency = l.toCurrencyString(0.5) == made.before + plainAmount(50, made) + made.after;
+            }
+        }
+    }
+    return made;
+}
+
+// Thousands grouped by threes, two decimals, no sign.
+QString plainAmount(qint64 cents, const AmountSymbols &s)
+{
+    char16_t buf[40];
+    char16_t *end = buf + std::size(buf), *p = end;
+    const char16_t zero = s.zero.unicode();
+    qint64 whole = cents / 100;
+    const int fraction = int(cents % 100);
+    *--p = char16_t(zero + fraction % 10);
+    *--p = char16_t(zero + fraction / 10);
+    int digits = 0;
+    do {
+        if (digits && digits % 3 == 0)
+            *--p = s.group.unicode();
+        *--p = char16_t(zero + whole % 10);
+        whole /= 10;
+        ++digits;
+    } while (whole);
+    QString text;
+    text.reserve(int(end - p) + s.point.size());
+    text.append(reinterpret_cast<const QChar *>(p), end - p - 2);
+    text.append(s.point);
+    text.append(reinterpret_cast<const QChar *>(end - 2), 2);
+    return text;
 }
 
 // |value| in hundredths, rounded half away from zero at 15 significant digits.
@@ -23,6 +105,14 @@ bool toCents(double absValue, qint64 &cents)
 {
     if (!(absValue < 1e13))
         return false;
+    // Away from a half cent, rounding the value itself gives the same: the 15 digits move it
+    // by far less than the margin. Only near a half (2.675 is 2.67499999…) are its digits read.
+    const double scaled = absValue * 100;
+    const double whole = std::floor(scaled);
+    if (std::fabs(scaled - whole - 0.5) > 1e-9 * (scaled + 1)) {
+        cents = qint64(whole) + (scaled - whole > 0.5 ? 1 : 0);
+        return true;
+    }
     char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, absValue, std::chars_format::scientific, 14);
     qint64 digits = 0;
@@ -92,12 +182,17 @@ QString asStored(const QVariant &value, const QLocale &locale)
 
 QString formatAmount(double value, const QLocale &locale)
 {
-    const QLocale l = grouped(locale);
+    const QLocale &l = grouped(locale);
     if (!std::isfinite(value))
         return l.toString(value);
     qint64 cents = 0;
     if (!toCents(std::fabs(value), cents))
         return (value < 0 ? QStringLiteral("-") : QString()) + l.toString(std::fabs(value), 'f', 2);
+    if (const AmountSymbols &s = amountSymbols(locale); s.plain) {
+        // A value that rounds to zero shows no sign.
+        const QString text = plainAmount(cents, s);
+        return value < 0 && cents != 0 ? u'-' + text : text;
+    }
     const qint64 fraction = cents % 100;
     QString text = l.toString(cents / 100) + l.decimalPoint();
     if (fraction < 10)
@@ -123,7 +218,14 @@ QString formatCell(const QVariant &value, GridFormat format, const QString &empt
     }
     case GridFormat::Currency: {
         const double v = value.toDouble(&ok);
-        return ok ? grouped(locale).toCurrencyString(v) : value.toString();
+        if (!ok)
+            return value.toString();
+        qint64 cents = 0;
+        if (const AmountSymbols &s = amountSymbols(locale); s.plainCurrency && std::isfinite(v) && toCents(std::fabs(v), cents)) {
+            const bool negative = v < 0 && cents != 0;
+            return (negative ? s.negBefore : s.before) + plainAmount(cents, s) + (negative ? s.negAfter : s.after);
+        }
+        return grouped(locale).toCurrencyString(v);
     }
     case GridFormat::Integer: {
         const double v = value.toDouble(&ok);

@@ -3,6 +3,7 @@
 #include "base/Guard.h"
 #include "frame/CellFormat.h"
 #include "frame/DataGridWidgets.h"
+#include "frame/GridLayoutStore.h"
 #include "frame/GridModel.h"
 
 #include <QAction>
@@ -19,7 +20,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QResizeEvent>
 #include <QShortcut>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -109,6 +112,19 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     });
     for (auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
         connect(header_, signal, footer_, [this] { footer_->update(); });
+    // A width the user gives a column stays through new searches.
+    connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (header_->isUserAction() && !sizing_ && !restoring_ && size > 0 && logical > 0
+            && logical <= arrangement_.columnCount()) {
+            userWidths_.insert(logical - 1, size);
+            layoutChanged();
+        }
+    });
+    connect(header_, &QHeaderView::sectionMoved, this, [this] { layoutChanged(); });
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setInterval(300);
+    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveLayout(); });
+    view_->viewport()->installEventFilter(this);
     connect(header_, &QHeaderView::geometriesChanged, footer_, [this] { footer_->update(); });
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
     connect(view_->horizontalScrollBar(), &QScrollBar::rangeChanged, footer_, [this] { footer_->update(); });
@@ -156,6 +172,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 
 DataGrid::~DataGrid()
 {
+    if (saveTimer_.isActive())
+        saveLayout();
     // The children read the arrangement, a member that goes before QWidget deletes them.
     delete view_;
     delete footer_;
@@ -168,6 +186,18 @@ QHeaderView *DataGrid::header() const { return header_; }
 QWidget *DataGrid::groupPanel() const { return groupPanel_; }
 QWidget *DataGrid::footer() const { return footer_; }
 const GridColumns &DataGrid::columns() const { return arrangement_.columns(); }
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // The columns share out the room the grid has once it has it, and again when it changes.
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        guarded([&] {
+            const auto *resize = static_cast<QResizeEvent *>(event);
+            if (fitPending_ || resize->size().width() != resize->oldSize().width())
+                fitColumnWidths(false);
+        });
+    return QWidget::eventFilter(watched, event);
+}
 
 void DataGrid::changeEvent(QEvent *event)
 {
@@ -185,6 +215,8 @@ void DataGrid::setColumns(const GridColumns &columns)
         header_->setSortIndicator(-1, Qt::AscendingOrder);
     }
     expandedKeys_.clear();
+    userWidths_.clear();
+    userHidden_.clear();
     rearrange([&] { arrangement_.setColumns(columns); }, true);
     sectionCount_ = -1;
     applyColumnGeometry();
@@ -207,11 +239,11 @@ void DataGrid::applyColumnGeometry()
     header_->setSectionResizeMode(QHeaderView::Interactive);
     if (count > 0) {
         header_->setSectionResizeMode(0, QHeaderView::Fixed);
-        header_->resizeSection(0, GridIndicatorWidth);
+        setSectionWidth(0, GridIndicatorWidth);
     }
     const auto &cols = arrangement_.columns();
     for (int c = 0; c < cols.size(); ++c)
-        header_->resizeSection(c + 1, cols[c].width > 0 ? cols[c].width : GridDefaultColumnWidth);
+        setSectionWidth(c + 1, cols[c].width > 0 ? cols[c].width : GridDefaultColumnWidth);
     applyHiddenColumns();
     updateIndicatorWidth();
 }
@@ -320,20 +352,132 @@ int DataGrid::totalsWidth(int column) const
     return needed;
 }
 
-int DataGrid::fittedWidth(int column) const
+// A code is cut nowhere: its column takes its widest text. Codes are short and alike, so
+// only the texts of the greatest length are measured.
+int DataGrid::codeTextWidth(int column) const
 {
-    const GridColumn &c = arrangement_.columns().at(column);
-    int width = c.width > 0 ? c.width : GridDefaultColumnWidth;
-    width = qMax(width, header_->captionWidth(column + 1));
+    const auto &a = arrangement_;
+    const int n = a.table().rowCount();
+    int longest = 0;
+    for (int r = 0; r < n; ++r)
+        longest = qMax(longest, int(a.text(r, column).size()));
+    const QFontMetrics fm(view_->font());
+    int needed = 0, measured = 0;
+    for (int r = 0; r < n && measured < 256; ++r) {
+        const QString t = a.text(r, column);
+        if (t.size() + 2 >= longest) {
+            needed = qMax(needed, fm.horizontalAdvance(t));
+            ++measured;
+        }
+    }
+    return needed + view_->cellTextMargin();
+}
+
+int DataGrid::neededWidth(int column) const
+{
+    int width = header_->captionWidth(column + 1);
     if (arrangement_.kind(column) == GridKind::Number)
         width = qMax(width, cellTextWidth(column));
+    if (arrangement_.role(column) == GridRole::Code)
+        width = qMax(width, codeTextWidth(column));
     return width;
 }
 
-void DataGrid::fitColumnWidths()
+// A number or code without a designed width is as wide as it needs, no wider: the room
+// goes to the columns that can use it.
+int DataGrid::designedWidth(int column) const
 {
-    for (int c = 0; c < arrangement_.columnCount(); ++c)
-        header_->resizeSection(c + 1, fittedWidth(c));
+    const int declared = arrangement_.columns().at(column).width;
+    if (declared > 0)
+        return declared;
+    const GridRole role = arrangement_.role(column);
+    return role == GridRole::Number || role == GridRole::Code ? 0 : GridDefaultColumnWidth;
+}
+
+int DataGrid::fittedWidth(int column) const { return qMax(designedWidth(column), neededWidth(column)); }
+
+int DataGrid::freeTextMinimum(int column) const
+{
+    return qMax(GridFreeTextMinimum, header_->captionWidth(column + 1));
+}
+
+void DataGrid::setSectionWidth(int section, int width)
+{
+    const bool was = sizing_;
+    sizing_ = true;
+    header_->resizeSection(section, width);
+    sizing_ = was;
+}
+
+void DataGrid::fitColumnWidths(bool measure)
+{
+    const int n = arrangement_.columnCount();
+    if (measure || int(fitted_.size()) != n) {
+        fitted_.assign(n, 0);
+        needed_.assign(n, 0);
+        for (int c = 0; c < n; ++c) {
+            needed_[c] = neededWidth(c);
+            fitted_[c] = qMax(designedWidth(c), needed_[c]);
+        }
+    }
+    for (int c = 0; c < n; ++c) {
+        const auto user = userWidths_.constFind(c);
+        int width = fitted_[c];
+        if (user != userWidths_.cend()) {
+            // A width the user set stays, except that a number or a code is never cut by it.
+            const GridRole role = arrangement_.role(c);
+            width = role == GridRole::Number || role == GridRole::Code ? qMax(*user, needed_[c]) : *user;
+        }
+        setSectionWidth(c + 1, width);
+    }
+    giveRoomToFigures();
+}
+
+// When the columns are wider than the grid, free text gives up room, the widest first, down
+// to its minimum; only then does the horizontal scrollbar take over.
+void DataGrid::giveRoomToFigures()
+{
+    // Not laid out yet: done when the grid gets its size.
+    fitPending_ = !view_->isVisible();
+    if (fitPending_)
+        return;
+    int room = view_->viewport()->width();
+    if (!view_->verticalScrollBar()->isVisible() && rowCount() * GridRowHeight > view_->viewport()->height())
+        room -= view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
+    if (room <= 0)
+        return;
+    int used = 0;
+    QList<int> free;
+    for (int s = 0; s < header_->count(); ++s) {
+        if (header_->isSectionHidden(s))
+            continue;
+        used += header_->sectionSize(s);
+        if (s > 0 && arrangement_.role(s - 1) == GridRole::FreeText && !userWidths_.contains(s - 1))
+            free << s;
+    }
+    int excess = used - room;
+    while (excess > 0) {
+        int widest = -1, width = 0, next = 0;
+        for (int s : std::as_const(free)) {
+            const int w = header_->sectionSize(s);
+            if (w <= freeTextMinimum(s - 1))
+                continue;
+            if (w > width) {
+                next = qMax(next, width);
+                widest = s;
+                width = w;
+            } else {
+                next = qMax(next, w);
+            }
+        }
+        if (widest < 0)
+            return;
+        // Down to the next widest (or its minimum), so that the widest give up room together.
+        const int target = std::max({freeTextMinimum(widest - 1), next, width - excess});
+        const int cut = qMax(1, width - target);
+        setSectionWidth(widest, width - cut);
+        excess -= cut;
+    }
 }
 
 void DataGrid::updateIndicatorWidth()
@@ -345,7 +489,7 @@ void DataGrid::updateIndicatorWidth()
     if (footerVisible_)
         width = qMax(width, QFontMetrics(footer_->font()).horizontalAdvance(rowCountText()) + 4);
     if (header_->sectionSize(0) != width)
-        header_->resizeSection(0, width);
+        setSectionWidth(0, width);
 }
 
 QString DataGrid::rowCountText() const { return QString::number(rowCount()); }
@@ -354,12 +498,16 @@ void DataGrid::applyHiddenColumns()
 {
     if (model_->columnCount() == 0)
         return;
+    // Hiding and showing again resize the sections; the user did neither.
+    const bool was = sizing_;
+    sizing_ = true;
     view_->setColumnHidden(0, !indicator_);
     QSet<int> grouped;
     for (const auto &l : arrangement_.grouping())
         grouped.insert(l.column);
     for (int c = 0; c < arrangement_.columnCount(); ++c)
-        view_->setColumnHidden(c + 1, grouped.contains(c));
+        view_->setColumnHidden(c + 1, grouped.contains(c) || userHidden_.contains(c));
+    sizing_ = was;
 }
 
 void DataGrid::setRowIndicatorVisible(bool visible)
@@ -485,6 +633,7 @@ void DataGrid::restoreCurrent(int sourceRow)
 void DataGrid::setLevels(const QList<GridArrangement::GroupLevel> &levels)
 {
     rearrange([&] { arrangement_.setGrouping(levels); });
+    layoutChanged();
 }
 
 void DataGrid::groupByColumn(int column, int level)
@@ -560,6 +709,7 @@ void DataGrid::onSortIndicatorChanged(int section, Qt::SortOrder order)
             return;
         }
         rearrange([&] { arrangement_.setSort(section < 0 ? -1 : section - 1, order); });
+        layoutChanged();
     });
 }
 
@@ -705,7 +855,145 @@ QMenu *DataGrid::createContextMenu(QWidget *parent)
     menu->addAction(copyAction_);
     for (QAction *a : std::as_const(contextActions_))
         menu->addAction(a);
+    menu->addSeparator();
+    QMenu *shown = menu->addMenu(QStringLiteral("คอลัมน์ที่แสดง"));
+    shown->setObjectName(QStringLiteral("GridColumnsMenu"));
+    for (int c = 0; c < arrangement_.columnCount(); ++c) {
+        QAction *a = shown->addAction(arrangement_.columns().at(c).caption);
+        a->setCheckable(true);
+        a->setChecked(!userHidden_.contains(c));
+        connect(a, &QAction::toggled, this, [this, c](bool on) { guarded([&] { setColumnShown(c, on); }); });
+    }
+    QAction *reset = menu->addAction(QStringLiteral("คืนค่าเริ่มต้น"));
+    reset->setObjectName(QStringLiteral("GridResetLayout"));
+    connect(reset, &QAction::triggered, this, [this] { guarded([&] { resetLayout(); }); });
     return menu;
+}
+
+// ---- the layout the user gives the grid
+
+void DataGrid::setColumnShown(int column, bool shown)
+{
+    if (column < 0 || column >= arrangement_.columnCount())
+        return;
+    if (shown)
+        userHidden_.remove(column);
+    else
+        userHidden_.insert(column);
+    applyHiddenColumns();
+    footer_->update();
+    layoutChanged();
+}
+
+bool DataGrid::isColumnShown(int column) const { return !userHidden_.contains(column); }
+
+QString DataGrid::layoutKey() const
+{
+    const QString own = objectName(), in = window() ? window()->objectName() : QString();
+    return own.isEmpty() || in.isEmpty() ? QString() : in + u'/' + own;
+}
+
+GridLayout DataGrid::currentLayout() const
+{
+    GridLayout l;
+    const auto &cols = arrangement_.columns();
+    for (int v = 0; v < header_->count(); ++v) {
+        const int logical = header_->logicalIndex(v);
+        if (logical <= 0 || logical > cols.size())
+            continue;
+        const int c = logical - 1;
+        l.columns.append({cols.at(c).field, userWidths_.value(c, 0), userHidden_.contains(c)});
+    }
+    for (const auto &level : arrangement_.grouping())
+        l.grouping.append({cols.at(level.column).field, level.order == Qt::DescendingOrder});
+    if (arrangement_.sortColumn() >= 0)
+        l.sort = GridLayout::Level{cols.at(arrangement_.sortColumn()).field, arrangement_.sortOrder() == Qt::DescendingOrder};
+    return l;
+}
+
+void DataGrid::applyLayout(const GridLayout &layout)
+{
+    restoring_ = true;
+    userWidths_.clear();
+    userHidden_.clear();
+    // A column the layout names that the grid no longer has is passed over; one the layout does
+    // not know keeps its designed place after those it orders.
+    int visual = 1;
+    for (const GridLayout::Column &saved : layout.columns) {
+        const int c = arrangement_.columnOfField(saved.field);
+        if (c < 0)
+            continue;
+        header_->moveSection(header_->visualIndex(c + 1), visual++);
+        if (saved.width > 0)
+            userWidths_.insert(c, saved.width);
+        if (saved.hidden)
+            userHidden_.insert(c);
+    }
+    QList<GridArrangement::GroupLevel> levels;
+    for (const GridLayout::Level &g : layout.grouping)
+        if (const int c = arrangement_.columnOfField(g.field); c >= 0)
+            levels.append({c, g.descending ? Qt::DescendingOrder : Qt::AscendingOrder});
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    if (layout.sort)
+        if (const int c = arrangement_.columnOfField(layout.sort->field); c >= 0) {
+            sortColumn = c;
+            sortOrder = layout.sort->descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+        }
+    {
+        const QSignalBlocker block(header_);
+        header_->setSortIndicator(sortColumn < 0 ? -1 : sortColumn + 1, sortOrder);
+    }
+    rearrange([&] {
+        arrangement_.setGrouping(levels);
+        arrangement_.setSort(sortColumn, sortOrder);
+    });
+    fitColumnWidths(false);
+    restoring_ = false;
+}
+
+void DataGrid::resetLayout()
+{
+    restoring_ = true;
+    for (int logical = 1; logical < header_->count(); ++logical)
+        header_->moveSection(header_->visualIndex(logical), logical);
+    restoring_ = false;
+    applyLayout({});
+    saveTimer_.stop();
+    if (const QString key = layoutKey(); !key.isEmpty())
+        GridLayoutStore::remove(key);
+}
+
+void DataGrid::layoutChanged()
+{
+    if (!restoring_ && layoutLoaded_)
+        saveTimer_.start();
+}
+
+// A layout that cannot be written costs the user nothing but its keeping: the grid goes on.
+void DataGrid::saveLayout()
+{
+    saveTimer_.stop();
+    const QString key = layoutKey();
+    if (key.isEmpty())
+        return;
+    try {
+        GridLayoutStore::save(key, currentLayout());
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
+}
+
+void DataGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (layoutLoaded_)
+        return;
+    // The window's and the grid's names are set by the time it first shows.
+    layoutLoaded_ = true;
+    if (const QString key = layoutKey(); !key.isEmpty())
+        if (const auto saved = GridLayoutStore::load(key))
+            guarded([&] { applyLayout(*saved); });
 }
 
 void DataGrid::exportTo(const QString &path) const { exportGrid(arrangement_, exportColumns(), footerVisible_, path); }

@@ -3,8 +3,11 @@
 #include "frame/GridArrangement.h"
 #include "frame/GridColumn.h"
 #include "frame/GridExport.h"
+#include "frame/GridLayoutStore.h"
 
+#include <QHash>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -94,6 +97,17 @@ public:
     void addContextMenuAction(QAction *action);
     QMenu *createContextMenu(QWidget *parent);  // the caller owns it
 
+    // The layout the user gives the grid (widths set by hand, order, hidden columns, grouping,
+    // sort) stays through new searches and, for a grid named inside a named window, between
+    // runs (GridLayoutStore): loaded when the grid first shows, saved as it changes.
+    // "คืนค่าเริ่มต้น" in the context menu brings back the designed layout.
+    void setColumnShown(int column, bool shown);  // by declared column number
+    bool isColumnShown(int column) const;
+    GridLayout currentLayout() const;
+    void applyLayout(const GridLayout &layout);
+    void resetLayout();
+    QString layoutKey() const;  // "window/grid", empty when either has no name
+
     // What the row indicator's footer cell shows: the number of data rows shown.
     QString rowCountText() const;
     // The width a column needs after the last load: its declared width at least, never
@@ -118,13 +132,24 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rearrange(const std::function<void()> &change, bool toFirstRow = false);
     void applyColumnGeometry();
-    void fitColumnWidths();
+    // Widths after a load (measure) or with the last load's measures when the room changes.
+    void fitColumnWidths(bool measure = true);
     int cellTextWidth(int column) const;
     int totalsWidth(int column) const;
+    int codeTextWidth(int column) const;
+    int neededWidth(int column) const;  // caption and, for numbers and codes, the widest text
+    int designedWidth(int column) const;
+    int freeTextMinimum(int column) const;
+    void giveRoomToFigures();
+    void setSectionWidth(int section, int width);  // a width the grid sets, not the user
+    void layoutChanged();
+    void saveLayout();
     void updateIndicatorWidth();
     void applyHiddenColumns();
     void restoreExpanded();
@@ -152,6 +177,15 @@ private:
     QList<QAction *> contextActions_;
     QAction *copyAction_ = nullptr;
     std::vector<QString> keys_;  // of the current groups
+    QHash<int, int> userWidths_;  // declared column -> width the user gave it
+    QSet<int> userHidden_;        // declared columns the user hid
+    bool restoring_ = false;      // a layout is being applied, not made by the user
+    bool layoutLoaded_ = false;   // the saved layout was looked for (at the first show)
+    QTimer saveTimer_;
+    bool sizing_ = false;         // the grid itself is setting a width
+    bool fitPending_ = false;     // loaded before the grid had its size
+    std::vector<int> fitted_;     // each column's width after the last load, before sharing room
+    std::vector<int> needed_;     // and what it needs at least
 };
 
 } // namespace zel

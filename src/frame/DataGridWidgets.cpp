@@ -218,6 +218,7 @@ void GridHeader::mousePressEvent(QMouseEvent *event)
             pressPos_ = event->position();
         }
     }
+    const UserAction by(userAction_);
     QHeaderView::mousePressEvent(event);
 }
 
@@ -231,13 +232,21 @@ void GridHeader::mouseMoveEvent(QMouseEvent *event)
         emit sectionDraggedOut(section);
         return;
     }
+    const UserAction by(userAction_);
     QHeaderView::mouseMoveEvent(event);
 }
 
 void GridHeader::mouseReleaseEvent(QMouseEvent *event)
 {
     pressed_ = -1;
+    const UserAction by(userAction_);
     QHeaderView::mouseReleaseEvent(event);
+}
+
+void GridHeader::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const UserAction by(userAction_);
+    QHeaderView::mouseDoubleClickEvent(event);
 }
 
 // Ends the header's own handling of the press without moving the section or counting a

@@ -18,6 +18,7 @@ constexpr int GridRowHeight = 20;
 constexpr int GridIndicatorWidth = 16;
 constexpr int GridDefaultColumnWidth = 100;
 constexpr int GridGroupIndent = 18;
+constexpr int GridFreeTextMinimum = 80;  // free text narrower than this says too little
 
 // Cells of one fixed height, with grid lines; the indicator column is drawn by the view.
 class GridDelegate : public QStyledItemDelegate {
@@ -62,6 +63,9 @@ public:
     void setDragOutEnabled(bool on) { dragOut_ = on; }
     // The width a section needs to show its caption whole, sort indicator included.
     int captionWidth(int logicalIndex) const { return sectionSizeFromContents(logicalIndex).width(); }
+    // True while the header handles the user's mouse: a section resized or moved then is the
+    // user's doing, not the grid's or Qt's own.
+    bool isUserAction() const { return userAction_; }
 
 signals:
     void sectionDraggedOut(int logicalIndex);
@@ -70,8 +74,18 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    struct UserAction {
+        explicit UserAction(bool &flag) : flag_(flag), was_(flag) { flag_ = true; }
+        ~UserAction() { flag_ = was_; }
+        UserAction(const UserAction &) = delete;
+        UserAction &operator=(const UserAction &) = delete;
+        bool &flag_;
+        bool was_;
+    };
+    bool userAction_ = false;
     void cancelPress();
     bool dragOut_ = false;
     int pressed_ = -1;

@@ -107,7 +107,6 @@ TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
     labelLine_ = new QHBoxLayout;
     sourceLine_ = new QLabel(Project);
     sourceLine_->setObjectName(QStringLiteral("SourceLine"));
-    sourceLine_->setAccessibleName(QStringLiteral("แหล่งข้อมูล"));
     sourceLine_->setStyleSheet(QStringLiteral("background: transparent; color: #0b3d91;"));
     sourceLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     sourceLine_->hide();
@@ -403,6 +402,8 @@ void TDocumentFrame::listGridDoubleClick(int) { showDetailsTab(); }
 void TDocumentFrame::setSourceLine(const QString &text)
 {
     sourceLine_->setText(text);
+    // Read as it shows: a name of its own would hide the database from a screen reader.
+    sourceLine_->setAccessibleName(text);
     sourceLine_->setVisible(!text.isEmpty());
 }
 

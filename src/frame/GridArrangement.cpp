@@ -108,6 +108,23 @@ void GridArrangement::bindFields()
     pending_.resize(columns_.size());
     alphabets_.clear();
     alphabets_.resize(columns_.size());
+    dateTexts_.clear();
+    dateTexts_.resize(columns_.size());
+}
+
+GridRole GridArrangement::role(int column) const
+{
+    const GridRole declared = columns_.at(column).role;
+    if (declared != GridRole::Auto)
+        return declared;
+    switch (kinds_.at(column)) {
+    case GridKind::Number:
+        return GridRole::Number;
+    case GridKind::Date:
+        return GridRole::Fixed;
+    default:
+        return GridRole::FreeText;
+    }
 }
 
 QVariant GridArrangement::value(int sourceRow, int column) const
@@ -126,8 +143,22 @@ QString GridArrangement::text(int sourceRow, int column) const
 {
     if (const auto &cache = textCache_[column])
         return (*cache)[sourceRow];
+    if (const auto &built = pending_[column]; built && sourceRow < int(built->size()))
+        return (*built)[sourceRow];
     const GridColumn &c = columns_.at(column);
-    return formatCell(value(sourceRow, column), c.format, c.emptyText, locale_);
+    const QVariant v = value(sourceRow, column);
+    const int type = v.metaType().id();
+    if ((type == QMetaType::QDate || type == QMetaType::QDateTime) && !isEmptyValue(v)) {
+        // A column of dates holds few days, each written the same: each is formatted once
+        // and its text shared.
+        const double key = c.format == GridFormat::Date ? std::floor(dateKey(v) / 86400000.0) : dateKey(v);
+        auto &memo = dateTexts_[column];
+        auto it = memo.constFind(key);
+        if (it == memo.cend())
+            it = memo.insert(key, formatCell(v, c.format, c.emptyText, locale_));
+        return *it;
+    }
+    return formatCell(v, c.format, c.emptyText, locale_);
 }
 
 const std::vector<QString> &GridArrangement::texts(int column) const
@@ -190,6 +221,50 @@ bool GridArrangement::isRawText(int column) const
     return f < 0 || table_.columns.at(f).type.id() == QMetaType::QString;
 }
 
+// Values whose texts hold every character a text of the column's numbers can hold, from the
+// column's own range: numbers without a negative show no minus, numbers under a thousand no
+// group separator (the largest value has the longest whole part, the smallest the most
+// decimals; a half brings the decimal point).
+QList<QVariant> GridArrangement::numberProbes(int field) const
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    double largest = 0, smallest = inf;
+    bool negative = false, nonFinite = false;
+    const int n = table_.rowCount();
+    for (int r = 0; r < n; ++r) {
+        const QVariant &v = table_.rows.at(r).at(field);
+        if (isEmptyValue(v) || !isNumberType(v.metaType().id()))
+            continue;  // another type is matched on its own text
+        const double d = v.toDouble();
+        if (!std::isfinite(d)) {
+            nonFinite = true;
+            continue;
+        }
+        negative = negative || d < 0;
+        const double a = std::fabs(d);
+        largest = std::max(largest, a);
+        if (a > 0)
+            smallest = std::min(smallest, a);
+    }
+    QList<double> sizes = {0.0, 0.5, largest};
+    if (smallest < inf)
+        sizes << smallest;
+    QList<QVariant> probes;
+    for (double d : std::as_const(sizes)) {
+        probes << QVariant(d);
+        if (negative)
+            probes << QVariant(-d);
+    }
+    if (largest < 9e18) {
+        probes << QVariant(qlonglong(std::ceil(largest)));
+        if (negative)
+            probes << QVariant(-qlonglong(std::ceil(largest)));
+    }
+    if (nonFinite)
+        probes << QVariant(inf) << QVariant(-inf) << QVariant(std::numeric_limits<double>::quiet_NaN());
+    return probes;
+}
+
 // False when the needle holds a character that no text of the column can hold: "น้ำ" is
 // never part of an amount or a date, so such columns need no texts for it.
 bool GridArrangement::mayShow(int column, const QString &needle) const
@@ -202,11 +277,7 @@ bool GridArrangement::mayShow(int column, const QString &needle) const
         const GridColumn &c = columns_.at(column);
         QList<QVariant> probes;
         if (isNumberType(type)) {
-            const double inf = std::numeric_limits<double>::infinity();
-            for (double d : {-1234567.891, 1234567.891, 0.0, 0.005, -0.005, 1e20, -1e20, inf, -inf,
-                             std::numeric_limits<double>::quiet_NaN()})
-                probes << QVariant(d);
-            probes << QVariant(qlonglong(-1234567890)) << QVariant(qlonglong(1234567890));
+            probes = numberProbes(f);
         } else if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
             // A leap year has every month and weekday name the format can show.
             for (QDate d(2000, 1, 1); d.year() == 2000; d = d.addDays(1))
@@ -296,6 +367,16 @@ void GridArrangement::setFindText(const QString &text)
     arrange();
 }
 
+// True when no character of the text has another case: a case-sensitive search then finds
+// exactly what a case-insensitive one does, much faster (digits, Thai, punctuation).
+bool GridArrangement::caseless(const QString &text)
+{
+    for (const QChar ch : text)
+        if (ch.toUpper() != ch || ch.toLower() != ch || ch.toCaseFolded() != ch)
+            return false;
+    return true;
+}
+
 void GridArrangement::filter(bool narrowing)
 {
     const int n = table_.rowCount();
@@ -312,29 +393,36 @@ void GridArrangement::filter(bool narrowing)
         std::iota(candidates.begin(), candidates.end(), 0);
     }
     // Per column, how a row is matched: text fields on their values, columns that cannot
-    // show the needle not at all, the rest on their display texts.
+    // show the needle not at all, the rest on their display texts: the column's texts where
+    // they are built, else the row's text made when a row gets that far (most rows match an
+    // earlier column and never need it).
     struct Probe {
         int column;
         int field;
-        enum { Raw, Never, Texts } how;
+        enum { Raw, Never, Texts, Lazy } how;
         const std::vector<QString> *texts = nullptr;
         bool emptyMatches = false;
     };
+    const Qt::CaseSensitivity cs = caseless(findText_) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     std::vector<Probe> probes;
     for (int c = 0; c < columns_.size(); ++c) {
-        Probe p{c, fields_.at(c), Probe::Texts};
-        p.emptyMatches = columns_.at(c).emptyText.contains(findText_, Qt::CaseInsensitive);
+        Probe p{c, fields_.at(c), Probe::Lazy};
+        p.emptyMatches = columns_.at(c).emptyText.contains(findText_, cs);
         if (isRawText(c))
             p.how = Probe::Raw;
         else if (!mayShow(c, findText_))
             p.how = Probe::Never;
-        else
-            p.texts = &texts(c);
+        else if (textCache_[c]) {
+            p.how = Probe::Texts;
+            p.texts = textCache_[c].get();
+        }
         probes.push_back(p);
     }
-    auto matches = [this](const Probe &p, int r) {
+    auto matches = [this, cs](const Probe &p, int r) {
         if (p.how == Probe::Texts)
-            return (*p.texts)[r].contains(findText_, Qt::CaseInsensitive);
+            return (*p.texts)[r].contains(findText_, cs);
+        if (p.how == Probe::Lazy)
+            return text(r, p.column).contains(findText_, cs);
         if (p.field < 0)
             return p.emptyMatches;
         const QVariant &v = table_.rows.at(r).at(p.field);
@@ -342,10 +430,10 @@ void GridArrangement::filter(bool narrowing)
             return p.emptyMatches;
         const int type = v.metaType().id();
         if (p.how == Probe::Raw && type == QMetaType::QString)
-            return static_cast<const QString *>(v.constData())->contains(findText_, Qt::CaseInsensitive);
+            return static_cast<const QString *>(v.constData())->contains(findText_, cs);
         if (p.how == Probe::Never && (isNumberType(type) || type == QMetaType::QDate || type == QMetaType::QDateTime))
             return false;
-        return text(r, p.column).contains(findText_, Qt::CaseInsensitive);  // a value of another type
+        return text(r, p.column).contains(findText_, cs);  // a value of another type
     };
     QList<int> kept;
     for (int r : std::as_const(candidates)) {

@@ -3,6 +3,7 @@
 #include "frame/GridColumn.h"
 
 #include <QCollatorSortKey>
+#include <QHash>
 #include <QLocale>
 #include <QList>
 #include <memory>
@@ -44,6 +45,8 @@ public:
     int columnOfField(const QString &field) const;
 
     GridKind kind(int column) const { return kinds_.at(column); }
+    // The column's role with Auto resolved from its kind.
+    GridRole role(int column) const;
     QVariant value(int sourceRow, int column) const;
     QString text(int sourceRow, int column) const;
     // The text a value would show in the column.
@@ -90,6 +93,8 @@ private:
     bool continueTexts(int column, qint64 budgetNs) const;
     bool isRawText(int column) const;
     bool mayShow(int column, const QString &needle) const;
+    QList<QVariant> numberProbes(int field) const;
+    static bool caseless(const QString &text);
 
     GridColumns declared_;
     GridColumns columns_;      // declared, or every field when none are
@@ -117,8 +122,11 @@ private:
     // Columns' texts while prepareFind() builds them a slice at a time.
     mutable std::vector<std::unique_ptr<std::vector<QString>>> pending_;
     // Per column: every character (case-folded) its display texts can hold, for columns
-    // of numbers and dates, whose texts come from a few patterns; empty when unknown.
+    // of numbers (from their range) and dates, whose texts come from a few patterns; empty
+    // when unknown.
     mutable std::vector<std::unique_ptr<QString>> alphabets_;
+    // Per column of dates: the text of each day (or moment, where the time shows) met so far.
+    mutable std::vector<QHash<double, QString>> dateTexts_;
 };
 
 } // namespace zel

@@ -21,6 +21,12 @@ enum class GridKind { Auto, Text, Number, Date };
 // Emphasis: cells in bold red on the button-face colour, the caption in bold.
 enum class GridStyle { Normal, Emphasis };
 
+// What a column gives up when the grid is narrow. Numbers (with their totals) and codes or
+// document numbers always show whole; free text (descriptions, names) gives up room first and
+// elides, its whole text in the tooltip; fixed columns keep their widths. Auto: a number
+// column is Number, a date Fixed, any other text FreeText.
+enum class GridRole { Auto, Code, Number, FreeText, Fixed };
+
 // One column of a grid, as a window declares it, e.g.
 //   {"totalamount", "ยอดรวม", 98, GridFormat::Amount}  or  {.field = "docno", .caption = "เลขที่เอกสาร"}
 struct GridColumn {
@@ -31,8 +37,18 @@ struct GridColumn {
     QString emptyText{};       // shown for an empty value, e.g. "0"
     GridKind kind = GridKind::Auto;
     GridStyle style = GridStyle::Normal;
+    GridRole role = GridRole::Auto;
     QString emphasisWhen{};    // with Emphasis: only rows whose value of this field is true
 };
+
+// A column of codes or document numbers, which never shows cut.
+inline GridColumn codeColumn(GridColumn column)
+{
+    column.role = GridRole::Code;
+    if (column.kind == GridKind::Auto)
+        column.kind = GridKind::Text;
+    return column;
+}
 
 // A footer total: the sum of one field over the rows shown, written under a column
 // (which need not show that field), always as "#,##0.00".

@@ -142,6 +142,11 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         if (column < 0)
             return role == Qt::AccessibleTextRole ? QVariant(QString::number(n.id + 1)) : QVariant();
         return a_.text(a_.rows().at(n.id), column);
+    case Qt::ToolTipRole:
+        // Free text gives up room first and may show cut: its whole text on pointing.
+        if (!n.group && column >= 0 && a_.role(column) == GridRole::FreeText)
+            return a_.text(a_.rows().at(n.id), column);
+        return {};
     case Qt::TextAlignmentRole:
         if (!n.group && column >= 0 && a_.kind(column) == GridKind::Number)
             return int(Qt::AlignRight | Qt::AlignVCenter);

@@ -52,6 +52,8 @@ WindowWork::~WindowWork()
 void WindowWork::setStatus(const QString &text)
 {
     status_->setText(text);
+    // What the work does is read as it shows, after the line's name.
+    status_->setAccessibleDescription(text);
     status_->setVisible(!text.isEmpty());
 }
 

@@ -5,6 +5,7 @@ target_sources(zel_core PRIVATE
   frame/CellFormat.h frame/CellFormat.cpp
   frame/DateStyle.h frame/DateStyle.cpp
   frame/GridArrangement.h frame/GridArrangement.cpp
+  frame/GridLayoutStore.h frame/GridLayoutStore.cpp
   frame/ExportSink.h
   frame/GridExport.h frame/GridExport.cpp
   frame/XlsExportSink.h frame/XlsExportSink.cpp)

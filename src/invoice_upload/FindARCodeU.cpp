@@ -38,7 +38,7 @@ TFindARCodeForm::TFindARCodeForm(QWidget *parent) : QDialog(parent)
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setAccessibleName(QStringLiteral("ลูกหนี้"));
     cxGrid1->setColumns({
-        {QStringLiteral("Code"), QStringLiteral("รหัส"), 94, GridFormat::AsStored, {}, GridKind::Text},
+        codeColumn({QStringLiteral("Code"), QStringLiteral("รหัส"), 94}),
         {QStringLiteral("Name1"), QStringLiteral("ชื่อ"), 275},
     });
     cxGrid1->setFindPanelVisible(true);

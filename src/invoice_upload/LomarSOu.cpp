@@ -66,9 +66,9 @@ private:
 GridColumns TLomarSOForm::listColumns()
 {
     return {
-        {QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 78, GridFormat::AsStored, {}, GridKind::Text},
+        codeColumn({QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 78}),
         {QStringLiteral("docdate"), QStringLiteral("วันที่เอกสาร"), 83, GridFormat::Date},
-        {QStringLiteral("arcode"), QStringLiteral("รหัสลูกหนี้"), 63, GridFormat::AsStored, {}, GridKind::Text},
+        codeColumn({QStringLiteral("arcode"), QStringLiteral("รหัสลูกหนี้"), 63}),
         {QStringLiteral("description"), QStringLiteral("คำอธิบาย"), 247},
         {QStringLiteral("totalamount"), QStringLiteral("ยอดรวม"), 98, GridFormat::Amount},
     };
@@ -77,15 +77,15 @@ GridColumns TLomarSOForm::listColumns()
 GridColumns TLomarSOForm::detailColumns()
 {
     return {
-        {QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 95, GridFormat::AsStored, {}, GridKind::Text},
+        codeColumn({QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 95}),
         {QStringLiteral("docdate"), QStringLiteral("วันที่เอกสาร"), 0, GridFormat::Date},
-        {QStringLiteral("itemcode"), QStringLiteral("รหัสสินค้า"), 85, GridFormat::AsStored, {}, GridKind::Text},
+        codeColumn({QStringLiteral("itemcode"), QStringLiteral("รหัสสินค้า"), 85}),
         {QStringLiteral("itemname"), QStringLiteral("ชื่อสินค้า"), 150},
         {QStringLiteral("qty"), QStringLiteral("จำนวน"), 50},
         {QStringLiteral("price"), QStringLiteral("ราคา"), 0},
         {QStringLiteral("discount"), QStringLiteral("ส่วนลด"), 0},
         {QStringLiteral("amount"), QStringLiteral("มูลค่ารวม"), 0, GridFormat::Amount},
-        {QStringLiteral("arcode"), QStringLiteral("รหัสลูกหนี้"), 0, GridFormat::AsStored, {}, GridKind::Text},
+        codeColumn({QStringLiteral("arcode"), QStringLiteral("รหัสลูกหนี้"), 0}),
     };
 }
 

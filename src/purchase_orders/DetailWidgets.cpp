@@ -38,7 +38,7 @@ QPushButton *pushButton(const char *name, const QString &text, QWidget *parent)
 GridColumns detailLineColumns()
 {
     return {
-        {QStringLiteral("itemcode"), QStringLiteral("รหัสสินค้า"), 85},
+        codeColumn({QStringLiteral("itemcode"), QStringLiteral("รหัสสินค้า"), 85}),
         {QStringLiteral("itemname"), QStringLiteral("ชื่อสินค้า"), 315},
         {QStringLiteral("qty"), QStringLiteral("จำนวน"), 50},
         {QStringLiteral("price"), QStringLiteral("ราคา")},

@@ -25,9 +25,9 @@ TFinTPOOrderForm *FinTPOOrderForm = nullptr;
 GridColumns TFinTPOOrderForm::columns()
 {
     return {
-        {QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 78},
+        codeColumn({QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 78}),
         {QStringLiteral("Docdate"), QStringLiteral("วันที่เอกสาร"), 83, GridFormat::Date},
-        {QStringLiteral("OrderToArCode"), QStringLiteral("รหัสเจ้าหนี้"), 63},
+        codeColumn({QStringLiteral("OrderToArCode"), QStringLiteral("รหัสเจ้าหนี้"), 63}),
         {QStringLiteral("MyDescription"), QStringLiteral("คำอธิบาย"), 247},
         {QStringLiteral("TotalAmount"), QStringLiteral("ยอดรวม"), 98, GridFormat::Amount},
     };
@@ -36,15 +36,15 @@ GridColumns TFinTPOOrderForm::columns()
 GridColumns TFinTPOOrderForm::lineColumns()
 {
     return {
-        {QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 95},
+        codeColumn({QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 95}),
         {QStringLiteral("Docdate"), QStringLiteral("วันที่เอกสาร"), 0, GridFormat::Date},
-        {QStringLiteral("ItemCode"), QStringLiteral("รหัสสินค้า"), 85},
+        codeColumn({QStringLiteral("ItemCode"), QStringLiteral("รหัสสินค้า"), 85}),
         {QStringLiteral("ItemName"), QStringLiteral("ชื่อสินค้า"), 150},
         {QStringLiteral("Qty"), QStringLiteral("จำนวน"), 50},
         {QStringLiteral("Price"), QStringLiteral("ราคา")},
         {QStringLiteral("DiscountAmount"), QStringLiteral("ส่วนลด")},
         {QStringLiteral("Amount"), QStringLiteral("มูลค่ารวม"), 0, GridFormat::Amount},
-        {QStringLiteral("APCode"), QStringLiteral("รหัสเจ้าหนี้")},
+        codeColumn({QStringLiteral("APCode"), QStringLiteral("รหัสเจ้าหนี้")}),
     };
 }
 

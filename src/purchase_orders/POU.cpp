@@ -29,11 +29,11 @@ GridColumns TPOForm::columns()
         {.field = po_state::waitedField, .caption = QStringLiteral("รอมา"), .width = 70, .kind = GridKind::Text,
          .style = GridStyle::Emphasis, .emphasisWhen = po_state::flaggedField},
         {.field = QStringLiteral("kr_saleorder"), .caption = QStringLiteral("Kerrow (SO)"), .kind = GridKind::Text,
-         .style = GridStyle::Emphasis},
-        {QStringLiteral("sorefno"), QStringLiteral("PO Ref"), 81},
-        {QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 78},
+         .style = GridStyle::Emphasis, .role = GridRole::Code},
+        codeColumn({QStringLiteral("sorefno"), QStringLiteral("PO Ref"), 81}),
+        codeColumn({QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 78}),
         {QStringLiteral("docdate"), QStringLiteral("วันที่เอกสาร"), 69, GridFormat::Date},
-        {QStringLiteral("ordertoarcode"), QStringLiteral("รหัสลูกหนี้"), 63},
+        codeColumn({QStringLiteral("ordertoarcode"), QStringLiteral("รหัสลูกหนี้"), 63}),
         {QStringLiteral("mydescription"), QStringLiteral("คำอธิบาย"), 224},
         {QStringLiteral("totalamount"), QStringLiteral("ยอดรวม"), 98, GridFormat::Amount},
     };
@@ -42,9 +42,9 @@ GridColumns TPOForm::columns()
 GridColumns TPOForm::lineColumns()
 {
     return {
-        {QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 95},
+        codeColumn({QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 95}),
         {QStringLiteral("docdate"), QStringLiteral("วันที่เอกสาร"), 0, GridFormat::Date},
-        {QStringLiteral("itemcode"), QStringLiteral("รหัสสินค้า"), 85},
+        codeColumn({QStringLiteral("itemcode"), QStringLiteral("รหัสสินค้า"), 85}),
         {QStringLiteral("itemname"), QStringLiteral("ชื่อสินค้า"), 150},
         {QStringLiteral("qty"), QStringLiteral("จำนวน"), 50},
         {QStringLiteral("price"), QStringLiteral("ราคา")},

@@ -10,9 +10,9 @@ TDepositForm *DepositForm = nullptr;
 GridColumns TDepositForm::columns()
 {
     return {
-        {QStringLiteral("ArCode"), QStringLiteral("รหัสลูกหนี้"), 95, GridFormat::AsStored, {}, GridKind::Text},
+        codeColumn({QStringLiteral("ArCode"), QStringLiteral("รหัสลูกหนี้"), 95}),
         {QStringLiteral("ARName"), QStringLiteral("ลูกหนี้"), 168},
-        {QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 0, GridFormat::AsStored, {}, GridKind::Text},
+        codeColumn({QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 0}),
         {QStringLiteral("beforevat"), QStringLiteral("ยอดเงิน"), 84, GridFormat::Amount},
         {QStringLiteral("sumusage"), QStringLiteral("เงืนคืน"), 83, GridFormat::Amount, QStringLiteral("0")},
         {QStringLiteral("balance"), QStringLiteral("คงเหลือ"), 107, GridFormat::Amount},

@@ -18,6 +18,12 @@ GridColumn detail(const char *field, int width = 0, bool amount = false)
     return {f, f, width, amount ? GridFormat::Amount : GridFormat::AsStored, {}, amount ? GridKind::Number : GridKind::Auto};
 }
 
+// A detail column of codes or document numbers.
+GridColumn detailCode(const char *field, int width = 0)
+{
+    return codeColumn(detail(field, width));
+}
+
 DataGrid *stacked(DataGrid *grid, const GridColumns &columns)
 {
     grid->setColumns(columns);
@@ -32,11 +38,11 @@ DataGrid *stacked(DataGrid *grid, const GridColumns &columns)
 GridColumns TGrNoIrForm::columns()
 {
     return {
-        {QStringLiteral("Apcode"), QStringLiteral("รหัสเจ้าหนี้"), 89, GridFormat::AsStored, {}, GridKind::Text},
+        codeColumn({QStringLiteral("Apcode"), QStringLiteral("รหัสเจ้าหนี้"), 89}),
         {QStringLiteral("NAME1"), QStringLiteral("เจ้าหนี้"), 161},
-        {QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 110, GridFormat::AsStored, {}, GridKind::Text},
-        {QStringLiteral("DocDate"), QStringLiteral("วันที่เอกสาร"), 93, GridFormat::AsStored, {}, GridKind::Text},
-        {QStringLiteral("ItemCode"), QStringLiteral("รหัสสินค้า"), 88, GridFormat::AsStored, {}, GridKind::Text},
+        codeColumn({QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 110}),
+        {QStringLiteral("DocDate"), QStringLiteral("วันที่เอกสาร"), 93, GridFormat::AsStored, {}, GridKind::Text, GridStyle::Normal, GridRole::Fixed},
+        codeColumn({QStringLiteral("ItemCode"), QStringLiteral("รหัสสินค้า"), 88}),
         {QStringLiteral("Name1_1"), QStringLiteral("รายการสินค้า"), 206},
         {QStringLiteral("GRSUM"), QStringLiteral("ยอดรับสินค้า"), 84, GridFormat::Amount},
         {QStringLiteral("IRSUM"), QStringLiteral("ยอดตั้งหนี้"), 83, GridFormat::Amount, QStringLiteral("0")},
@@ -46,18 +52,18 @@ GridColumns TGrNoIrForm::columns()
 
 GridColumns TGrNoIrForm::subColumns()
 {
-    return {detail("ItemCode", 84),      detail("ItemName", 287),     detail("Qty", 40, true),
+    return {detailCode("ItemCode", 84),  detail("ItemName", 287),     detail("Qty", 40, true),
             detail("Price", 0, true),    detail("DiscountAmount", 0, true), detail("Amount", 0, true),
             detail("NetAmount", 0, true), detail("HomeAmount", 0, true), detail("BalanceAmount", 0, true),
-            detail("UnitCode"),          detail("PORefNo", 72),       detail("IRRefNo", 47)};
+            detailCode("UnitCode"),      detailCode("PORefNo", 72),   detailCode("IRRefNo", 47)};
 }
 
 GridColumns TGrNoIrForm::irColumns()
 {
-    return {detail("DocNo", 69),          detail("ItemCode", 84),        {QStringLiteral("DocDate"), QStringLiteral("DocDate"), 56, GridFormat::DateTime},
+    return {detailCode("DocNo", 69),      detailCode("ItemCode", 84),        {QStringLiteral("DocDate"), QStringLiteral("DocDate"), 56, GridFormat::DateTime},
             detail("Qty", 0, true),       detail("Price", 0, true),      detail("DiscountWord"),
             detail("DiscountAmount", 0, true), detail("Amount", 0, true), detail("NetAmount", 0, true),
-            detail("HomeAmount", 0, true), detail("BalanceAmount", 0, true), detail("UnitCode")};
+            detail("HomeAmount", 0, true), detail("BalanceAmount", 0, true), detailCode("UnitCode")};
 }
 
 TGrNoIrForm::TGrNoIrForm(QWidget *parent) : TDocumentFrame(parent)

@@ -33,13 +33,13 @@ QLineEdit *codeBox(const char *name, QWidget *parent)
 GridColumns TReportBalanceForm::columns()
 {
     return {
-        {QStringLiteral("Code"), QStringLiteral("รหัส"), 92, GridFormat::AsStored, {}, GridKind::Text},
+        codeColumn({QStringLiteral("Code"), QStringLiteral("รหัส"), 92}),
         {QStringLiteral("Name1"), QStringLiteral("รายการ"), 292},
-        {QStringLiteral("GroupCode"), QStringLiteral("รหัสกลุ่ม"), 0, GridFormat::AsStored, {}, GridKind::Text},
+        codeColumn({QStringLiteral("GroupCode"), QStringLiteral("รหัสกลุ่ม"), 0}),
         {QStringLiteral("GroupName"), QStringLiteral("กลุ่ม"), 83},
         {QStringLiteral("ActiveStatus"), QStringLiteral("สถานะการใช้"), 74, GridFormat::Integer},
         {QStringLiteral("AverageCost"), QStringLiteral("ต้นทุนเฉลี่ย"), 74, GridFormat::Amount},
-        {QStringLiteral("DefStkUnitCode"), QStringLiteral("หน่วยนับ"), 58},
+        codeColumn({QStringLiteral("DefStkUnitCode"), QStringLiteral("หน่วยนับ"), 58}),
         {QStringLiteral("Unit"), QStringLiteral("หน่วยนับ"), 71},
         {QStringLiteral("BalanceQty"), QStringLiteral("จำนวนคงเหลือ"), 76, GridFormat::Amount},
         {QStringLiteral("netamount"), QStringLiteral("ยอดรวม"), 75, GridFormat::Currency},

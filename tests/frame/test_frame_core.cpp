@@ -121,6 +121,27 @@ private slots:
         QCOMPARE(formatAmount(value, QLocale(locale)), text);
     }
 
+    // The grid writes a currency as QLocale does, without asking it once a cell.
+    void currency_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("value");
+        for (const char *locale : {"en_US", "th_TH", "de_DE", "sv_SE", "fr_CH", "ja_JP", "ar_EG", "C"})
+            for (double value : {1234.5, -1234.5, 0.25, -0.25, 1e9 + 0.75, 12.0, -98765432.1})
+                QTest::addRow("%s %g", locale, value) << QString::fromLatin1(locale) << value;
+    }
+    void currency()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, value);
+        const QLocale l(locale);
+        QLocale grouped = l;  // grouped even where the locale leaves it out, as amounts are
+        grouped.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
+        const QString asQt = grouped.toCurrencyString(value);
+        QCOMPARE(formatCell(value, GridFormat::Currency, {}, l), asQt);
+        QCOMPARE(formatCell(value, GridFormat::Currency, {}, l), asQt);  // and again, as the next cell
+    }
+
     void cell_data()
     {
         QTest::addColumn<GridFormat>("format");

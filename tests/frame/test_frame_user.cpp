@@ -519,7 +519,7 @@ private slots:
         auto *line = new QAction(QStringLiteral("ส่ง Line"), w.get());
         g->addContextMenuAction(line);
         std::unique_ptr<QMenu> empty(g->createContextMenu(w.get()));
-        QCOMPARE(empty->actions().size(), 2);
+        QCOMPARE(empty->actions().size(), 5);  // then a line, the columns shown and the reset
         QVERIFY(!empty->actions().at(0)->isEnabled());  // nothing to copy yet
         QTest::mouseClick(w->searchButton(), Qt::LeftButton);
         clickRow(*g, 1);
@@ -527,7 +527,8 @@ private slots:
         QStringList texts;
         for (QAction *a : menu->actions())
             texts << a->text();
-        QCOMPARE(texts, (QStringList{QStringLiteral("คัดลอก"), QStringLiteral("ส่ง Line")}));
+        QCOMPARE(texts, (QStringList{QStringLiteral("คัดลอก"), QStringLiteral("ส่ง Line"), QString(),
+                                     QStringLiteral("คอลัมน์ที่แสดง"), QStringLiteral("คืนค่าเริ่มต้น")}));
         QGuiApplication::clipboard()->clear();
         menu->actions().at(0)->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(),

@@ -1,6 +1,7 @@
 // The exchange list, the finder and the detail views as real windows on the offscreen
 // platform, over the private server, with LINE and Slack on loopback sinks.
 #include "data/DBM.h"
+#include "frame/GridLayoutStore.h"
 #include "frame/GridTestKit.h"
 #include "frame/DataGrid.h"
 #include "http_sink/HttpSink.h"
@@ -208,6 +209,8 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
     {
+        // Every case starts from the designed layouts: a grouping one case left is kept per user.
+        QFile::remove(GridLayoutStore::filePath());
         seam_ = std::make_unique<RecordingSeam>();
         line_ = std::make_unique<HttpSink>();
         slack_ = std::make_unique<HttpSink>();
@@ -334,7 +337,7 @@ private slots:
         QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
     }
 
-    // The list's context menu: the grid's own copy, then the two notices.
+    // The list's context menu: the grid's own copy, then the two notices, then the grid's layout.
     void contextMenu()
     {
         auto w = openList();
@@ -342,7 +345,7 @@ private slots:
         QStringList texts;
         for (QAction *a : menu->actions())
             texts << a->text();
-        QCOMPARE(texts, (QStringList{"คัดลอก", "ส่ง Line", "ส่ง Slack"}));
+        QCOMPARE(texts, (QStringList{"คัดลอก", "ส่ง Line", "ส่ง Slack", "", "คอลัมน์ที่แสดง", "คืนค่าเริ่มต้น"}));
     }
 
     void linesTab()
