@@ -708,7 +708,7 @@ QMenu *DataGrid::createContextMenu(QWidget *parent)
     return menu;
 }
 
-void DataGrid::exportTo(const QString &path) const { exportGrid(arrangement_, exportColumns(), footerVisible_, path); }
+void DataGrid::exportTo(ExportSink &sink) const { walkGrid(arrangement_, exportColumns(), footerVisible_, sink); }
 
 // ---- dragging columns into the grouping panel
 

@@ -102,8 +102,8 @@ public:
 
     // The columns as shown: visual order, hidden and grouped ones left out, current widths.
     QList<ExportColumn> exportColumns() const;
-    // Writes the view as shown to an .xls file (throws when it cannot).
-    void exportTo(const QString &path) const;
+    // Walks the view as shown into a sink (the sink throws when it cannot write).
+    void exportTo(ExportSink &sink) const;
 
     // Drag data of a column, for the grouping panel.
     static QString columnMimeType();
