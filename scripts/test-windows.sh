@@ -136,19 +136,19 @@ if [[ $# -eq 0 ]]; then
   win_current="xls read-back"
   out="$work/xls"
   rm -rf "$out" && mkdir -p "$out"
-  win_step "under Wine: xls_cases write, then FreeXL on Linux"
+  win_step "under Wine: xls_cases write, then FreeXL and openpyxl on Linux"
   rc=0
   (cd "$tests" && "$wine" "$tests/xls_cases.exe" write "$(winpath "$out")") >"$work/xls_write.log" 2>&1 || rc=$?
   [[ $rc -eq 0 ]] && { "$linux/tests/xls_cases" check "$out" >"$work/xls_check.log" 2>&1 || rc=$?; }
   sed 's/^/  /' "$work/xls_write.log" "$work/xls_check.log" 2>/dev/null | grep -v '^  written' || true
-  if [[ $rc -eq 0 ]]; then results+=("PASS  xls_cases (written under Wine, read by FreeXL)"); else results+=("FAIL  xls_cases"); failed=1; fi
+  if [[ $rc -eq 0 ]]; then results+=("PASS  xls_cases (.xls and .xlsx written under Wine, read by FreeXL and openpyxl)"); else results+=("FAIL  xls_cases"); failed=1; fi
 
   win_current="GUI smoke test"
   stop_wine
   rc=0
   bash "$root/tests/windows/smoke_wine.sh" "$stage" "$work" "$linux" >"$work/smoke.log" 2>&1 || rc=$?
   sed 's/^/  /' "$work/smoke.log" | tail -n 20
-  if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe from the zip: Thai login, login as demo, stock report searched and exported, read by FreeXL, program ends on close)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
+  if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe from the zip: Thai login, login as demo, stock report searched and exported to .xls and .xlsx, read by FreeXL and openpyxl, program ends on close)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
 fi
 
 echo
