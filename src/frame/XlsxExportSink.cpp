@@ -5,8 +5,12 @@
 #include "frame/XlsExportSink.h"
 #include "xls/XlsCells.h"
 #include "xls/XlsFile.h"
+#ifdef Q_OS_WIN
+#include "base/WinFiles.h"
+#endif
 
 #include <QDir>
+#include <QFile>
 
 #include <xlsxwriter.h>
 
@@ -90,7 +94,12 @@ struct XlsxExportSink::Impl {
 void XlsxExportSink::Impl::open()
 {
     file = std::make_unique<biff::ReplacingFile>(path);
-    fileName = QDir::toNativeSeparators(file->name()).toUtf8();
+#ifdef Q_OS_WIN
+    // libxlsxwriter takes UTF-8 names of at most MAX_PATH characters.
+    fileName = win::shortPath(file->name()).toUtf8();
+#else
+    fileName = QFile::encodeName(file->name());
+#endif
     // libxlsxwriter's row files go to the system's temporary folder (Windows' tmpfile() would
     // put them in the root of the drive).
     tmpDir = QDir::toNativeSeparators(QDir::tempPath()).toUtf8();
@@ -188,7 +197,7 @@ XlsxExportSink::~XlsxExportSink()
 
 void XlsxExportSink::columns(const QList<ExportField> &fields)
 {
-    const CNumbers numbers;
+    [[maybe_unused]] const CNumbers numbers;
     d->columns.clear();
     d->formats.clear();
     d->open();
@@ -210,7 +219,7 @@ void XlsxExportSink::columns(const QList<ExportField> &fields)
 
 void XlsxExportSink::groupRow(int, const QString &caption, const ExportRow &)
 {
-    const CNumbers numbers;
+    [[maybe_unused]] const CNumbers numbers;
     const lxw_row_t r = d->take();
     d->lastData = r;
     const QByteArray text = utf8(caption);
@@ -220,7 +229,7 @@ void XlsxExportSink::groupRow(int, const QString &caption, const ExportRow &)
 
 void XlsxExportSink::row(const ExportRow &row)
 {
-    const CNumbers numbers;
+    [[maybe_unused]] const CNumbers numbers;
     const lxw_row_t r = d->take();
     d->lastData = r;
     for (int k = 0; k < row.size() && k < d->columns.size(); ++k)
@@ -229,7 +238,7 @@ void XlsxExportSink::row(const ExportRow &row)
 
 void XlsxExportSink::footer(const QList<QVariant> &totals)
 {
-    const CNumbers numbers;
+    [[maybe_unused]] const CNumbers numbers;
     // The filter covers the rows, not the totals below them.
     d->endSheet();
     const lxw_row_t r = d->take();
@@ -240,7 +249,7 @@ void XlsxExportSink::footer(const QList<QVariant> &totals)
 
 void XlsxExportSink::finish()
 {
-    const CNumbers numbers;
+    [[maybe_unused]] const CNumbers numbers;
     if (!d->book)
         columns({});
     d->endSheet();

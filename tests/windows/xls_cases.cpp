@@ -151,9 +151,10 @@ QList<Case> cases()
     return all;
 }
 
-// .xlsx: a Thai name in a Thai folder, and one that replaces an older file.
+// .xlsx: a Thai name in a Thai folder, a path past Windows' old 260-character limit, and one
+// that replaces an older file.
 const QStringList XlsxFiles = {QStringLiteral("โฟลเดอร์รายงาน/รายงานยอดคงเหลือสินค้า ๒๕๖๗.xlsx"),
-                               QStringLiteral("replaced.xlsx")};
+                               deepFolder() + QStringLiteral("/รายงานยอดคงเหลือสินค้า.xlsx"), QStringLiteral("replaced.xlsx")};
 
 void xlsxGrid(zel::GridArrangement &a)
 {
