@@ -131,7 +131,6 @@ int main(int argc, char **argv)
         lxw_workbook_options options = {};
         options.constant_memory = LXW_TRUE;
         options.tmpdir = const_cast<char *>(tmpDir.c_str());
-        options.use_zip64 = LXW_TRUE;
         lxw_workbook *wb = workbook_new_opt(floorName.c_str(), &options);
         lxw_format *bold = cellFormat(wb, nullptr, true);
         lxw_format *date = cellFormat(wb, "yyyy-mm-dd hh:mm:ss", false);

@@ -74,7 +74,7 @@ struct XlsxExportSink::Impl {
     bool filtered = false;    // the sheet's filter is set
     QList<XlsColumn> columns;
     std::vector<SheetFormats> formats;
-    lxw_format *header = nullptr, *boldText = nullptr;
+    lxw_format *boldText = nullptr;  // the header, a footer text
 
     [[noreturn]] void fail(lxw_error e) const { biff::failWrite(path, QString::fromUtf8(lxw_strerror(e))); }
     void check(lxw_error e) const
@@ -88,7 +88,7 @@ struct XlsxExportSink::Impl {
     void beginSheet();
     void endSheet();
     lxw_row_t take();  // a row for the next line, in a further sheet when this one is full
-    void write(lxw_row_t r, int c, const QVariant &v, bool bold);
+    void write(lxw_row_t r, int c, const QVariant &v, bool inBold);
 };
 
 void XlsxExportSink::Impl::open()
@@ -106,12 +106,10 @@ void XlsxExportSink::Impl::open()
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmpDir.isEmpty() ? nullptr : tmpDir.data();
-    options.use_zip64 = LXW_TRUE;  // a file past 4 GB stays readable
     book = workbook_new_opt(fileName.constData(), &options);
     if (!book)
         biff::failWrite(path, QStringLiteral("cannot start the workbook"));
-    header = format(QString(), true);
-    boldText = header;
+    boldText = format(QString(), true);
 }
 
 lxw_format *XlsxExportSink::Impl::format(const QString &pattern, bool bold)
@@ -137,7 +135,7 @@ void XlsxExportSink::Impl::beginSheet()
         check(worksheet_set_column_pixels(sheet, lxw_col_t(c), lxw_col_t(c), uint32_t(qMax(1, columns[c].widthPixels)),
                                           nullptr));
     for (int c = 0; c < columns.size(); ++c)
-        check(worksheet_write_string(sheet, 0, lxw_col_t(c), utf8(columns[c].caption).constData(), header));
+        check(worksheet_write_string(sheet, 0, lxw_col_t(c), utf8(columns[c].caption).constData(), boldText));
     worksheet_freeze_panes(sheet, 1, 0);
     next = 1;
     lastData = 0;
@@ -161,12 +159,12 @@ lxw_row_t XlsxExportSink::Impl::take()
     return next++;
 }
 
-void XlsxExportSink::Impl::write(lxw_row_t r, int c, const QVariant &v, bool bold)
+void XlsxExportSink::Impl::write(lxw_row_t r, int c, const QVariant &v, bool inBold)
 {
     if (biff::isEmptyCell(v))
         return;
     const XlsColumn &col = columns.at(c);
-    lxw_format *f = bold ? formats[size_t(c)].bold : formats[size_t(c)].plain;
+    lxw_format *f = inBold ? formats[size_t(c)].bold : formats[size_t(c)].plain;
     double d = 0;
     if (col.kind == XlsKind::Number && biff::numberOf(v, d) && std::isfinite(d)) {
         check(worksheet_write_number(sheet, r, lxw_col_t(c), d, f));
@@ -179,7 +177,7 @@ void XlsxExportSink::Impl::write(lxw_row_t r, int c, const QVariant &v, bool bol
     // A value that does not fit its column stands as text rather than being lost.
     const QByteArray text = utf8(biff::textOf(v));
     if (!text.isEmpty())
-        check(worksheet_write_string(sheet, r, lxw_col_t(c), text.constData(), bold ? boldText : nullptr));
+        check(worksheet_write_string(sheet, r, lxw_col_t(c), text.constData(), inBold ? boldText : nullptr));
 }
 
 XlsxExportSink::XlsxExportSink(const QString &path, const QString &sheetName) : d(std::make_unique<Impl>())
