@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program and its test programs, and runs them under Wine against the
-# private MariaDB of the Linux suite (reached over TCP on 127.0.0.1); the .xls files the
-# Windows build writes are read back by FreeXL on the Linux side; last, zel.exe from the zip
-# is started on Xvfb and logged in as the sandbox user.
+# private MariaDB of the Linux suite (reached over TCP on 127.0.0.1); the .xls and .xlsx files
+# the Windows build writes are read back by FreeXL and openpyxl on the Linux side; last, zel.exe
+# from the zip is started on Xvfb, logged in as the sandbox user, and exports both.
 #   test-windows.sh [TEST...]   only the named Windows test programs (and no GUI test)
 set -Eeuo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
