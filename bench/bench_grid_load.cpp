@@ -151,8 +151,7 @@ int main(int argc, char **argv)
     QList<double> exports;
     for (int i = 0; i < 3; ++i) {
         t.restart();
-        zel::XlsExportSink sink(out.filePath(QStringLiteral("grid.xls")));
-        grid.exportTo(sink);
+        exportXls(grid.arrangement(), grid.exportColumns(), grid.isFooterVisible(), out.filePath(QStringLiteral("grid.xls")));
         exports << ms(t);
     }
     std::sort(exports.begin(), exports.end());

@@ -708,8 +708,6 @@ QMenu *DataGrid::createContextMenu(QWidget *parent)
     return menu;
 }
 
-void DataGrid::exportTo(ExportSink &sink) const { walkGrid(arrangement_, exportColumns(), footerVisible_, sink); }
-
 // ---- dragging columns into the grouping panel
 
 QString DataGrid::columnMimeType() { return QStringLiteral("application/x-zel-grid-column"); }

@@ -102,8 +102,6 @@ public:
 
     // The columns as shown: visual order, hidden and grouped ones left out, current widths.
     QList<ExportColumn> exportColumns() const;
-    // Walks the view as shown into a sink (the sink throws when it cannot write).
-    void exportTo(ExportSink &sink) const;
 
     // Drag data of a column, for the grouping panel.
     static QString columnMimeType();

@@ -634,13 +634,8 @@ void TDocumentFrame::exportExcel(Workbook shownFirst)
     const QString path = exportFileName(chosen.file, suffixes.value(xlsx ? 1 : 0));
     BusyCursor busy;
     InputBlock block(dxLayoutControl1);
-    if (xlsx) {
-        XlsxExportSink sink(path);
-        listGrid_->exportTo(sink);
-    } else {
-        XlsExportSink sink(path);
-        listGrid_->exportTo(sink);
-    }
+    const DataGrid &grid = *listGrid_;
+    (xlsx ? exportXlsx : exportXls)(grid.arrangement(), grid.exportColumns(), grid.isFooterVisible(), path);
 }
 
 } // namespace zel
