@@ -7,7 +7,12 @@
 #include <QList>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <malloc.h>
+#include <string>
 
 namespace zel::bench {
 
@@ -49,6 +54,75 @@ inline Spread spread(const QList<double> &v)
     if (v.isEmpty())
         return {};
     return {*std::min_element(v.begin(), v.end()), bench::median(v), *std::max_element(v.begin(), v.end())};
+}
+
+// Kilobytes from /proc/self/status ("VmHWM" for the peak, "VmRSS" for now), or -1.
+inline long statusKb(const char *key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ':';
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the current resident size.
+inline bool resetPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    return bool(out.flush());
+}
+
+// One timed run and its peak memory over the resident size before it.
+struct Run {
+    double seconds = 0;
+    long extraKb = -1;
+};
+
+inline Run measure(const std::function<void()> &work, bool peaks)
+{
+    // Freed heap goes back to the system first, so that a run's own memory shows in its peak
+    // rather than being taken from what the run before left behind.
+    malloc_trim(0);
+    if (peaks)
+        resetPeak();
+    const long before = statusKb("VmRSS");
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    Run r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (peaks)
+        r.extraKb = statusKb("VmHWM") - before;
+    return r;
+}
+
+// Two ways of doing the same work, run in turn (A B A B ...) after one warm-up of each, so that
+// a drift of the machine hits both alike: each side's times, the ratio A / B per pair and each
+// side's largest peak memory over the start of its run (-1 when not measured).
+struct Pairs {
+    QList<double> a, b, ratio;
+    long peakA = -1, peakB = -1;
+};
+
+inline Pairs runPairs(const std::function<void()> &a, const std::function<void()> &b, int pairs)
+{
+    const bool peaks = resetPeak();
+    a();
+    b();
+    Pairs p;
+    for (int i = 0; i < pairs; ++i) {
+        const Run ra = measure(a, peaks);
+        const Run rb = measure(b, peaks);
+        p.a << ra.seconds;
+        p.b << rb.seconds;
+        p.ratio << ra.seconds / rb.seconds;
+        p.peakA = std::max(p.peakA, ra.extraKb);
+        p.peakB = std::max(p.peakB, rb.extraKb);
+    }
+    return p;
 }
 
 // Points an ERP connection at the server the arguments name: HOST PORT USER PASSWORD DATABASE

@@ -4,6 +4,7 @@
 // fresh grid: typed at once after the load, and after a second of idle time.
 //   bench_grid_load [rows]
 #include "frame/DataGrid.h"
+#include "frame/XlsExportSink.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -150,7 +151,7 @@ int main(int argc, char **argv)
     QList<double> exports;
     for (int i = 0; i < 3; ++i) {
         t.restart();
-        grid.exportTo(out.filePath(QStringLiteral("grid.xls")));
+        exportXls(grid.arrangement(), grid.exportColumns(), grid.isFooterVisible(), out.filePath(QStringLiteral("grid.xls")));
         exports << ms(t);
     }
     std::sort(exports.begin(), exports.end());

@@ -5,6 +5,8 @@
 //   bench_xls_export [rows] [pairs] [repeating]
 // "repeating" draws every text from 1,000 values, which shows the writer's memory follows the
 // distinct strings, not the rows.
+#include "BenchKit.h"
+#include "ExportRows.h"
 #include "xls/XlsWriter.h"
 
 #include <QFileInfo>
@@ -16,12 +18,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <malloc.h>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,47 +28,7 @@ namespace {
 constexpr int TextColumns = 5;
 constexpr int NumberColumns = 5;
 
-// Kilobytes from /proc/self/status ("VmHWM" for the peak, "VmRSS" for now).
-long statusKb(const char *key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ':';
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return -1;
-}
-
-// Starts a new peak: the kernel sets VmHWM back to the current resident size.
-bool resetPeak()
-{
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    return bool(out.flush());
-}
-
-struct Run {
-    double seconds = 0;
-    long extraKb = -1;  // peak over the resident size before the run
-};
-
-Run measure(const std::function<void()> &work, bool peaks)
-{
-    // Freed heap goes back to the system first, so that a run's own memory shows in its peak
-    // rather than being taken from what the run before left behind.
-    malloc_trim(0);
-    if (peaks)
-        resetPeak();
-    const long before = statusKb("VmRSS");
-    const auto t0 = std::chrono::steady_clock::now();
-    work();
-    Run r;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (peaks)
-        r.extraKb = statusKb("VmHWM") - before;
-    return r;
-}
+using zel::bench::statusKb;
 
 void spread(const char *label, std::vector<double> v, const char *unit)
 {
@@ -86,33 +44,16 @@ int main(int argc, char **argv)
     const int rowCount = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int pairs = std::max(5, argc > 2 ? std::atoi(argv[2]) : 7);
     const bool repeating = argc > 3 && std::string(argv[3]) == "repeating";
-    const QStringList goods = {QStringLiteral("เครื่องมือช่าง"), QStringLiteral("น้ำมันเครื่อง"), QStringLiteral("โต๊ะไม้สัก"),
-                               QStringLiteral("ไม้แขวนเสื้อ"), QStringLiteral("แก้วน้ำใส"), QStringLiteral("ใบเลื่อยวงเดือน")};
-    const QStringList units = {QStringLiteral("ชิ้น"), QStringLiteral("กล่อง"), QStringLiteral("โหล"), QStringLiteral("ลิตร")};
-    const QStringList stores = {QStringLiteral("คลังสินค้าหลัก"), QStringLiteral("คลังสาขาเชียงใหม่"), QStringLiteral("คลังสาขาขอนแก่น")};
-
     // The rows as the grid holds them.
     const long rssBeforeData = statusKb("VmRSS");
     QList<QList<QVariant>> rows;
     rows.reserve(rowCount);
-    for (int r = 0; r < rowCount; ++r) {
-        const double qty = (r * 7) % 500 + 1;
-        const double price = ((r * 37) % 100000) / 100.0 + 0.25;
-        const int t = repeating ? r % 1000 : r;
-        rows.append({QStringLiteral("10-KR-%1").arg(t, 6, 10, QLatin1Char('0')),
-                     QStringLiteral("%1 รุ่น %2").arg(goods[r % goods.size()]).arg(r % 997),
-                     units[r % units.size()],
-                     stores[r % stores.size()],
-                     QStringLiteral("ใบรับสินค้าเลขที่ RR%1/2567").arg(t),
-                     qty, price, qty * price, (r % 3 ? -1.0 : 1.0) * r / 3.0, double(r)});
-    }
+    for (int r = 0; r < rowCount; ++r)
+        rows.append(zel::bench::exportRow(r, repeating));
     const long rssData = statusKb("VmRSS");
 
     QList<zel::XlsColumn> columns;
-    const QStringList captions = {QStringLiteral("รหัสสินค้า"), QStringLiteral("ชื่อสินค้า"), QStringLiteral("หน่วย"),
-                                  QStringLiteral("คลัง"), QStringLiteral("หมายเหตุ"), QStringLiteral("จำนวน"),
-                                  QStringLiteral("ราคา"), QStringLiteral("ยอดเงิน"), QStringLiteral("คงเหลือ"),
-                                  QStringLiteral("ลำดับ")};
+    const QStringList &captions = zel::bench::exportCaptions();
     for (int c = 0; c < TextColumns + NumberColumns; ++c) {
         zel::XlsColumn col;
         col.caption = captions[c];
@@ -193,20 +134,11 @@ int main(int argc, char **argv)
         xlsxOk = workbook_close(wb) == LXW_NO_ERROR && xlsxOk;
     };
 
-    const bool peaks = resetPeak();
-    ours();  // warm-up of both, not counted: page cache, allocator, first-use set-up
-    theirs();
-    std::vector<double> oursS, theirsS, ratio;
-    long oursPeak = 0, theirsPeak = 0;
-    for (int i = 0; i < pairs; ++i) {
-        const Run a = measure(ours, peaks);
-        const Run b = measure(theirs, peaks);
-        oursS.push_back(a.seconds);
-        theirsS.push_back(b.seconds);
-        ratio.push_back(a.seconds / b.seconds);
-        oursPeak = std::max(oursPeak, a.extraKb);
-        theirsPeak = std::max(theirsPeak, b.extraKb);
-    }
+    const zel::bench::Pairs p = zel::bench::runPairs(ours, theirs, pairs);
+    const std::vector<double> oursS(p.a.begin(), p.a.end()), theirsS(p.b.begin(), p.b.end()),
+        ratio(p.ratio.begin(), p.ratio.end());
+    const bool peaks = p.peakA >= 0;
+    const long oursPeak = p.peakA, theirsPeak = p.peakB;
 
     std::printf("Export of %d rows x %d columns (%d Thai text, %d number), header and footer; %d pairs A B%s\n", rowCount,
                 TextColumns + NumberColumns, TextColumns, NumberColumns, pairs,

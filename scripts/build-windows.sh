@@ -6,14 +6,16 @@
 set -Eeuo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/windows/toolchain.sh"
+. "$root/scripts/windows/xlsxwriter.sh"
 trap 'printf "\nbuild-windows: step \"%s\" failed at: %s\n" "${win_current:-start}" "$BASH_COMMAND" >&2' ERR
 started=$SECONDS
 win_toolchain
-toolchain_s=$((SECONDS - started))
 
 build="${ZEL_WINDOWS_BUILD_DIR:-$root/build-windows}"
 qt="${ZEL_WIN_PREFIXES%%;*}"
 mariadb="${ZEL_WIN_PREFIXES#*;}"
+win_xlsxwriter
+toolchain_s=$((SECONDS - started))
 
 win_current="configure Zel"
 win_step "configuring Zel for Windows in $build"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program and its test programs, and runs them under Wine against the
-# private MariaDB of the Linux suite (reached over TCP on 127.0.0.1); the .xls files the
-# Windows build writes are read back by FreeXL on the Linux side; last, zel.exe from the zip
-# is started on Xvfb and logged in as the sandbox user.
+# private MariaDB of the Linux suite (reached over TCP on 127.0.0.1); the .xls and .xlsx files
+# the Windows build writes are read back by FreeXL and openpyxl on the Linux side; last, zel.exe
+# from the zip is started on Xvfb, logged in as the sandbox user, and exports both.
 #   test-windows.sh [TEST...]   only the named Windows test programs (and no GUI test)
 set -Eeuo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -140,19 +140,19 @@ if [[ $# -eq 0 ]]; then
   win_current="xls read-back"
   out="$work/xls"
   rm -rf "$out" && mkdir -p "$out"
-  win_step "under Wine: xls_cases write, then FreeXL on Linux"
+  win_step "under Wine: xls_cases write, then FreeXL and openpyxl on Linux"
   rc=0
   (cd "$tests" && "$wine" "$tests/xls_cases.exe" write "$(winpath "$out")") >"$work/xls_write.log" 2>&1 || rc=$?
   [[ $rc -eq 0 ]] && { "$linux/tests/xls_cases" check "$out" >"$work/xls_check.log" 2>&1 || rc=$?; }
   sed 's/^/  /' "$work/xls_write.log" "$work/xls_check.log" 2>/dev/null | grep -v '^  written' || true
-  if [[ $rc -eq 0 ]]; then results+=("PASS  xls_cases (written under Wine, read by FreeXL)"); else results+=("FAIL  xls_cases"); failed=1; fi
+  if [[ $rc -eq 0 ]]; then results+=("PASS  xls_cases (.xls and .xlsx written under Wine, read by FreeXL and openpyxl)"); else results+=("FAIL  xls_cases"); failed=1; fi
 
   win_current="GUI smoke test"
   stop_wine
   rc=0
   bash "$root/tests/windows/smoke_wine.sh" "$stage" "$work" "$linux" >"$work/smoke.log" 2>&1 || rc=$?
   sed 's/^/  /' "$work/smoke.log" | tail -n 20
-  if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe from the zip: Thai login, login as demo, stock report searched and exported, read by FreeXL, program ends on close)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
+  if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe from the zip: Thai login, login as demo, stock report searched and exported to .xls and .xlsx, read by FreeXL and openpyxl, program ends on close)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
 fi
 
 echo

@@ -20,6 +20,26 @@ std::wstring path(const QString &p)
     return native.toStdWString();
 }
 
+QString shortPath(const QString &file)
+{
+    const QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    if (native.size() < MAX_PATH)
+        return native;
+    const std::wstring longName = path(file);
+    const DWORD n = GetShortPathNameW(longName.c_str(), nullptr, 0);
+    if (n == 0)
+        return native;
+    std::wstring buf(n, L'\0');
+    const DWORD got = GetShortPathNameW(longName.c_str(), buf.data(), n);
+    if (got == 0 || got >= n)
+        return native;
+    buf.resize(got);
+    const QString s = QString::fromStdWString(buf);
+    if (s.startsWith(QLatin1String("\\\\?\\UNC\\")))
+        return QStringLiteral("\\\\") + s.mid(8);
+    return s.startsWith(QLatin1String("\\\\?\\")) ? s.mid(4) : s;
+}
+
 QString reason(DWORD err)
 {
     wchar_t *buf = nullptr;

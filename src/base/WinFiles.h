@@ -26,6 +26,11 @@ bool writeNewFile(const QString &file, const char *data, qsizetype size, DWORD &
 // success and left for the caller to remove on failure.
 bool replaceWith(const QString &from, const QString &to, DWORD &err);
 
+// A name of an existing file for another library's calls that take at most MAX_PATH
+// characters: the path itself when it is short enough, else its short (8.3) form where the
+// file system keeps one (else the path itself, which that library then fails to open).
+QString shortPath(const QString &file);
+
 // Flushes a closed file's data to disk (structured storage has no flush of its own).
 bool flushFile(const QString &file, DWORD &err);
 

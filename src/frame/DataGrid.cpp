@@ -996,7 +996,6 @@ void DataGrid::showEvent(QShowEvent *event)
             guarded([&] { applyLayout(*saved); });
 }
 
-void DataGrid::exportTo(const QString &path) const { exportGrid(arrangement_, exportColumns(), footerVisible_, path); }
 
 // ---- dragging columns into the grouping panel
 

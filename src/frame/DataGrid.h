@@ -116,8 +116,6 @@ public:
 
     // The columns as shown: visual order, hidden and grouped ones left out, current widths.
     QList<ExportColumn> exportColumns() const;
-    // Writes the view as shown to an .xls file (throws when it cannot).
-    void exportTo(const QString &path) const;
 
     // Drag data of a column, for the grouping panel.
     static QString columnMimeType();

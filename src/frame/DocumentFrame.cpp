@@ -6,6 +6,9 @@
 #include "frame/DateBox.h"
 #include "frame/DateRange.h"
 #include "frame/GridExport.h"
+#include "frame/QtThai.h"
+#include "frame/XlsExportSink.h"
+#include "frame/XlsxExportSink.h"
 
 #include <QApplication>
 #include <QDir>
@@ -222,6 +225,7 @@ void TDocumentFrame::buildToolPane()
         {ToolItem::Delete, "ลบ", QStyle::SP_TrashIcon},
         {ToolItem::Browse, "เรียกดู", QStyle::SP_FileDialogContentsView},
         {ToolItem::ExportExcel, "Export Excel", QStyle::SP_DialogSaveButton},
+        {ToolItem::ExportXlsx, "Export Excel (.xlsx)", QStyle::SP_DialogSaveButton},
     };
     for (const auto &d : defined) {
         auto *b = new QToolButton(toolItemsBox_);
@@ -238,8 +242,8 @@ void TDocumentFrame::buildToolPane()
         const ToolItem item = d.item;
         connect(b, &QToolButton::clicked, this, [this, item] {
             guarded([&] {
-                if (item == ToolItem::ExportExcel) {
-                    exportExcel();
+                if (item == ToolItem::ExportExcel || item == ToolItem::ExportXlsx) {
+                    exportExcel(item == ToolItem::ExportXlsx ? Workbook::Xlsx : Workbook::Xls);
                     return;
                 }
                 toolItemClick(item);
@@ -361,6 +365,9 @@ void TDocumentFrame::placeToolItem(ToolItem item, const QString &caption)
         b->setAccessibleName(caption);
     }
     b->show();
+    // Every grid's export offers both workbook types.
+    if (item == ToolItem::ExportExcel)
+        placeToolItem(ToolItem::ExportXlsx);
 }
 
 void TDocumentFrame::setToolPaneVisible(bool visible) { dxNavBar2->setVisible(visible); }
@@ -570,31 +577,46 @@ void TDocumentFrame::showEvent(QShowEvent *event)
     guarded([&] { FormShow(); });
 }
 
-QString askSaveFileName(QWidget *parent, const QString &objectName, const QString &filter, const QString &suffix)
+SaveChoice askSaveFile(QWidget *parent, const QString &objectName, const QStringList &filters,
+                       const QStringList &suffixes, int selected)
 {
     QFileDialog dialog(parent, QStringLiteral("บันทึกเป็น"), QDir::currentPath());
     dialog.setObjectName(objectName);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(filter);
-    dialog.selectNameFilter(filter);
-    dialog.setDefaultSuffix(suffix);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(selected));
+    dialog.setDefaultSuffix(suffixes.value(selected));
+    // A name typed without an extension takes the chosen type's, also for the question
+    // whether to replace a file of that name.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
+        dialog.setDefaultSuffix(suffixes.value(int(filters.indexOf(filter))));
+    });
     if (seam().runModal(&dialog) != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles().value(0);
+    return {dialog.selectedFiles().value(0), int(filters.indexOf(dialog.selectedNameFilter()))};
 }
 
-void TDocumentFrame::exportExcel()
+QString askSaveFileName(QWidget *parent, const QString &objectName, const QString &filter, const QString &suffix)
 {
-    const QString chosen = askSaveFileName(this, QStringLiteral("SaveDialog1"), QStringLiteral("Excel 2003 file (*.xls)"),
-                                           QStringLiteral("xls"));
-    if (chosen.isEmpty())
+    return askSaveFile(parent, objectName, {filter}, {suffix}).file;
+}
+
+void TDocumentFrame::exportExcel(Workbook shownFirst)
+{
+    // The types in the dialog's order: the Excel 97-2003 workbook first.
+    static const QStringList filters = {QStringLiteral("Excel 2003 file (*.xls)"), QStringLiteral("Excel Workbook (*.xlsx)")};
+    static const QStringList suffixes = {QStringLiteral("xls"), QStringLiteral("xlsx")};
+    const SaveChoice chosen = askSaveFile(this, QStringLiteral("SaveDialog1"), filters, suffixes, int(shownFirst));
+    if (chosen.file.isEmpty())
         return;
-    const QString path = xlsFileName(chosen);
+    const bool xlsx = chosen.type == int(Workbook::Xlsx);
+    const QString path = exportFileName(chosen.file, suffixes.value(xlsx ? 1 : 0));
     BusyCursor busy;
     InputBlock block(dxLayoutControl1);
-    listGrid_->exportTo(path);
+    const DataGrid &grid = *listGrid_;
+    (xlsx ? exportXlsx : exportXls)(grid.arrangement(), grid.exportColumns(), grid.isFooterVisible(), path);
 }
 
 } // namespace zel

@@ -31,7 +31,7 @@ class TDocumentFrame : public QDialog {
     Q_OBJECT
 public:
     // The tool pane's items, in the order they stand in the group.
-    enum class ToolItem { Print = 1, Edit, Delete, Browse, ExportExcel };
+    enum class ToolItem { Print = 1, Edit, Delete, Browse, ExportExcel, ExportXlsx };
     Q_ENUM(ToolItem)
 
     explicit TDocumentFrame(QWidget *parent = nullptr);
@@ -89,9 +89,11 @@ public:
     // The window's work on the workers: what it does, its cancel, whether it is busy.
     WindowWork &work() const { return *work_; }
 
-    // Writes the list grid of the first tab to an .xls file the user chooses. Errors are
-    // left to the caller: the tool item's handler shows them in the default error box.
-    void exportExcel();
+    // Writes the list grid of the first tab to a workbook the user chooses: the save dialog
+    // offers .xls, then .xlsx, and shows the given type first; the type chosen there decides.
+    // Errors are left to the caller: the tool item's handler shows them in the default error box.
+    enum class Workbook { Xls, Xlsx };
+    void exportExcel(Workbook shownFirst = Workbook::Xls);
 
 signals:
     void toolItemClicked(zel::TDocumentFrame::ToolItem item);
@@ -106,7 +108,7 @@ protected:
     // A double-click on a data cell of the list: by default the details tab comes to the front.
     virtual void listGridDoubleClick(int sourceRow);
     virtual void listGridClick(int sourceRow) { Q_UNUSED(sourceRow) }
-    // A tool item other than Export Excel.
+    // A tool item other than the two Export Excel items.
     virtual void toolItemClick(ToolItem item) { Q_UNUSED(item) }
 
     // Runs a search of the window; when it fails the results are cleared and the error
@@ -174,8 +176,16 @@ private:
     int projectRows_ = 0;
 };
 
-// Asks where to save a file of one type ("บันทึกเป็น", Qt's own dialog, so its texts come in
-// Thai), run through the seam; empty when the user cancels.
+// Asks where to save a file ("บันทึกเป็น", Qt's own dialog, so its texts come in Thai), run
+// through the seam. filters and their suffixes pair up, in the dialog's order; selected is
+// the type shown first. The file is empty when the user cancels; type is the filter chosen.
+struct SaveChoice {
+    QString file;
+    int type = -1;
+};
+SaveChoice askSaveFile(QWidget *parent, const QString &objectName, const QStringList &filters,
+                       const QStringList &suffixes, int selected = 0);
+// The same for a file of one type: the chosen name, empty when the user cancels.
 QString askSaveFileName(QWidget *parent, const QString &objectName, const QString &filter, const QString &suffix);
 
 } // namespace zel

@@ -1,7 +1,6 @@
 #include "frame/GridExport.h"
 
 #include "frame/CellFormat.h"
-#include "frame/XlsExportSink.h"
 
 #include <QFileInfo>
 
@@ -131,13 +130,7 @@ void walkGrid(const GridArrangement &grid, const QList<ExportColumn> &columns, b
     sink.finish();
 }
 
-void exportGrid(const GridArrangement &grid, const QList<ExportColumn> &columns, bool withFooter, const QString &path)
-{
-    XlsExportSink sink(path);
-    walkGrid(grid, columns, withFooter, sink);
-}
-
-QString xlsFileName(const QString &chosen)
+QString exportFileName(const QString &chosen, const QString &suffix)
 {
     const QFileInfo info(chosen);
     const QString name = info.fileName();
@@ -145,7 +138,7 @@ QString xlsFileName(const QString &chosen)
     const qsizetype dot = name.lastIndexOf(u'.');
     // A leading dot names a hidden file, not an extension.
     base += dot > 0 ? name.left(dot) : name;
-    return base + QStringLiteral(".xls");
+    return base + u'.' + suffix;
 }
 
 } // namespace zel

@@ -13,9 +13,9 @@ struct ExportColumn {
     int widthPixels;
 };
 
-// The name an export is written to: the chosen name with its extension replaced by ".xls"
-// ("report" and "report.xlsx" both become "report.xls").
-QString xlsFileName(const QString &chosen);
+// The name an export is written to: the chosen name with its extension replaced by the
+// type's own (with "xls": "report" and "report.xlsx" both become "report.xls").
+QString exportFileName(const QString &chosen, const QString &suffix);
 
 // The fields of an export: the given columns in the given order, typed as the grid types them.
 QList<ExportField> exportFields(const GridArrangement &grid, const QList<ExportColumn> &columns);
@@ -24,12 +24,5 @@ QList<ExportField> exportFields(const GridArrangement &grid, const QList<ExportC
 // group expanded and nested, the footer totals when withFooter and any total stands under
 // a given column, then finish().
 void walkGrid(const GridArrangement &grid, const QList<ExportColumn> &columns, bool withFooter, ExportSink &sink);
-
-// Writes the rows as arranged to an .xls file through the walk: the captions as the header
-// row; each group opened by a row "caption: value"; numbers as numbers in the column's
-// format, dates as dates, text as text; the footer totals below when withFooter.
-// Throws when the file cannot be written; then nothing is left under that name.
-void exportGrid(const GridArrangement &grid, const QList<ExportColumn> &columns, bool withFooter,
-                const QString &path);
 
 } // namespace zel

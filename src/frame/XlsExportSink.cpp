@@ -1,10 +1,10 @@
 #include "frame/XlsExportSink.h"
 
 #include "frame/CellFormat.h"
+#include "frame/GridExport.h"
 
 namespace zel {
 
-namespace {
 XlsColumn sheetColumn(const ExportField &f)
 {
     XlsColumn x;
@@ -30,7 +30,21 @@ XlsColumn sheetColumn(const ExportField &f)
     }
     return x;
 }
-} // namespace
+
+QList<QVariant> footerCells(const QList<QVariant> &totals, const QList<XlsColumn> &columns)
+{
+    QList<QVariant> cells(totals);
+    for (int k = 0; k < cells.size() && k < columns.size(); ++k)
+        if (cells[k].isValid() && columns[k].kind != XlsKind::Number)
+            cells[k] = formatAmount(cells[k].toDouble());
+    return cells;
+}
+
+void exportXls(const GridArrangement &grid, const QList<ExportColumn> &columns, bool withFooter, const QString &path)
+{
+    XlsExportSink sink(path);
+    walkGrid(grid, columns, withFooter, sink);
+}
 
 XlsExportSink::XlsExportSink(const QString &path, const QString &sheetName) : writer_(path), sheet_(sheetName) {}
 
@@ -57,15 +71,7 @@ void XlsExportSink::row(const ExportRow &row)
     writer_.addRow(cells_);
 }
 
-void XlsExportSink::footer(const QList<QVariant> &totals)
-{
-    QList<QVariant> cells(totals);
-    // A total under a column of text stands as the text the grid's footer shows.
-    for (int k = 0; k < cells.size() && k < sheetColumns_.size(); ++k)
-        if (cells[k].isValid() && sheetColumns_[k].kind != XlsKind::Number)
-            cells[k] = formatAmount(cells[k].toDouble());
-    writer_.addFooter(cells);
-}
+void XlsExportSink::footer(const QList<QVariant> &totals) { writer_.addFooter(footerCells(totals, sheetColumns_)); }
 
 void XlsExportSink::finish() { writer_.finish(); }
 

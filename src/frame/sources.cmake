@@ -8,7 +8,8 @@ target_sources(zel_core PRIVATE
   frame/GridLayoutStore.h frame/GridLayoutStore.cpp
   frame/ExportSink.h
   frame/GridExport.h frame/GridExport.cpp
-  frame/XlsExportSink.h frame/XlsExportSink.cpp)
+  frame/XlsExportSink.h frame/XlsExportSink.cpp
+  frame/XlsxExportSink.h frame/XlsxExportSink.cpp)
 target_sources(zel_widgets PRIVATE
   frame/GridModel.h frame/GridModel.cpp
   frame/DataGridWidgets.h frame/DataGridWidgets.cpp

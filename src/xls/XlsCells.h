@@ -25,6 +25,12 @@ bool rkOf(double v, quint32 &rk);
 QString truncated(const QString &s, qsizetype n);
 inline QString cellText(const QString &s) { return truncated(s, MaxCellText); }
 
+// The formats of date cells, date only or with the time.
+inline QString dateFormat(bool withTime)
+{
+    return withTime ? QStringLiteral("yyyy-mm-dd hh:mm:ss") : QStringLiteral("yyyy-mm-dd");
+}
+
 // A grid's display format as Excel wants it (",0.00;-,0.00" becomes "#,##0.00;-#,##0.00").
 QString excelNumberFormat(const QString &f);
 

@@ -179,18 +179,53 @@ void writeWorkbookFile(const QString &path, const std::function<void(const Put &
     }
 }
 
+struct ReplacingFile::Impl {
+    QString path, target, tmp;
+    ~Impl()
+    {
+        if (!tmp.isEmpty())
+            DeleteFileW(win::path(tmp).c_str());
+    }
+};
+
+ReplacingFile::ReplacingFile(const QString &path) : d(std::make_unique<Impl>())
+{
+    d->path = path;
+    d->target = replacedFile(path);
+    const QFileInfo targetInfo(d->target);
+    const QString dir = targetInfo.absolutePath();
+    const qsizetype limit = nameLimit(dir);
+    DWORD err = 0;
+    for (int attempt = 0;; ++attempt) {
+        const QString tmp = tempName(dir, targetInfo.fileName(), limit);
+        if (win::writeNewFile(tmp, nullptr, 0, err)) {
+            d->tmp = tmp;
+            break;
+        }
+        if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt == 100)
+            failWrite(path, win::reason(err));
+    }
+}
+
+void ReplacingFile::commit()
+{
+    DWORD err = 0;
+    if (!win::flushFile(d->tmp, err) || !win::replaceWith(d->tmp, d->target, err))
+        failWrite(d->path, win::reason(err));
+    d->tmp.clear();
+}
+
 #else
 
-void writeWorkbookFile(const QString &path, const std::function<void(const Put &)> &fill)
-{
-    static std::once_flag gsfReady;
-    std::call_once(gsfReady, [] { gsf_init(); });
+namespace {
 
-    const QString target = replacedFile(path);
+// A new file beside target under a name of its own, with the permissions of the file it
+// replaces (a new one gets the user's defaults).
+void openTemp(TempFile &tmp, const QString &path, const QString &target)
+{
     const QFileInfo targetInfo(target);
     const QString dir = targetInfo.absolutePath();
     const qsizetype limit = nameLimit(dir);
-    TempFile tmp;
     for (int attempt = 0; attempt < 100 && !tmp.fp; ++attempt) {
         tmp.name = tempName(dir, targetInfo.fileName(), limit);
         errno = 0;
@@ -203,12 +238,39 @@ void writeWorkbookFile(const QString &path, const std::function<void(const Put &
     }
     if (!tmp.fp)
         failWrite(path, osReason(EEXIST));
-#ifndef Q_OS_WIN
-    // A replaced file keeps its permissions; a new one gets the user's defaults.
     struct stat old;
     if (::stat(QFile::encodeName(target).constData(), &old) == 0)
         ::fchmod(fileno(tmp.fp), old.st_mode & 07777);
-#endif
+}
+
+// Flushes, syncs and closes the finished temporary, then renames it over target.
+void commitTemp(TempFile &tmp, const QString &path, const QString &target)
+{
+    errno = 0;
+    if (std::fflush(tmp.fp) != 0 || std::ferror(tmp.fp))
+        failWrite(path, osReason(errno ? errno : EIO));
+    if (::fsync(fileno(tmp.fp)) != 0)
+        failWrite(path, osReason(errno));
+    FILE *fp = tmp.fp;
+    tmp.fp = nullptr;
+    if (std::fclose(fp) != 0)
+        failWrite(path, osReason(errno));
+    int err = 0;
+    if (!replaceFile(tmp.name, target, err))
+        failWrite(path, osReason(err));
+    tmp.keep = true;
+}
+
+} // namespace
+
+void writeWorkbookFile(const QString &path, const std::function<void(const Put &)> &fill)
+{
+    static std::once_flag gsfReady;
+    std::call_once(gsfReady, [] { gsf_init(); });
+
+    const QString target = replacedFile(path);
+    TempFile tmp;
+    openTemp(tmp, path, target);
 
     {
         GObjectRef sink{gsf_output_stdio_new_FILE(QFile::encodeName(tmp.name).constData(), tmp.fp, TRUE)};
@@ -229,24 +291,44 @@ void writeWorkbookFile(const QString &path, const std::function<void(const Put &
             failWrite(path, gsfReason(GSF_OUTPUT(sink.p)));
     }
 
-    errno = 0;
-    if (std::fflush(tmp.fp) != 0 || std::ferror(tmp.fp))
-        failWrite(path, osReason(errno ? errno : EIO));
-#ifndef Q_OS_WIN
-    if (::fsync(fileno(tmp.fp)) != 0)
-        failWrite(path, osReason(errno));
-#endif
-    FILE *fp = tmp.fp;
-    tmp.fp = nullptr;
-    if (std::fclose(fp) != 0)
-        failWrite(path, osReason(errno));
-    int err = 0;
-    if (!replaceFile(tmp.name, target, err))
-        failWrite(path, osReason(err));
-    tmp.keep = true;
+    commitTemp(tmp, path, target);
+}
+
+struct ReplacingFile::Impl {
+    QString path, target;
+    TempFile tmp;
+};
+
+ReplacingFile::ReplacingFile(const QString &path) : d(std::make_unique<Impl>())
+{
+    d->path = path;
+    d->target = replacedFile(path);
+    openTemp(d->tmp, path, d->target);
+    // The other library opens it by name; this handle is not needed until the commit.
+    std::fclose(d->tmp.fp);
+    d->tmp.fp = nullptr;
+}
+
+void ReplacingFile::commit()
+{
+    d->tmp.fp = std::fopen(QFile::encodeName(d->tmp.name).constData(), "rb+");
+    if (!d->tmp.fp)
+        failWrite(d->path, osReason(errno));
+    commitTemp(d->tmp, d->path, d->target);
 }
 
 #endif
+
+ReplacingFile::~ReplacingFile() = default;
+
+QString ReplacingFile::name() const
+{
+#ifdef Q_OS_WIN
+    return d->tmp;
+#else
+    return d->tmp.name;
+#endif
+}
 
 SpillFile::SpillFile(const QString &path) : path_(path) {}
 

@@ -24,6 +24,24 @@ QString replacedFile(const QString &path);
 // failure nothing is left behind and an old file stays as it was.
 void writeWorkbookFile(const QString &path, const std::function<void(const Put &put)> &fill);
 
+// The same for a file that another library writes by name: name() is a new, empty file
+// beside the target; commit() syncs it and renames it over path (both throw zel::Error
+// naming path). Destroyed uncommitted, it leaves nothing behind and an old file stays.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const QString &path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    QString name() const;
+    void commit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
 // Sheet bodies past what is worth holding in memory: an unnamed file in the system's
 // temporary folder (else beside the workbook), opened on first use and gone with this object.
 class SpillFile {

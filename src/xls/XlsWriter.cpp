@@ -31,8 +31,6 @@ constexpr quint16 StyleXfs = 15;
 constexpr quint16 XfDefault = 15;
 constexpr quint16 FirstCustomFormat = 164;
 
-const QString DateFormat = QStringLiteral("yyyy-mm-dd");
-const QString DateTimeFormat = QStringLiteral("yyyy-mm-dd hh:mm:ss");
 const QString TextFormat = QStringLiteral("@");
 const QString GeneralFormat = QStringLiteral("General");
 
@@ -220,8 +218,8 @@ ColumnPlan XlsWriter::Impl::planFor(XlsKind kind, const QString &numberFormat)
     switch (kind) {
     case XlsKind::Text: pattern = TextFormat; break;
     case XlsKind::Number: pattern = excelNumberFormat(numberFormat); break;
-    case XlsKind::Date: pattern = DateFormat; break;
-    case XlsKind::DateTime: pattern = DateTimeFormat; break;
+    case XlsKind::Date: pattern = dateFormat(false); break;
+    case XlsKind::DateTime: pattern = dateFormat(true); break;
     }
     p.xf = xfFor(FontNormal, pattern);
     p.footerXf = xfFor(FontBold, pattern);

@@ -68,26 +68,32 @@ private slots:
         QVERIFY(!dateRangeStart(day).contains(QStringLiteral("2569")));
     }
 
-    void xlsName_data()
+    void exportName_data()
     {
+        QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::newRow("no extension") << "/tmp/out/report" << "/tmp/out/report.xls";
-        QTest::newRow(".xlsx replaced") << "/tmp/out/report.xlsx" << "/tmp/out/report.xls";
-        QTest::newRow(".xls kept") << "/tmp/out/report.xls" << "/tmp/out/report.xls";
-        QTest::newRow("upper case .XLS") << "/tmp/out/report.XLS" << "/tmp/out/report.xls";
-        QTest::newRow("other extension") << "/tmp/out/report.csv" << "/tmp/out/report.xls";
-        QTest::newRow("only the last extension") << "/tmp/out/report.2026.xlsx" << "/tmp/out/report.2026.xls";
-        QTest::newRow("dot in a folder name") << "/tmp/out.d/report" << "/tmp/out.d/report.xls";
-        QTest::newRow("trailing dot") << "/tmp/out/report." << "/tmp/out/report.xls";
-        QTest::newRow("hidden name") << "/tmp/out/.report" << "/tmp/out/.report.xls";
-        QTest::newRow("Thai name") << "/tmp/out/รายงานยอดคงเหลือ.xlsx" << "/tmp/out/รายงานยอดคงเหลือ.xls";
+        QTest::newRow("no extension") << "xls" << "/tmp/out/report" << "/tmp/out/report.xls";
+        QTest::newRow(".xlsx replaced") << "xls" << "/tmp/out/report.xlsx" << "/tmp/out/report.xls";
+        QTest::newRow(".xls kept") << "xls" << "/tmp/out/report.xls" << "/tmp/out/report.xls";
+        QTest::newRow("upper case .XLS") << "xls" << "/tmp/out/report.XLS" << "/tmp/out/report.xls";
+        QTest::newRow("other extension") << "xls" << "/tmp/out/report.csv" << "/tmp/out/report.xls";
+        QTest::newRow("only the last extension") << "xls" << "/tmp/out/report.2026.xlsx" << "/tmp/out/report.2026.xls";
+        QTest::newRow("dot in a folder name") << "xls" << "/tmp/out.d/report" << "/tmp/out.d/report.xls";
+        QTest::newRow("trailing dot") << "xls" << "/tmp/out/report." << "/tmp/out/report.xls";
+        QTest::newRow("hidden name") << "xls" << "/tmp/out/.report" << "/tmp/out/.report.xls";
+        QTest::newRow("Thai name") << "xls" << "/tmp/out/รายงานยอดคงเหลือ.xlsx" << "/tmp/out/รายงานยอดคงเหลือ.xls";
+        QTest::newRow(".xlsx: no extension") << "xlsx" << "/tmp/out/report" << "/tmp/out/report.xlsx";
+        QTest::newRow(".xlsx: .xls replaced") << "xlsx" << "/tmp/out/report.xls" << "/tmp/out/report.xlsx";
+        QTest::newRow(".xlsx: upper case kept as ours") << "xlsx" << "/tmp/out/report.XLSX" << "/tmp/out/report.xlsx";
+        QTest::newRow(".xlsx: Thai name") << "xlsx" << "/tmp/out/รายงาน.csv" << "/tmp/out/รายงาน.xlsx";
     }
-    void xlsName()
+    void exportName()
     {
+        QFETCH(QString, suffix);
         QFETCH(QString, chosen);
         QFETCH(QString, written);
-        QCOMPARE(xlsFileName(chosen), written);
+        QCOMPARE(exportFileName(chosen, suffix), written);
     }
 
     void amount_data()

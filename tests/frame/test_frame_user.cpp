@@ -394,7 +394,7 @@ private slots:
         w->dtp1()->setFocus();
         const QStringList expected = {"Dtp1",         "Dtp2",     "TxtA",          "TxtB",
                                       "BtnSearch",    "BtnOther", "qt_tabwidget_tabbar", "FindEdit",
-                                      "GridView",     "dxNavBar2Group1", "dxNavBar2Item5", "cxButton1",
+                                      "GridView",     "dxNavBar2Group1", "dxNavBar2Item5", "dxNavBar2Item6", "cxButton1",
                                       "Dtp1"};
         QCOMPARE(test::tabWalk(int(expected.size()) - 1), expected);
         // Shift+Tab walks back the same way.

@@ -5,8 +5,10 @@
 #include "frame/GridModel.h"
 #include "frame/GridTestKit.h"
 #include "support/RecordingSeam.h"
+#include "frame/XlsxReadBack.h"
 #include "xls/XlsReadBack.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -122,12 +124,13 @@ class TestFrameWindow : public QObject {
         QTest::mouseClick(child<QPushButton>(&w, "BtnSearch"), Qt::LeftButton);
     }
 
-    // Chooses a file in the save dialog (or cancels it) and clicks "Export Excel".
+    // Clicks an export item ("Export Excel", or with item 6 "Export Excel (.xlsx)"), chooses a
+    // file in the save dialog, of the given type when one is given, or cancels it.
     QFileDialog *lastDialog = nullptr;
-    QString dialogTitle, dialogDir, dialogSuffix;
+    QString dialogTitle, dialogDir, dialogSuffix, dialogShown, suffixAfterChoice;
     QStringList dialogFilters;
     bool dialogNative = true, dialogSaves = false;
-    void exportAs(TDocumentFrame &w, const QString &chosen, bool accept = true)
+    void exportAs(TDocumentFrame &w, const QString &chosen, bool accept = true, int item = 5, const QString &type = {})
     {
         seam->onModal = [=, this](QDialog *d) {
             auto *fd = qobject_cast<QFileDialog *>(d);
@@ -137,12 +140,22 @@ class TestFrameWindow : public QObject {
             dialogDir = fd->directory().absolutePath();
             dialogFilters = fd->nameFilters();
             dialogSuffix = fd->defaultSuffix();
+            dialogShown = fd->selectedNameFilter();
             dialogNative = !fd->testOption(QFileDialog::DontUseNativeDialog);
             dialogSaves = fd->acceptMode() == QFileDialog::AcceptSave;
+            if (!type.isEmpty()) {
+                // As the user picks it in the dialog's type box: the box's two signals of a pick.
+                auto *types = fd->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                types->setCurrentIndex(types->findText(type));
+                emit types->activated(types->currentIndex());
+                emit types->textActivated(types->currentText());
+            }
+            suffixAfterChoice = fd->defaultSuffix();
             fd->selectFile(chosen);
             return int(accept ? QDialog::Accepted : QDialog::Rejected);
         };
-        QTest::mouseClick(child<QToolButton>(&w, "dxNavBar2Item5"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(&w, QStringLiteral("dxNavBar2Item%1").arg(item).toLatin1().constData()),
+                          Qt::LeftButton);
     }
 
     QStringList files() const { return QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
@@ -224,13 +237,13 @@ private slots:
         auto *pane = child<QWidget>(w.get(), "dxNavBar2");
         QCOMPARE(pane->width(), 150);
         QCOMPARE(child<QToolButton>(w.get(), "dxNavBar2Group1")->text(), QStringLiteral("เครื่องมือ"));
-        const char *items[] = {"พิมพ์", "แก้ไข", "ลบ", "เรียกดู", "Export Excel"};
-        for (int i = 0; i < 5; ++i) {
+        const char *items[] = {"พิมพ์", "แก้ไข", "ลบ", "เรียกดู", "Export Excel", "Export Excel (.xlsx)"};
+        for (int i = 0; i < 6; ++i) {
             auto *item = child<QToolButton>(w.get(), QStringLiteral("dxNavBar2Item%1").arg(i + 1).toLatin1().constData());
             QVERIFY(item);
             QCOMPARE(item->text(), QString::fromUtf8(items[i]));
-            // Only the placed item shows.
-            QCOMPARE(item->isVisible(), i == 4);
+            // Only the placed items show: placing the export places both of its types.
+            QCOMPARE(item->isVisible(), i >= 4);
         }
         auto *exit = child<QPushButton>(w.get(), "cxButton1");
         QCOMPARE(exit->text(), QStringLiteral("ออก"));
@@ -390,6 +403,68 @@ private slots:
                  }));
     }
 
+    void exportXlsxAsShown()
+    {
+        auto w = open();
+        QVERIFY(w);
+        searchRange(*w);
+        DataGrid &grid = *w->listGrid();
+        test::dragHeader(grid, "totalamount", "docno");
+        test::clickHeader(grid, "arname");
+        exportAs(*w, at("รายงาน.xlsx"), true, 6);
+        QCOMPARE(seam->errors, QStringList());
+        QCOMPARE(seam->infos, QStringList());
+        QCOMPARE(seam->busyCount, 1);
+        QCOMPARE(files(), QStringList{"รายงาน.xlsx"});  // no temporary left beside it
+
+        const QJsonObject book = test::readXlsx(at("รายงาน.xlsx"));
+        QCOMPARE(book.value("error").toString(), QString());
+        QCOMPARE(book.value("sheets").toArray().size(), 1);
+        const QJsonObject sheet = test::xlsxSheet(book);
+        // Numbers and dates as typed cells in their formats (a date keeps its time of day,
+        // shown as the grid shows it, date only), codes such as "0012" as text, the Thai names
+        // whole, the header and the totals in bold.
+        QCOMPARE(test::xlsxRows(sheet),
+                 QStringList({
+                     "T:ยอดรวม bold | T:เลขที่เอกสาร bold | T:วันที่เอกสาร bold | T:รหัสลูกหนี้ bold | T:ลูกหนี้ bold | T:จำนวน bold",
+                     "N:1234567.89 #,##0.00 | T:DP6901-003 | D:2026-03-12 23:59:59 yyyy-mm-dd | T:0003 | T:กะทิสด | N:12 0",
+                     "N:1500 #,##0.00 | T:DP6901-001 | D:2026-03-10 yyyy-mm-dd | T:0012 | T:บริษัท ข้าวทอง จำกัด | N:5 0",
+                     "N:0 #,##0.00 | T:DP6901-005 | D:2026-03-11 10:00:00 yyyy-mm-dd | T:0012 | T:บริษัท ข้าวทอง จำกัด | N:1 0",
+                     "N:-20.5 #,##0.00 | T:DP6901-002 | D:2026-03-11 09:30:00 yyyy-mm-dd | T:05/05259 | T:ร้านเกลือทะเล | N:2 0",
+                     "N:1235379.5 #,##0.00 bold | - | - | - | - | -",
+                 }));
+        // The header stays in view; the filter covers the header and the rows, not the totals.
+        QCOMPARE(sheet.value("freeze").toString(), QStringLiteral("A2"));
+        QCOMPARE(sheet.value("filter").toString(), QStringLiteral("A1:F5"));
+        // Each column as wide as on screen (Excel's width unit is 7 pixels of the default font).
+        const QList<ExportColumn> shown = grid.exportColumns();
+        const QJsonObject widths = sheet.value("widths").toObject();
+        QCOMPARE(widths.size(), shown.size());
+        for (int c = 0; c < shown.size(); ++c)
+            QCOMPARE(qRound(widths.value(QString::number(c + 1)).toDouble() * 7), shown[c].widthPixels);
+    }
+
+    void exportXlsxGrouped()
+    {
+        auto w = open();
+        QVERIFY(w);
+        searchRange(*w);
+        w->listGrid()->groupBy("arname");
+        w->listGrid()->setFindText(QStringLiteral("ข้าว"));
+        exportAs(*w, at("grouped.xlsx"), true, 6);
+        QCOMPARE(seam->errors, QStringList());
+        const QJsonObject sheet = test::xlsxSheet(test::readXlsx(at("grouped.xlsx")));
+        QCOMPARE(test::xlsxRows(sheet),
+                 QStringList({
+                     "T:เลขที่เอกสาร bold | T:วันที่เอกสาร bold | T:รหัสลูกหนี้ bold | T:จำนวน bold | T:ยอดรวม bold",
+                     "T:ลูกหนี้: บริษัท ข้าวทอง จำกัด | - | - | - | -",
+                     "T:DP6901-001 | D:2026-03-10 yyyy-mm-dd | T:0012 | N:5 0 | N:1500 #,##0.00",
+                     "T:DP6901-005 | D:2026-03-11 10:00:00 yyyy-mm-dd | T:0012 | N:1 0 | N:0 #,##0.00",
+                     "- | - | - | - | N:1400 #,##0.00 bold",
+                 }));
+        QCOMPARE(sheet.value("filter").toString(), QStringLiteral("A1:E4"));
+    }
+
     void exportGroupedAndFound_data()
     {
         QTest::addColumn<QString>("find");
@@ -444,35 +519,55 @@ private slots:
 
     void saveDialog_data()
     {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("type");  // picked in the dialog; empty: as it opens
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<bool>("accept");
         QTest::addColumn<QStringList>("written");
-        QTest::newRow("cancelled") << "report.xls" << false << QStringList{};
-        QTest::newRow("typed .xlsx") << "report.xlsx" << true << QStringList{"report.xls"};
-        QTest::newRow("no extension") << "report" << true << QStringList{"report.xls"};
-        QTest::newRow("other extension") << "report.csv" << true << QStringList{"report.xls"};
-        QTest::newRow("Thai name") << "รายงาน.xls" << true << QStringList{"รายงาน.xls"};
+        const QString xls = QStringLiteral("Excel 2003 file (*.xls)");
+        const QString xlsx = QStringLiteral("Excel Workbook (*.xlsx)");
+        QTest::newRow("cancelled") << 5 << "" << "report.xls" << false << QStringList{};
+        QTest::newRow("typed .xlsx") << 5 << "" << "report.xlsx" << true << QStringList{"report.xls"};
+        QTest::newRow("no extension") << 5 << "" << "report" << true << QStringList{"report.xls"};
+        QTest::newRow("other extension") << 5 << "" << "report.csv" << true << QStringList{"report.xls"};
+        QTest::newRow("Thai name") << 5 << "" << "รายงาน.xls" << true << QStringList{"รายงาน.xls"};
+        QTest::newRow(".xlsx item") << 6 << "" << "report" << true << QStringList{"report.xlsx"};
+        QTest::newRow(".xlsx item, typed .xls") << 6 << "" << "report.xls" << true << QStringList{"report.xlsx"};
+        QTest::newRow(".xlsx item, cancelled") << 6 << "" << "report" << false << QStringList{};
+        QTest::newRow(".xlsx item, Thai name") << 6 << "" << "รายงาน" << true << QStringList{"รายงาน.xlsx"};
+        QTest::newRow(".xlsx picked in the dialog") << 5 << xlsx << "report" << true << QStringList{"report.xlsx"};
+        QTest::newRow(".xls picked in the dialog") << 6 << xls << "report.xlsx" << true << QStringList{"report.xls"};
     }
     void saveDialog()
     {
+        QFETCH(int, item);
+        QFETCH(QString, type);
         QFETCH(QString, chosen);
         QFETCH(bool, accept);
         QFETCH(QStringList, written);
         auto w = open();
         QVERIFY(w);
         searchRange(*w);
-        exportAs(*w, at(chosen), accept);
+        exportAs(*w, at(chosen), accept, item, type);
         QCOMPARE(seam->modalDialogs, QStringList{"QFileDialog"});
         QCOMPARE(dialogTitle, QStringLiteral("บันทึกเป็น"));
         QCOMPARE(QDir(dialogDir), QDir(dir->path()));
-        QCOMPARE(dialogFilters, QStringList{"Excel 2003 file (*.xls)"});
-        QCOMPARE(dialogSuffix, QStringLiteral("xls"));
+        // Both types, .xls first; the item's own type is the one the dialog opens with.
+        QCOMPARE(dialogFilters, QStringList({"Excel 2003 file (*.xls)", "Excel Workbook (*.xlsx)"}));
+        QCOMPARE(dialogShown, dialogFilters.value(item - 5));
+        QCOMPARE(dialogSuffix, item == 5 ? QStringLiteral("xls") : QStringLiteral("xlsx"));
+        if (!type.isEmpty())
+            QCOMPARE(suffixAfterChoice, type.contains(u"xlsx") ? QStringLiteral("xlsx") : QStringLiteral("xls"));
         QVERIFY(dialogSaves);
         QVERIFY(!dialogNative);
         QCOMPARE(files(), written);
         QCOMPARE(seam->busyCount, accept ? 1 : 0);
         QCOMPARE(seam->errors, QStringList());
-        if (!written.isEmpty())
+        if (written.isEmpty())
+            return;
+        if (written.first().endsWith(u"xlsx"))
+            QCOMPARE(test::xlsxRows(test::xlsxSheet(test::readXlsx(at(written.first())))).size(), 6);
+        else
             QCOMPARE(sheetRows(at(written.first())).size(), 6);
     }
 
@@ -554,6 +649,7 @@ private slots:
         QCOMPARE(add->text(), QStringLiteral("เพิ่ม"));
         QVERIFY(add->isVisible());
         QVERIFY(!child<QToolButton>(&w, "dxNavBar2Item5")->isVisible());
+        QVERIFY(!child<QToolButton>(&w, "dxNavBar2Item6")->isVisible());
         QTest::mouseClick(add, Qt::LeftButton);
         QTest::mouseClick(child<QToolButton>(&w, "dxNavBar2Item3"), Qt::LeftButton);
         QCOMPARE(clicked.count(), 2);

@@ -174,7 +174,7 @@ private slots:
         f->findChild<QDateEdit *>("Dtp1")->setFocus();
         const QStringList expected = {"Dtp1",      "Dtp2",      "cxTextEdit1",         "cxTextEdit2",
                                       "BtnSearch", "cxButton2", "qt_tabwidget_tabbar", "FindEdit",
-                                      "GridView",  "dxNavBar2Group1", "dxNavBar2Item5", "cxButton1"};
+                                      "GridView",  "dxNavBar2Group1", "dxNavBar2Item5", "dxNavBar2Item6", "cxButton1"};
         QCOMPARE(test::tabWalk(int(expected.size()) - 1), expected);
     }
 

@@ -2,7 +2,7 @@
 # zel.exe from the zip under Wine on Xvfb: the login dialog in Thai, a login as the sandbox
 # user against a private MariaDB with the sample data (the access log shows it), then the
 # stock report searched over item codes 0 to 9 and exported to .xls, which FreeXL reads here,
-# and last the program ends when its windows are closed.
+# and to .xlsx, which openpyxl reads here, and last the program ends when its windows are closed.
 # Keys only: xdotool's clicks do not reach Wine's windows on a bare Xvfb here.
 #   smoke_wine.sh ZIP_FOLDER WORK LINUX_BUILD
 # Needs WINEPREFIX (and WINEDEBUG, WINEDLLOVERRIDES) set by scripts/test-windows.sh.
@@ -106,9 +106,12 @@ sleep 1
 # layout, from its top left) draws a focus frame when the Tab order reaches it.
 geometry="$(xdotool getwindowgeometry --shell "$report")"
 wx="$(sed -n 's/^X=//p' <<<"$geometry")"; wy="$(sed -n 's/^Y=//p' <<<"$geometry")"
+# looks [DY INSET]: the button DY pixels further down (22: "Export Excel (.xlsx)", the next
+# item), INSET pixels in from its top and bottom (so that the item above does not count).
 looks() {
+  local dy="${1:-0}" inset="${2:-0}"
   xwd -root -silent >"$work/screen.xwd"
-  python3 - "$work/screen.xwd" $((wx + 842)) $((wy + 98)) $((wx + 953)) $((wy + 119)) <<'PY'
+  python3 - "$work/screen.xwd" $((wx + 842)) $((wy + 98 + dy + inset)) $((wx + 953)) $((wy + 119 + dy - inset)) <<'PY'
 import hashlib, struct, sys
 d = open(sys.argv[1], 'rb').read()
 h = struct.unpack('>25I', d[:100])
@@ -172,6 +175,52 @@ if ! diff -u "$expected" "$got" >"$work/diff.txt"; then
   echo "the exported rows are not the sample items with codes 0 to 9:"; head -n 20 "$work/diff.txt"; exit 1
 fi
 echo "stock report searched and exported under Wine: $items items, read back by FreeXL on Linux"
+
+# Export Excel (.xlsx), the next stop after Export Excel: the dialog opens on the .xlsx type;
+# the same rows, read back by openpyxl here, with the header frozen and filtered.
+# The focus goes back to the window's first box when the dialog closes: Tab until the
+# button shows its focus.
+xlsx="$app/stock.xlsx"
+xdotool windowfocus --sync "$report" 2>/dev/null || true
+sleep 0.5
+unfocused="$(looks 22 4)"
+found=""
+for _ in $(seq 1 30); do
+  xdotool key Tab
+  sleep 0.3
+  [[ "$(looks 22 4)" != "$unfocused" ]] && { found=1; break; }
+done
+[[ -n "$found" ]] || { shot no-xlsx-focus; echo "the Tab order never reached Export Excel (.xlsx)"; exit 1; }
+xdotool key space
+dialog="$(wait_window '^บันทึกเป็น$' 30)"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 30 "Z:${xlsx//\//\\}"
+xdotool key Return
+for _ in $(seq 120); do
+  [[ -s "$xlsx" ]] && break
+  sleep 0.25
+done
+[[ -s "$xlsx" ]] || { shot xlsx-failed; echo "no .xlsx written at $xlsx"; exit 1; }
+/usr/bin/python3 "$root/tests/frame/xlsx_read.py" "$xlsx" >"$work/xlsx.json" || { echo "openpyxl cannot read $xlsx"; exit 1; }
+/usr/bin/python3 - "$work/xlsx.json" "$work/xlsx-got.txt" <<'PY'
+import json, sys
+sheet = json.load(open(sys.argv[1]))["sheets"][0]
+rows = sheet["rows"]
+assert rows[0][0][1] == "รหัส" and rows[0][1][1] == "รายการ", rows[0][:2]
+assert sheet["freeze"] == "A2", sheet["freeze"]
+assert sheet["filter"].startswith("A1:"), sheet["filter"]
+with open(sys.argv[2], "w") as out:
+    for r in rows[1:]:
+        if r and r[0] and r[0][0] == "s" and r[1]:
+            out.write(f"{r[0][1]}\t{r[1][1]}\n")
+PY
+LC_ALL=C sort -o "$work/xlsx-got.txt" "$work/xlsx-got.txt"
+if ! diff -u "$expected" "$work/xlsx-got.txt" >"$work/xlsx-diff.txt"; then
+  echo "the .xlsx rows are not the sample items with codes 0 to 9:"; head -n 20 "$work/xlsx-diff.txt"; exit 1
+fi
+echo "exported to .xlsx under Wine: $items items, header frozen and filtered, read back by openpyxl on Linux"
 
 # Closing the report and then the main window ends the program (its workers stop).
 xdotool windowfocus --sync "$report" 2>/dev/null || true

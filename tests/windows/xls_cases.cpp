@@ -3,7 +3,11 @@
 //   xls_cases write DIR   writes every case into DIR (on either system)
 //   xls_cases check DIR   reads each back with FreeXL and compares it cell by cell (Linux)
 //   xls_cases dump FILE   prints a workbook's cells as FreeXL reads them (Linux)
+// The .xlsx export through the walk is written the same way and read back by openpyxl.
 #include "base/Errors.h"
+#include "frame/GridArrangement.h"
+#include "frame/GridExport.h"
+#include "frame/XlsxExportSink.h"
 #include "xls/XlsWriter.h"
 
 #include <QCoreApplication>
@@ -17,6 +21,7 @@
 #include <functional>
 
 #ifndef Q_OS_WIN
+#include "../frame/XlsxReadBack.h"
 #include "../xls/XlsReadBack.h"
 #endif
 
@@ -146,6 +151,58 @@ QList<Case> cases()
     return all;
 }
 
+// .xlsx: a Thai name in a Thai folder, a path past Windows' old 260-character limit, and one
+// that replaces an older file.
+const QStringList XlsxFiles = {QStringLiteral("โฟลเดอร์รายงาน/รายงานยอดคงเหลือสินค้า ๒๕๖๗.xlsx"),
+                               deepFolder() + QStringLiteral("/รายงานยอดคงเหลือสินค้า.xlsx"), QStringLiteral("replaced.xlsx")};
+
+void xlsxGrid(zel::GridArrangement &a)
+{
+    using zel::GridFormat;
+    zel::ResultTable t;
+    t.columns = {{QStringLiteral("code"), QMetaType(QMetaType::QString)},
+                 {QStringLiteral("name"), QMetaType(QMetaType::QString)},
+                 {QStringLiteral("qty"), QMetaType(QMetaType::Int)},
+                 {QStringLiteral("amount"), QMetaType(QMetaType::Double)},
+                 {QStringLiteral("day"), QMetaType(QMetaType::QDate)}};
+    t.rows = {{QStringLiteral("0012"), Thai1, 10, 1500.25, QDate(2024, 1, 31)},
+              {QStringLiteral("05/05259"), Thai2, QVariant(), -250.0, QVariant()},
+              {QStringLiteral("10-KR-0001"), Thai1, 5, 2452.25, QDate(2024, 3, 1)}};
+    a.setColumns({{QStringLiteral("code"), QStringLiteral("รหัสสินค้า"), 90},
+                  {QStringLiteral("name"), QStringLiteral("ชื่อสินค้า"), 200},
+                  {QStringLiteral("qty"), QStringLiteral("จำนวน"), 60, GridFormat::Integer},
+                  {QStringLiteral("amount"), QStringLiteral("ยอดเงิน"), 100, GridFormat::Amount},
+                  {QStringLiteral("day"), QStringLiteral("วันที่เอกสาร"), 80, GridFormat::Date}});
+    a.setTotals({{QStringLiteral("amount"), QStringLiteral("amount")}});
+    a.setTable(t);
+}
+const QList<zel::ExportColumn> XlsxColumns = {{0, 90}, {1, 200}, {2, 60}, {3, 100}, {4, 80}};
+
+int writeXlsx(const QString &dir)
+{
+    int failed = 0;
+    for (const QString &file : XlsxFiles) {
+        const QString path = dir + QLatin1Char('/') + file;
+        try {
+            if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+                throw zel::Error(QStringLiteral("cannot make the folder of ") + path);
+            if (file.startsWith(QStringLiteral("replaced"))) {
+                QFile old(path);
+                if (!old.open(QIODevice::WriteOnly | QIODevice::Truncate) || old.write("an older file") < 0)
+                    throw zel::Error(QStringLiteral("cannot write the old file ") + path);
+            }
+            zel::GridArrangement grid;
+            xlsxGrid(grid);
+            zel::exportXlsx(grid, XlsxColumns, true, path);
+            std::printf("written: %s\n", qPrintable(file));
+        } catch (const zel::Error &e) {
+            std::printf("FAIL write %s: %s\n", qPrintable(file), qPrintable(e.text()));
+            ++failed;
+        }
+    }
+    return failed;
+}
+
 int write(const QString &dir)
 {
     int failed = 0;
@@ -172,6 +229,16 @@ int write(const QString &dir)
 }
 
 #ifndef Q_OS_WIN
+// Leftovers of a write beside a workbook: a temporary file must not stay.
+QStringList temporariesBeside(const QString &path)
+{
+    QStringList left;
+    for (const QString &f : QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden))
+        if (f.startsWith(QLatin1Char('~')) || f.endsWith(QStringLiteral(".tmp")))
+            left << QStringLiteral("a temporary file is left: ") + f;
+    return left;
+}
+
 int check(const QString &dir)
 {
     int failed = 0;
@@ -207,14 +274,48 @@ int check(const QString &dir)
             }
         }
         // Nothing but the workbook is left in its folder: no temporary beside it.
-        const QStringList beside = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden);
-        for (const QString &f : beside)
-            if (f.startsWith(QLatin1Char('~')) || f.endsWith(QStringLiteral(".tmp")))
-                problems << QStringLiteral("a temporary file is left: ") + f;
+        problems << temporariesBeside(path);
         if (problems.isEmpty()) {
             std::printf("PASS %s\n", qPrintable(name));
         } else {
             std::printf("FAIL %s: %s\n", qPrintable(name), qPrintable(problems.join(QStringLiteral("; "))));
+            ++failed;
+        }
+    }
+    return failed;
+}
+
+int checkXlsx(const QString &dir)
+{
+    const QStringList want = {
+        QStringLiteral("T:รหัสสินค้า bold | T:ชื่อสินค้า bold | T:จำนวน bold | T:ยอดเงิน bold | T:วันที่เอกสาร bold"),
+        QStringLiteral("T:0012 | T:%1 | N:10 0 | N:1500.25 #,##0.00 | D:2024-01-31 yyyy-mm-dd").arg(Thai1),
+        QStringLiteral("T:05/05259 | T:%1 | - | N:-250 #,##0.00 | -").arg(Thai2),
+        QStringLiteral("T:10-KR-0001 | T:%1 | N:5 0 | N:2452.25 #,##0.00 | D:2024-03-01 yyyy-mm-dd").arg(Thai1),
+        QStringLiteral("- | - | - | N:3702.5 #,##0.00 bold | -"),
+    };
+    int failed = 0;
+    for (const QString &file : XlsxFiles) {
+        const QString path = dir + QLatin1Char('/') + file;
+        QStringList problems;
+        const QJsonObject book = zel::test::readXlsx(path);
+        if (book.contains(QStringLiteral("error"))) {
+            problems << QStringLiteral("openpyxl cannot read it: ") + book.value(QStringLiteral("error")).toString();
+        } else {
+            const QJsonObject sheet = zel::test::xlsxSheet(book);
+            const QStringList got = zel::test::xlsxRows(sheet);
+            if (got != want)
+                problems << QStringLiteral("rows %1 instead of %2").arg(got.join(u'/'), want.join(u'/'));
+            if (sheet.value(QStringLiteral("freeze")).toString() != QStringLiteral("A2"))
+                problems << QStringLiteral("header not frozen");
+            if (sheet.value(QStringLiteral("filter")).toString() != QStringLiteral("A1:E4"))
+                problems << QStringLiteral("filter ") + sheet.value(QStringLiteral("filter")).toString();
+        }
+        problems << temporariesBeside(path);
+        if (problems.isEmpty()) {
+            std::printf("PASS %s\n", qPrintable(file));
+        } else {
+            std::printf("FAIL %s: %s\n", qPrintable(file), qPrintable(problems.join(QStringLiteral("; "))));
             ++failed;
         }
     }
@@ -251,10 +352,10 @@ int main(int argc, char **argv)
         return 2;
     }
     if (args[1] == QLatin1String("write"))
-        return write(args[2]) ? 1 : 0;
+        return write(args[2]) + writeXlsx(args[2]) ? 1 : 0;
 #ifndef Q_OS_WIN
     if (args[1] == QLatin1String("check"))
-        return check(args[2]) ? 1 : 0;
+        return check(args[2]) + checkXlsx(args[2]) ? 1 : 0;
     if (args[1] == QLatin1String("dump"))
         return dump(args[2]);
 #endif
