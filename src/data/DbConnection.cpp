@@ -7,6 +7,7 @@
 
 #include <QLibrary>
 #include <QThread>
+#include <QVarLengthArray>
 #include <mutex>
 
 #include <QSqlDatabase>
@@ -541,15 +542,15 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
         reach.resize(cols);
         for (int i = 0; i < cols; ++i)
             reach[i].numeric = isNumberType(out.table.columns[i].type.id());
+        // One row's values at a time, kept by the table in its compact form.
+        QVarLengthArray<QVariant, 16> row(cols);
         while (q.next()) {
-            QList<QVariant> row;
-            row.reserve(cols);
             for (int i = 0; i < cols; ++i) {
-                row.append(q.value(i));
+                row[i] = q.value(i);
                 if (reach[i].numeric)
-                    noteNumber(reach[i], row.last());
+                    noteNumber(reach[i], row[i]);
             }
-            out.table.rows.append(std::move(row));
+            out.table.rows.append(row.constData(), cols);
             if (work)
                 work->addRows(1);
         }

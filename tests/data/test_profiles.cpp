@@ -455,6 +455,7 @@ private slots:
         QCOMPARE(d.krDatabase, QStringLiteral("kr_report"));
         QCOMPARE(d.krUsername, QStringLiteral("apps"));
         QCOMPARE(d.erpProvider, Provider::SQLServer);
+        QCOMPARE(d.erpParallel, 4);
         QCOMPARE(d.downloadUrl.path(), QStringLiteral("/downloads/"));
         QCOMPARE(d.chat.lineEndpoint.path(), QStringLiteral("/api/notify"));
         QVERIFY(d.krPassword.isEmpty());
@@ -462,7 +463,7 @@ private slots:
         const QString stored = protectSecret(QStringLiteral("kr secret"));
         writeBytes(empty.filePath(QStringLiteral("Settings.ini")),
                    QStringLiteral("[zel]\nkr_server=ex.host\nKR_PORT=3307\nKR_PASSWORD=%1\nERP_PROVIDER=MySQL\n"
-                                  "DOWNLOAD_URL=http://dl.example/downloads/\nLINE_TIMEOUT_MS=250\n").arg(stored).toUtf8());
+                                  "DOWNLOAD_URL=http://dl.example/downloads/\nLINE_TIMEOUT_MS=250\nERP_PARALLEL=1\n").arg(stored).toUtf8());
         const AppSettings s = AppSettings::load(empty.path());
         QCOMPARE(s.krServer, QStringLiteral("ex.host"));
         QCOMPARE(s.krPort, 3307);
@@ -470,6 +471,7 @@ private slots:
         QCOMPARE(s.erpProvider, Provider::MySQL);
         QCOMPARE(s.downloadUrl, QUrl(QStringLiteral("http://dl.example/downloads/")));
         QCOMPARE(s.chat.lineTimeoutMs, 250);
+        QCOMPARE(s.erpParallel, 1);
     }
 
     void appSettingsBadKeyTakesItsDefaultOthersKeepTheirs_data()
@@ -486,6 +488,8 @@ private slots:
         QTest::newRow("query time-out not a number") << QByteArray("QUERY_TIMEOUT_S") << QByteArray("10m");
         QTest::newRow("Thai in a number") << QByteArray("SLACK_RESPONSE_TIMEOUT_MS") << QStringLiteral("๑๐").toUtf8();
         QTest::newRow("unknown LINE form") << QByteArray("LINE_API") << QByteArray("push");
+        QTest::newRow("no parts") << QByteArray("ERP_PARALLEL") << QByteArray("0");
+        QTest::newRow("parts not a number") << QByteArray("ERP_PARALLEL") << QByteArray("many");
     }
     void appSettingsBadKeyTakesItsDefaultOthersKeepTheirs()
     {
@@ -517,6 +521,7 @@ private slots:
         QCOMPARE(s.chat.lineTimeoutMs, defaults.chat.lineTimeoutMs);
         QCOMPARE(s.chat.slackResponseTimeoutMs, defaults.chat.slackResponseTimeoutMs);
         QCOMPARE(s.queryTimeoutSeconds, 600);
+        QCOMPARE(s.erpParallel, defaults.erpParallel);
     }
 
     void appSettingsListsEveryBadKey()
