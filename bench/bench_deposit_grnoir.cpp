@@ -11,6 +11,7 @@
 // grnoir-memory PARTS: one search with ERP_PARALLEL=PARTS, the peak resident memory over the
 // window's idle memory, per row.
 // Each mode ends with the peak resident memory of this process.
+#include "BenchParallel.h"
 #include "BenchWindow.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
@@ -23,7 +24,6 @@
 #include "reports/GrNoIrU.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
@@ -89,126 +89,42 @@ double searchOnce(const QString &from, const QString &to, int &rows)
     return ms;
 }
 
-// The whole list in its order, as one digest.
-QByteArray digestOf(const ResultTable &t)
+void fillRange(TGrNoIrForm &form, const QStringList &a)
 {
-    QCryptographicHash h(QCryptographicHash::Md5);
-    for (int r = 0; r < t.rowCount(); ++r) {
-        for (int c = 0; c < t.columnCount(); ++c) {
-            const QVariant v = t.value(r, c);
-            h.addData((v.isNull() ? QStringLiteral("<null>") : v.toString()).toUtf8());
-            h.addData("|");
-        }
-        h.addData("\n");
-    }
-    return h.result().toHex();
-}
-
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// The window's search in a data module of its own whose Settings.ini sets ERP_PARALLEL.
-struct SplitRun {
-    double ms = 0;
-    int rows = 0;
-    QByteArray digest;
-};
-SplitRun splitSearch(const QStringList &a, int parts, bool digest)
-{
-    QTemporaryDir dir;
-    QFile settings(dir.filePath(QStringLiteral("Settings.ini")));
-    if (!settings.open(QIODevice::WriteOnly) || settings.write("[ZEL]\nERP_PARALLEL=" + QByteArray::number(parts) + '\n') < 0)
-        std::abort();
-    settings.close();
-    TDBModule db(dir.path());
-    zel::bench::pointErp(db.DovelConn, a);
-    TGrNoIrForm form;
-    form.show();
     form.findChild<QDateEdit *>(QStringLiteral("Dtp1"))->setDate(QDate::fromString(a[6], Qt::ISODate));
     form.findChild<QDateEdit *>(QStringLiteral("Dtp2"))->setDate(QDate::fromString(a[7], Qt::ISODate));
-    QApplication::processEvents();
-    SplitRun run;
-    QElapsedTimer t;
-    t.start();
-    form.findChild<QPushButton *>(QStringLiteral("BtnSearch"))->click();
-    waitIdle(form);
-    run.ms = double(t.nsecsElapsed()) / 1e6;
-    run.rows = form.listGrid()->rowCount();
-    if (digest)
-        run.digest = digestOf(form.listGrid()->result());
-    return run;
 }
 
-int splitBench(const QStringList &a, int pairs, const QList<int> &parts)
+zel::bench::ParallelRun splitSearch(const QStringList &a, int parts, bool digest)
+{
+    return zel::bench::searchWithParallel<TGrNoIrForm>(a, parts, [&](TGrNoIrForm &f) { fillRange(f, a); }, digest);
+}
+
+// The plans: where each split cuts, and what its ranges run.
+void printPlans(const QStringList &a, const QList<int> &parts)
 {
     const QDate from = QDate::fromString(a[6], Qt::ISODate), to = QDate::fromString(a[7], Qt::ISODate);
-    // The plans: where each split cuts, and what each range runs.
-    {
-        DbConnection settingsOnly(QStringLiteral("bench-plan-settings"), Provider::MySQL);
-        zel::bench::pointErp(settingsOnly, a);
-        WorkConnections c(QStringLiteral("bench-plan"));
-        ConnectionSet set;
-        set[size_t(ConnectionId::Dovel)] = settingsOnly.settings();
-        c.apply(set);
-        const GrNoIr report;
-        std::printf("== plan ERP_PARALLEL=1: the statement as it is (src/reports/sql/erp/QryBCAPInvoice.sql)\n");
-        for (int p : parts) {
-            SplitPlan plan;
-            QElapsedTimer t;
-            t.start();
-            const ResultTable rows = report.QryBCAPInvoice(c, ConnectionId::Dovel, from, to, p, &plan);
-            std::printf("== plan ERP_PARALLEL=%d: bounds from QryBCAPInvoiceParts.sql, %lld ranges of H.DocNo, %d rows, %.0f ms\n", p,
-                        qlonglong(plan.ranges.size()), rows.rowCount(), double(t.nsecsElapsed()) / 1e6);
-            for (const KeyRange &r : plan.ranges)
-                std::printf("   [%s, %s)\n", r.from.isNull() ? "start" : qPrintable(r.from.toString()),
-                            r.below.isNull() ? "end" : qPrintable(r.below.toString()));
-            if (!plan.ranges.isEmpty())
-                std::printf("   a middle range runs:\n%s\n",
-                            qPrintable(rangeSql(report.qryBCAPInvoiceSql(), plan.ranges.value(1, plan.ranges.first()))));
-        }
+    DbConnection settingsOnly(QStringLiteral("bench-plan-settings"), Provider::MySQL);
+    zel::bench::pointErp(settingsOnly, a);
+    WorkConnections c(QStringLiteral("bench-plan"));
+    ConnectionSet set;
+    set[size_t(ConnectionId::Dovel)] = settingsOnly.settings();
+    c.apply(set);
+    const GrNoIr report;
+    std::printf("== plan ERP_PARALLEL=1: the statement as it is (src/reports/sql/erp/QryBCAPInvoice.sql)\n");
+    for (int p : parts) {
+        SplitPlan plan;
+        const ResultTable rows = report.QryBCAPInvoice(c, ConnectionId::Dovel, from, to, p, &plan);
+        std::printf("== plan ERP_PARALLEL=%d: bounds by QryBCAPInvoiceParts.sql, %lld ranges of H.DocNo (%d rows):\n", p,
+                    qlonglong(plan.ranges.size()), rows.rowCount());
+        for (const KeyRange &r : plan.ranges)
+            std::printf("   [%s, %s)\n", r.from.isNull() ? "start" : qPrintable(r.from.toString()),
+                        r.below.isNull() ? "end" : qPrintable(r.below.toString()));
+        if (!plan.ranges.isEmpty())
+            std::printf("   a middle range runs:\n%s\n",
+                        qPrintable(rangeSql(report.qryBCAPInvoiceSql(), plan.ranges.value(1, plan.ranges.first()))));
     }
-    QList<int> all{1};
-    all += parts;
-    QList<QList<double>> ms(all.size());
-    QList<QList<double>> ratio(all.size());
-    QList<QByteArray> digests(all.size());
-    int rows = 0;
-    for (int round = 0; round <= pairs; ++round) {
-        QList<double> now;
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            const SplitRun run = splitSearch(a, all[i], round == pairs);
-            now << run.ms;
-            rows = run.rows;
-            if (round == pairs)
-                digests[i] = run.digest;
-        }
-        if (round == 0)
-            continue;  // warm-up
-        std::printf("round %d:", round);
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            ms[i] << now[i];
-            ratio[i] << now[i] / now[0];
-            std::printf("  ERP_PARALLEL=%d %.0f ms (%.2f)", all[i], now[i], now[i] / now[0]);
-        }
-        std::printf("\n");
-    }
-    std::printf("goods received not invoiced %s..%s, %d rows, search to filled grid over %d rounds:\n", qPrintable(a[6]),
-                qPrintable(a[7]), rows, pairs);
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const zel::bench::Spread s = zel::bench::spread(ratio[i]);
-        std::printf("  ERP_PARALLEL=%-2d median %6.0f ms; ratio to ERP_PARALLEL=1 per pair min %.2f median %.2f max %.2f; digest %s%s\n",
-                    all[i], median(ms[i]), s.min, s.median, s.max, digests[i].constData(),
-                    digests[i] == digests[0] ? "" : "  DIFFERS FROM ERP_PARALLEL=1");
-    }
-    return std::all_of(digests.begin(), digests.end(), [&](const QByteArray &d) { return d == digests[0]; }) ? 0 : 1;
+    std::fflush(stdout);
 }
 
 double clientOnce(const QStringList &args, const QString &sqlFile)
@@ -286,7 +202,11 @@ int main(int argc, char **argv)
         QList<int> parts;
         for (qsizetype i = 10; i < a.size(); ++i)
             parts << a[i].toInt();
-        return splitBench(a, pairs, parts.isEmpty() ? QList<int>{4, 8} : parts);
+        if (parts.isEmpty())
+            parts = {4, 8};
+        printPlans(a, parts);
+        const QString what = QStringLiteral("goods received not invoiced %1..%2").arg(a[6], a[7]);
+        return zel::bench::pairedParallel(qPrintable(what), pairs, parts, [&](int p, bool d) { return splitSearch(a, p, d); }) ? 0 : 1;
     }
     if (mode == QLatin1String("grnoir-memory")) {
         const int parts = a.size() > 9 ? a[9].toInt() : 4;
@@ -296,8 +216,8 @@ int main(int argc, char **argv)
             idle.show();
             QApplication::processEvents();
         }
-        const long idleKb = rssKb();
-        const SplitRun run = splitSearch(a, parts, false);
+        const long idleKb = zel::bench::rssKb();
+        const zel::bench::ParallelRun run = splitSearch(a, parts, false);
         const long peakKb = peakRssKb();
         std::printf("goods received not invoiced, ERP_PARALLEL=%d: %d rows in %.0f ms; idle %ld MB, peak %ld MB, "
                     "%.0f bytes a row over the idle window (goal under 600)\n",

@@ -33,10 +33,14 @@ struct Split {
         for (const WorkTicketPtr &t : tickets)
             t->abort();
     }
+    PartFinish finish;
+
     void run(DbConnection &erp, int i, const QString &sql, const Params &params)
     {
         try {
             ResultTable rows = erp.select(sql, params);
+            if (finish)
+                finish(rows);
             std::lock_guard guard(lock);
             results[size_t(i)] = std::move(rows);
         } catch (const CancelledError &) {
@@ -121,7 +125,7 @@ QList<KeyRange> keyRanges(const ResultTable &bounds)
 }
 
 ResultTable selectSplit(WorkConnections &c, ConnectionId id, const SplitStatement &statement, const Params &params,
-                        int parts, SplitPlan *plan)
+                        int parts, SplitPlan *plan, const PartFinish &eachPart)
 {
     DbConnection &erp = c[id];
     QList<KeyRange> ranges;
@@ -134,8 +138,12 @@ ResultTable selectSplit(WorkConnections &c, ConnectionId id, const SplitStatemen
         ranges.clear();
     if (plan)
         plan->ranges = ranges;
-    if (ranges.isEmpty())
-        return erp.select(statement.sql, params);
+    if (ranges.isEmpty()) {
+        ResultTable rows = erp.select(statement.sql, params);
+        if (eachPart)
+            eachPart(rows);
+        return rows;
+    }
 
     WorkTicket *whole = currentWork();
     auto split = std::make_shared<Split>();
@@ -143,6 +151,7 @@ ResultTable selectSplit(WorkConnections &c, ConnectionId id, const SplitStatemen
     for (int i = 0; i < n; ++i)
         split->tickets.push_back(std::make_shared<WorkTicket>(whole));
     split->results.resize(size_t(n));
+    split->finish = eachPart;
     split->running = n - 1;
     if (whole) {
         whole->setInterrupt([split] { split->cancelAll(); });

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace zel {
 
@@ -43,7 +44,9 @@ struct SplitPlan {
 // threads with the same settings; with parts 1, or fewer than two ranges, it runs whole on
 // c[id]. Cancelling the current work cancels every range's statement; when one range fails
 // the others are cancelled and the read fails with that range's error, without rows.
+// `eachPart`, when given, finishes each range's rows on its own thread before they are joined.
+using PartFinish = std::function<void(ResultTable &)>;
 ResultTable selectSplit(WorkConnections &c, ConnectionId id, const SplitStatement &statement, const Params &params,
-                        int parts, SplitPlan *plan = nullptr);
+                        int parts, SplitPlan *plan = nullptr, const PartFinish &eachPart = {});
 
 } // namespace zel

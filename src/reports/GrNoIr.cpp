@@ -50,9 +50,9 @@ ResultTable GrNoIr::QryBCAPInvoice(WorkConnections &c, ConnectionId erp, const Q
                                    int parts, SplitPlan *plan) const
 {
     static const QString bounds = sql("QryBCAPInvoiceParts.sql");
-    ResultTable list = selectSplit(c, erp, {qryBCAPInvoiceSql_, bounds}, dateRangeParams(from, to), parts, plan);
-    dateColumnAsText(list, QStringLiteral("DocDate"));
-    return list;
+    // Each range's dates become text on its own thread.
+    return selectSplit(c, erp, {qryBCAPInvoiceSql_, bounds}, dateRangeParams(from, to), parts, plan,
+                       [](ResultTable &part) { dateColumnAsText(part, QStringLiteral("DocDate")); });
 }
 
 ResultTable GrNoIr::QryBCIR(DbConnection &erp, const QString &docNo) const
