@@ -44,6 +44,14 @@ inline long rssKb()
     return -1;
 }
 
+// A Settings.ini in folder with ERP_PARALLEL=parts.
+inline void writeErpParallel(const QString &folder, int parts)
+{
+    QFile settings(folder + QStringLiteral("/Settings.ini"));
+    if (!settings.open(QIODevice::WriteOnly) || settings.write("[ZEL]\nERP_PARALLEL=" + QByteArray::number(parts) + '\n') < 0)
+        std::abort();
+}
+
 struct ParallelRun {
     double ms = 0;
     int rows = 0;
@@ -56,10 +64,7 @@ template <typename Form>
 ParallelRun searchWithParallel(const QStringList &a, int parts, const std::function<void(Form &)> &fill, bool digest)
 {
     QTemporaryDir dir;
-    QFile settings(dir.filePath(QStringLiteral("Settings.ini")));
-    if (!settings.open(QIODevice::WriteOnly) || settings.write("[ZEL]\nERP_PARALLEL=" + QByteArray::number(parts) + '\n') < 0)
-        std::abort();
-    settings.close();
+    writeErpParallel(dir.path(), parts);
     TDBModule db(dir.path());
     pointErp(db.DovelConn, a);
     Form form;

@@ -151,6 +151,8 @@ int main(int argc, char **argv)
     BenchSeam seam;
     setSeam(&seam);
     QTemporaryDir dir;
+    // The comparisons below are of the one statement (the split ones have modules of their own).
+    zel::bench::writeErpParallel(dir.path(), 1);
     TDBModule db(dir.path());
     zel::bench::pointErp(db.DovelConn, a);
     const int pairs = std::max(5, a[10].toInt());

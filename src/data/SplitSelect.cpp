@@ -129,7 +129,8 @@ ResultTable selectSplit(WorkConnections &c, ConnectionId id, const SplitStatemen
 {
     DbConnection &erp = c[id];
     QList<KeyRange> ranges;
-    if (parts > 1) {
+    // A statement with no place for a range (an earlier form of it, say) runs whole.
+    if (parts > 1 && statement.sql.contains(kMarker)) {
         Params p = params;
         p.insert(QStringLiteral("parts"), parts);
         ranges = keyRanges(erp.select(statement.boundsSql, p));

@@ -41,8 +41,8 @@ struct SplitPlan {
 };
 
 // Runs the statement in at most `parts` ranges, the first on c[id], the others on c's side
-// threads with the same settings; with parts 1, or fewer than two ranges, it runs whole on
-// c[id]. Cancelling the current work cancels every range's statement; when one range fails
+// threads with the same settings; with parts 1, fewer than two ranges, or no KEY_RANGE in
+// the statement, it runs whole on c[id]. Cancelling the current work cancels every range's statement; when one range fails
 // the others are cancelled and the read fails with that range's error, without rows.
 // `eachPart`, when given, finishes each range's rows on its own thread before they are joined.
 using PartFinish = std::function<void(ResultTable &)>;

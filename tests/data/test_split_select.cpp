@@ -179,6 +179,19 @@ private slots:
         QCOMPARE(rowsOf(selectSplit(c, ConnectionId::Dovel, {kRows, kBounds}, {}, parts)), rowsOf(whole));
     }
 
+    // A statement without a place for ranges (an earlier form of a report's) runs whole.
+    void noPlaceForRangesRunsWhole()
+    {
+        WorkConnections c(QStringLiteral("split-test"));
+        c.apply(onTestServer());
+        QString whole = kRows;
+        whole.remove(QStringLiteral("/*KEY_RANGE(k)*/"));
+        SplitPlan plan;
+        const ResultTable rows = selectSplit(c, ConnectionId::Dovel, {whole, kBounds}, {}, 4, &plan);
+        QVERIFY(plan.ranges.isEmpty());
+        QCOMPARE(rowsOf(rows), rowsOf(c[ConnectionId::Dovel].select(kRows)));
+    }
+
     // One range fails (the first, on its first row): the read fails with its error, without
     // rows, and the other ranges' statements (here waiting two minutes) are cancelled rather
     // than waited for.
