@@ -156,7 +156,9 @@ private slots:
         QTest::addColumn<int>("least");  // ranges at least
         QTest::newRow("whole") << 1 << 0;
         QTest::newRow("two") << 2 << 2;
-        QTest::newRow("five") << 5 << 5;
+        // "a", "A" and "a " sort together in any order and may fill a part: then two parts
+        // start at the same key, which starts one range.
+        QTest::newRow("five") << 5 << 4;
         // "a", "A" and "a " are one key to the server: ranges between them hold nothing.
         QTest::newRow("more parts than keys") << 64 << 11;
     }
