@@ -5,10 +5,17 @@
 // B: `mariadb` on SQLFILE, the statement with its parameters written in), after one warm-up
 // of each; min / median / max of the per-pair ratio A / B.
 // print: the printout of the range, to its first preview page and to a finished PDF.
+// grnoir-split PAIRS PARTS...: the goods-received search with ERP_PARALLEL=1 against each
+// PARTS in turn (1, a, b, 1, a, b, ...), PAIRS rounds after a warm-up round; per-pair ratios,
+// the digest of each ordered list, and the ranges and statements each split ran.
+// grnoir-memory PARTS: one search with ERP_PARALLEL=PARTS, the peak resident memory over the
+// window's idle memory, per row.
 // Each mode ends with the peak resident memory of this process.
+#include "BenchParallel.h"
 #include "BenchWindow.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
+#include "data/SplitSelect.h"
 #include "frame/DataGrid.h"
 #include "reports/Deposit.h"
 #include "reports/DepositPrint.h"
@@ -82,6 +89,44 @@ double searchOnce(const QString &from, const QString &to, int &rows)
     return ms;
 }
 
+void fillRange(TGrNoIrForm &form, const QStringList &a)
+{
+    form.findChild<QDateEdit *>(QStringLiteral("Dtp1"))->setDate(QDate::fromString(a[6], Qt::ISODate));
+    form.findChild<QDateEdit *>(QStringLiteral("Dtp2"))->setDate(QDate::fromString(a[7], Qt::ISODate));
+}
+
+zel::bench::ParallelRun splitSearch(const QStringList &a, int parts, bool digest)
+{
+    return zel::bench::searchWithParallel<TGrNoIrForm>(a, parts, [&](TGrNoIrForm &f) { fillRange(f, a); }, digest);
+}
+
+// The plans: where each split cuts, and what its ranges run.
+void printPlans(const QStringList &a, const QList<int> &parts)
+{
+    const QDate from = QDate::fromString(a[6], Qt::ISODate), to = QDate::fromString(a[7], Qt::ISODate);
+    DbConnection settingsOnly(QStringLiteral("bench-plan-settings"), Provider::MySQL);
+    zel::bench::pointErp(settingsOnly, a);
+    WorkConnections c(QStringLiteral("bench-plan"));
+    ConnectionSet set;
+    set[size_t(ConnectionId::Dovel)] = settingsOnly.settings();
+    c.apply(set);
+    const GrNoIr report;
+    std::printf("== plan ERP_PARALLEL=1: the statement as it is (src/reports/sql/erp/QryBCAPInvoice.sql)\n");
+    for (int p : parts) {
+        SplitPlan plan;
+        const ResultTable rows = report.QryBCAPInvoice(c, ConnectionId::Dovel, from, to, p, &plan);
+        std::printf("== plan ERP_PARALLEL=%d: bounds by QryBCAPInvoiceParts.sql, %lld ranges of H.DocNo (%d rows):\n", p,
+                    qlonglong(plan.ranges.size()), rows.rowCount());
+        for (const KeyRange &r : plan.ranges)
+            std::printf("   [%s, %s)\n", r.from.isNull() ? "start" : qPrintable(r.from.toString()),
+                        r.below.isNull() ? "end" : qPrintable(r.below.toString()));
+        if (!plan.ranges.isEmpty())
+            std::printf("   a middle range runs:\n%s\n",
+                        qPrintable(rangeSql(report.qryBCAPInvoiceSql(), plan.ranges.value(1, plan.ranges.first()))));
+    }
+    std::fflush(stdout);
+}
+
 double clientOnce(const QStringList &args, const QString &sqlFile)
 {
     QProcess p;
@@ -110,6 +155,8 @@ int main(int argc, char **argv)
     BenchSeam seam;
     setSeam(&seam);
     QTemporaryDir dir;
+    // The comparisons below are of the one statement (the split ones have modules of their own).
+    zel::bench::writeErpParallel(dir.path(), 1);
     TDBModule db(dir.path());
     zel::bench::pointErp(db.DovelConn, a);
     const QString from = a[6], to = a[7], mode = a[8];
@@ -153,6 +200,33 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (mode == QLatin1String("grnoir-split")) {
+        QList<int> parts;
+        for (qsizetype i = 10; i < a.size(); ++i)
+            parts << a[i].toInt();
+        if (parts.isEmpty())
+            parts = {4, 8};
+        printPlans(a, parts);
+        const QString what = QStringLiteral("goods received not invoiced %1..%2").arg(a[6], a[7]);
+        return zel::bench::pairedParallel(qPrintable(what), pairs, parts, [&](int p, bool d) { return splitSearch(a, p, d); }) ? 0 : 1;
+    }
+    if (mode == QLatin1String("grnoir-memory")) {
+        const int parts = a.size() > 9 ? a[9].toInt() : 4;
+        // What the program holds idle with the window open and painted, before any rows.
+        {
+            TGrNoIrForm idle;
+            idle.show();
+            QApplication::processEvents();
+        }
+        const long idleKb = zel::bench::rssKb();
+        const zel::bench::ParallelRun run = splitSearch(a, parts, false);
+        const long peakKb = peakRssKb();
+        std::printf("goods received not invoiced, ERP_PARALLEL=%d: %d rows in %.0f ms; idle %ld MB, peak %ld MB, "
+                    "%.0f bytes a row over the idle window (goal under 600)\n",
+                    parts, run.rows, run.ms, idleKb / 1024, peakKb / 1024,
+                    run.rows ? double(peakKb - idleKb) * 1024.0 / run.rows : 0.0);
+        return 0;
+    }
     const QString sqlFile = a.size() > 10 ? a[10] : QString();
     const QStringList client{QStringLiteral("--no-defaults"), QStringLiteral("-h") + a[1], QStringLiteral("-P") + a[2],
                              QStringLiteral("-u") + a[3], QStringLiteral("-p") + a[4], QStringLiteral("--batch"), a[5]};

@@ -2,7 +2,9 @@
 # The deposit and goods-received reports on the ERP stand-in, one year of documents:
 # 100,000 deposits with 1,000,000 uses, 1,000,000 goods-received lines with 1,000,000
 # invoice lines (scale them down with the arguments). Each search against the mariadb client
-# on the same statement text, interleaved; the plans; the printout of 10,000 deposits.
+# on the same statement text, interleaved; the plans; the printout of 10,000 deposits; the
+# goods-received search split by ERP_PARALLEL (4 and 8, or ZEL_BENCH_PARALLEL) against one
+# statement, paired, with its plans and the peak memory per row of each.
 #   bench_deposit_grnoir.sh BUILD_DIR [deposits] [uses] [gr-lines] [ir-lines] [print-deposits]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -42,3 +44,10 @@ echo; echo "== goods received not invoiced, $from to $to"
 "$build/bench/bench_deposit_grnoir" 127.0.0.1 "$port" "$user" "$pass" zel63 "$from" "$to" grnoir 9 "$dir/QryBCAPInvoice.sql"
 echo; echo "== printout, $from to $printto"
 "$build/bench/bench_deposit_grnoir" 127.0.0.1 "$port" "$user" "$pass" zel63 "$from" "$printto" print
+parts="${ZEL_BENCH_PARALLEL:-4 8}"
+echo; echo "== goods received not invoiced, ERP_PARALLEL 1 against $parts, $from to $to"
+# shellcheck disable=SC2086  # the values are words
+"$build/bench/bench_deposit_grnoir" 127.0.0.1 "$port" "$user" "$pass" zel63 "$from" "$to" grnoir-split 5 $parts
+for p in 1 $parts; do
+  "$build/bench/bench_deposit_grnoir" 127.0.0.1 "$port" "$user" "$pass" zel63 "$from" "$to" grnoir-memory "$p"
+done

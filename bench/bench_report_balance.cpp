@@ -6,9 +6,14 @@
 //   window against that client running today's statement text. Prints each pair's ratio
 //   (min / median / max), checks that both statements give the same rows, and prints the
 //   server's plan of today's statement (ANALYZE FORMAT=JSON).
+// With BEFORE "split" and PARTS... after it: ERP_PARALLEL=1 against each PARTS in turn
+// (1, a, b, 1, a, b, ...) over PAIRS rounds after a warm-up round, the ordered digest of each,
+// and the item-code ranges and statement each split ran.
+#include "BenchParallel.h"
 #include "BenchWindow.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
+#include "data/SplitSelect.h"
 #include "frame/DataGrid.h"
 #include "reports/ReportBalanceU.h"
 
@@ -68,6 +73,53 @@ QString literal(QString sql, const QStringList &a)
     return sql;
 }
 
+void fillSearch(TReportBalanceForm &form, const QStringList &a)
+{
+    form.findChild<QDateEdit *>(QStringLiteral("Dtp1"))->setDate(QDate::fromString(a[6], Qt::ISODate));
+    form.findChild<QDateEdit *>(QStringLiteral("Dtp2"))->setDate(QDate::fromString(a[7], Qt::ISODate));
+    form.cxTextEdit1->setText(a[8]);
+    form.cxTextEdit2->setText(a[9]);
+}
+
+int splitBench(const QStringList &a, int pairs)
+{
+    QList<int> parts;
+    for (qsizetype i = 12; i < a.size(); ++i)
+        parts << a[i].toInt();
+    if (parts.isEmpty())
+        parts = {4, 8};
+    const QDate from = QDate::fromString(a[6], Qt::ISODate), to = QDate::fromString(a[7], Qt::ISODate);
+    {
+        DbConnection settingsOnly(QStringLiteral("bench-plan-settings"), Provider::MySQL);
+        zel::bench::pointErp(settingsOnly, a);
+        WorkConnections c(QStringLiteral("bench-plan"));
+        ConnectionSet set;
+        set[size_t(ConnectionId::Dovel)] = settingsOnly.settings();
+        c.apply(set);
+        const ReportBalance report;
+        std::printf("== plan ERP_PARALLEL=1: the statement as it is (src/reports/sql/erp/QryBalance.sql)\n");
+        for (int p : parts) {
+            SplitPlan plan;
+            const auto rows = report.QryBalance(c, ConnectionId::Dovel, from, to, a[8], a[9], p, &plan);
+            std::printf("== plan ERP_PARALLEL=%d: bounds by QryBalanceParts.sql, %lld ranges of item codes (%d rows):\n", p,
+                        qlonglong(plan.ranges.size()), rows ? rows->rowCount() : 0);
+            for (const KeyRange &r : plan.ranges)
+                std::printf("   [%s, %s)\n", r.from.isNull() ? "start" : qPrintable(r.from.toString()),
+                            r.below.isNull() ? "end" : qPrintable(r.below.toString()));
+            if (!plan.ranges.isEmpty())
+                std::printf("   a middle range runs:\n%s\n",
+                            qPrintable(rangeSql(report.qryBalanceSql(), plan.ranges.value(1, plan.ranges.first()))));
+        }
+        std::fflush(stdout);
+    }
+    const QString what = QStringLiteral("stock balance %1..%2, codes %3..%4").arg(a[6], a[7], a[8], a[9]);
+    const bool same = zel::bench::pairedParallel(qPrintable(what), pairs, parts, [&](int p, bool digest) {
+        return zel::bench::searchWithParallel<TReportBalanceForm>(a, p, [&](TReportBalanceForm &f) { fillSearch(f, a); }, digest);
+    });
+    std::printf("zel peak resident memory: %ld MB\n", peakRssKb() / 1024);
+    return same ? 0 : 1;
+}
+
 int clientFailures = 0;
 
 QByteArray runClient(const QString &client, const QStringList &a, const QString &sql, const QStringList &extra = {})
@@ -99,9 +151,13 @@ int main(int argc, char **argv)
     BenchSeam seam;
     setSeam(&seam);
     QTemporaryDir dir;
+    // The comparisons below are of the one statement (the split ones have modules of their own).
+    zel::bench::writeErpParallel(dir.path(), 1);
     TDBModule db(dir.path());
     zel::bench::pointErp(db.DovelConn, a);
     const int pairs = std::max(5, a[10].toInt());
+    if (a[11] == QLatin1String("split"))
+        return splitBench(a, pairs);
     // "-" leaves the replaced statement out, where it runs for minutes (4,000,000 lines).
     QString before;
     if (a[11] != QLatin1String("-")) {

@@ -5,6 +5,8 @@
 #   bench_report_balance.sh BUILD_DIR [items] [lines] [pairs]
 # With ZEL_BENCH_DB=DIR a server already loaded there (mariadb-private.sh) is used as it is;
 # ZEL_BENCH_BEFORE=- leaves out the replaced statement (minutes a search at 4,000,000 lines).
+# Then the search split by ERP_PARALLEL (4 and 8, or ZEL_BENCH_PARALLEL) against one statement,
+# paired, with the ranges it ran; ZEL_BENCH_PARALLEL=- leaves it out.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:?build folder}" && pwd)"; items="${2:-20000}"; lines="${3:-1000000}"; pairs="${4:-5}"
@@ -25,3 +27,8 @@ fi
 port="$(cat "$dir/port")"; user="$(cat "$dir/user")"; pass="$(cat "$dir/password")"
 "$build/bench/bench_report_balance" 127.0.0.1 "$port" "$user" "$pass" zel63 2026-01-01 2026-12-31 0 zzzz "$pairs" \
   "${ZEL_BENCH_BEFORE:-$root/tests/reports/QryBalance_before.sql}" "$(command -v mariadb)"
+if [[ "${ZEL_BENCH_PARALLEL:-}" != "-" ]]; then
+  # shellcheck disable=SC2086  # the values are words
+  "$build/bench/bench_report_balance" 127.0.0.1 "$port" "$user" "$pass" zel63 2026-01-01 2026-12-31 0 zzzz "$pairs" \
+    split ${ZEL_BENCH_PARALLEL:-4 8}
+fi

@@ -37,6 +37,9 @@ struct AppSettings {
     // How long a server may stay silent during a statement: ten minutes, which the
     // longest report on a slow ERP server still fits in.
     int queryTimeoutSeconds = 600;
+    // How many parts a long ERP report splits into, each on a connection of its own, run
+    // side by side; 1 runs it as one statement.
+    int erpParallel = 4;
 
     QUrl downloadUrl = QUrl(QStringLiteral("http://localhost/downloads/"));
     ChatSettings chat;  // defaults in ChatSettings.h

@@ -7,6 +7,7 @@
 #include "data/ServerErrors.h"
 #include "data/Work.h"
 
+#include <QVarLengthArray>
 #include <mutex>
 
 #include <QSqlDatabase>
@@ -180,15 +181,15 @@ void fetchRows(Source &src, ResultTable &table, WorkTicket *work)
     reach.resize(cols);
     for (int i = 0; i < cols; ++i)
         reach[i].numeric = isNumberType(table.columns[i].type.id());
+    // One row's values at a time, kept by the table in its compact form.
+    QVarLengthArray<QVariant, 16> row(cols);
     while (src.next()) {
-        QList<QVariant> row;
-        row.reserve(cols);
         for (int i = 0; i < cols; ++i) {
-            row.append(src.value(i));
+            row[i] = src.value(i);
             if (reach[i].numeric)
-                noteNumber(reach[i], row.last());
+                noteNumber(reach[i], row[i]);
         }
-        table.rows.append(std::move(row));
+        table.rows.append(row.constData(), cols);
         if (work)
             work->addRows(1);
     }

@@ -1,10 +1,12 @@
 #pragma once
 #include "base/Errors.h"
+#include "data/ResultRows.h"
 
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <optional>
 
 namespace zel {
@@ -37,13 +39,26 @@ struct NumberReach {
     bool anyEmpty = false;
     double largest = 0;
     double mostNegative = 0;
+
+    // The reach of two parts of one column together.
+    void merge(const NumberReach &o)
+    {
+        numeric = numeric && o.numeric;
+        if (o.anyPositive)
+            largest = anyPositive ? std::max(largest, o.largest) : o.largest;
+        if (o.anyNegative)
+            mostNegative = anyNegative ? std::min(mostNegative, o.mostNegative) : o.mostNegative;
+        anyPositive = anyPositive || o.anyPositive;
+        anyNegative = anyNegative || o.anyNegative;
+        anyEmpty = anyEmpty || o.anyEmpty;
+    }
 };
 
 // The rows of one query, fetched whole.
 class ResultTable {
 public:
     QList<ResultColumn> columns;
-    QList<QList<QVariant>> rows;
+    ResultRows rows;
     QList<NumberReach> reach;  // per column, as fetched; empty for a table made otherwise
 
     int rowCount() const { return int(rows.size()); }
@@ -56,13 +71,26 @@ public:
                 return i;
         return -1;
     }
+    QVariant value(int row, int column) const { return rows.cell(row, column); }
     QVariant value(int row, const QString &name) const
     {
         const int c = columnIndex(name);
-        return c < 0 ? QVariant() : rows.at(row).at(c);
+        return c < 0 ? QVariant() : rows.cell(row, c);
     }
     QString text(int row, const QString &name) const { return value(row, name).toString(); }
     bool isEmpty() const { return rows.isEmpty(); }
+    // The rows of another fetch of the same statement after these (one range of a split read).
+    void append(ResultTable &&other)
+    {
+        if (columns.isEmpty())
+            columns = other.columns;
+        if (reach.isEmpty() && rows.isEmpty())
+            reach = other.reach;
+        else if (reach.size() == other.reach.size())
+            for (qsizetype c = 0; c < reach.size(); ++c)
+                reach[c].merge(other.reach[c]);
+        rows.appendRows(std::move(other.rows));
+    }
 };
 
 // A fetched number as exact decimal text (as the server gave it under Decimals::Exact);
@@ -88,8 +116,8 @@ inline ResultTable decimalsAsDoubles(const ResultTable &table)
     for (int c = 0; c < table.columnCount(); ++c) {
         if (table.columns[c].type.id() != QMetaType::Double)
             continue;
-        for (const QList<QVariant> &row : table.rows) {
-            const QVariant &v = row.at(c);
+        for (int r = 0; r < table.rowCount(); ++r) {
+            const QVariant v = table.value(r, c);
             if (v.isNull())
                 continue;
             if (v.typeId() == QMetaType::QString)
@@ -100,12 +128,12 @@ inline ResultTable decimalsAsDoubles(const ResultTable &table)
     if (exact.isEmpty())
         return table;
     ResultTable t = table;
-    for (QList<QVariant> &row : t.rows)
-        for (int c : std::as_const(exact)) {
-            QVariant &v = row[c];
-            if (v.typeId() == QMetaType::QString)
-                v = v.toString().isEmpty() ? QVariant() : QVariant(v.toDouble());
-        }
+    for (int c : std::as_const(exact))
+        t.rows.transformColumn(c, [](const QVariant &v) {
+            if (v.typeId() != QMetaType::QString)
+                return v;
+            return v.toString().isEmpty() ? QVariant() : QVariant(v.toDouble());
+        });
     return t;
 }
 

@@ -28,6 +28,7 @@ Interrupts interrupts;
 } // namespace
 
 WorkTicket::WorkTicket() : token_(++lastToken) {}
+WorkTicket::WorkTicket(WorkTicket *whole) : token_(++lastToken), whole_(whole) {}
 
 bool WorkTicket::cancel()
 {

@@ -22,6 +22,8 @@ public:
 class WorkTicket {
 public:
     WorkTicket();
+    // One part of another ticket's work (a range of a split search): its rows count there too.
+    explicit WorkTicket(WorkTicket *whole);
     quint64 token() const { return token_; }
 
     // From any thread. False once a commit has begun: the work can no longer be undone.
@@ -34,7 +36,12 @@ public:
     // After a successful commit, until the work ends.
     bool committed() const { return state_.load() == Committing; }
 
-    void addRows(qint64 n) { rows_.fetch_add(n, std::memory_order_relaxed); }
+    void addRows(qint64 n)
+    {
+        rows_.fetch_add(n, std::memory_order_relaxed);
+        if (whole_)
+            whole_->addRows(n);
+    }
     qint64 rowsFetched() const { return rows_.load(std::memory_order_relaxed); }
 
     // How to stop the statement under way (a KILL QUERY, an SQLCancel): set by the
@@ -51,6 +58,7 @@ public:
 private:
     enum State { Open, Cancelled, Committing };
     const quint64 token_;
+    WorkTicket *const whole_ = nullptr;
     std::atomic<int> state_{Open};
     std::atomic<qint64> rows_{0};
     std::mutex interruptLock_;

@@ -25,6 +25,13 @@ DbConnection &WorkConnections::operator[](ConnectionId id)
 
 void WorkConnections::apply(const ConnectionSet &settings) { settings_ = settings; }
 
+Worker &WorkConnections::side(int i)
+{
+    while (int(side_.size()) <= i)
+        side_.push_back(std::make_unique<Worker>(worker_ + QStringLiteral("-side%1").arg(side_.size() + 1)));
+    return *side_[size_t(i)];
+}
+
 Worker::Worker(const QString &name) : name_(name)
 {
     // A plain thread: its end and join are what the sanitizers see, and Qt adopts it for the

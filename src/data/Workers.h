@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zel {
 
@@ -17,6 +18,8 @@ enum class ConnectionId { Zel, Dovel, Tarnbeck, KR };
 constexpr int connectionCount = 4;
 // The settings of every connection as the window thread had them when it made a request.
 using ConnectionSet = std::array<ConnectionSettings, connectionCount>;
+
+class Worker;
 
 // The connections of one worker thread: its own, opened on first use from the settings
 // of the request it runs (a Qt SQL connection belongs to the thread that opened it).
@@ -30,11 +33,18 @@ public:
     DbConnection &operator[](ConnectionId id);
     // A request's settings; a connection whose settings changed reopens on its next use.
     void apply(const ConnectionSet &settings);
+    const ConnectionSet &settings() const { return settings_; }
+
+    // Threads beside this one, each with connections of its own from the same settings, for
+    // the parts of a split search: made on first use and kept, their connections open, as
+    // this thread's own are.
+    Worker &side(int i);
 
 private:
     QString worker_;
     ConnectionSet settings_;
     std::array<std::unique_ptr<DbConnection>, connectionCount> connections_;
+    std::vector<std::unique_ptr<Worker>> side_;  // ended before the connections above
 };
 
 // One thread that runs requests in the order they came, each under its ticket. A request

@@ -1,6 +1,8 @@
 target_sources(zel_core PRIVATE
   data/NamedSql.h data/NamedSql.cpp
+  data/ResultRows.h data/ResultRows.cpp
   data/ResultTable.h
+  data/SplitSelect.h data/SplitSelect.cpp
   data/Work.h data/Work.cpp
   data/Workers.h data/Workers.cpp
   data/MySqlSession.h data/MySqlSession.cpp

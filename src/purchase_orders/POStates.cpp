@@ -41,7 +41,9 @@ ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks
     const int so = list.columnIndex(QStringLiteral("kr_saleorder"));
     const int waited = list.columnIndex(QStringLiteral("waited_min"));
     const int docno = list.columnIndex(QStringLiteral("docno"));
-    for (QList<QVariant> &row : t.rows) {
+    ResultRows rows;
+    rows.reserve(list.rows.size());
+    for (QList<QVariant> row : list.rows) {
         const QString answer = so < 0 ? QString() : row.at(so).toString();
         const QVariant minutes = waited < 0 ? QVariant() : row.at(waited);
         const auto check = checks.constFind(docno < 0 ? QString() : row.at(docno).toString());
@@ -50,7 +52,9 @@ ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks
         const bool open = answer.trimmed().isEmpty();
         row << state << (open && !minutes.isNull() ? waitedText(minutes.toLongLong()) : QString())
             << int(state != waiting && state != answered);
+        rows.append(row);
     }
+    t.rows = std::move(rows);
     return t;
 }
 

@@ -188,10 +188,11 @@ void TPOForm::showRows(const QString &currentDocNo)
     const int state = shown.columnIndex(po_state::stateField);
     const int flagged = shown.columnIndex(po_state::flaggedField);
     if (!newlyAnswered_.isEmpty() && docno >= 0)
-        for (QList<QVariant> &row : shown.rows)
-            if (row.at(state).toString() == po_state::answered && newlyAnswered_.contains(row.at(docno).toString())) {
-                row[state] = po_state::newlyAnswered;
-                row[flagged] = 1;
+        for (int r = 0; r < shown.rows.size(); ++r)
+            if (shown.rows.cell(r, state).toString() == po_state::answered
+                && newlyAnswered_.contains(shown.rows.cell(r, docno).toString())) {
+                shown.rows.setCell(r, state, po_state::newlyAnswered);
+                shown.rows.setCell(r, flagged, 1);
             }
     QScopedValueRollback<bool> quiet(showing_, true);
     DataGrid *grid = listGrid();

@@ -22,12 +22,9 @@ void GrNoIr::dateColumnAsText(ResultTable &table, const QString &field)
     if (c < 0)
         return;
     table.columns[c].type = QMetaType(QMetaType::QString);
-    for (auto &row : table.rows) {
-        QVariant &v = row[c];
-        if (v.isNull()) {
-            v = QVariant();
-            continue;
-        }
+    table.rows.transformColumn(c, [](const QVariant &v) -> QVariant {
+        if (v.isNull())
+            return QVariant();
         // A text from the server is already in its canonical form: its first ten characters.
         // A day comes as a date: no local-time conversion for each of many rows.
         const QDate day = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
@@ -35,12 +32,11 @@ void GrNoIr::dateColumnAsText(ResultTable &table, const QString &field)
                                                            : v.toDateTime().date();
         // ISO form is "yyyy-mm-dd" for every four-digit year, without a format to parse each time.
         if (!day.isValid())
-            v = v.toString().left(10);
-        else if (day.year() >= 1 && day.year() <= 9999)
-            v = day.toString(Qt::ISODate);
-        else
-            v = QLocale::c().toString(day, QStringLiteral("yyyy-MM-dd"));
-    }
+            return v.toString().left(10);
+        if (day.year() >= 1 && day.year() <= 9999)
+            return day.toString(Qt::ISODate);
+        return QLocale::c().toString(day, QStringLiteral("yyyy-MM-dd"));
+    });
 }
 
 ResultTable GrNoIr::QryBCAPInvoice(DbConnection &erp, const QDate &from, const QDate &to) const
@@ -48,6 +44,15 @@ ResultTable GrNoIr::QryBCAPInvoice(DbConnection &erp, const QDate &from, const Q
     ResultTable list = erp.select(qryBCAPInvoiceSql_, dateRangeParams(from, to));
     dateColumnAsText(list, QStringLiteral("DocDate"));
     return list;
+}
+
+ResultTable GrNoIr::QryBCAPInvoice(WorkConnections &c, ConnectionId erp, const QDate &from, const QDate &to,
+                                   int parts, SplitPlan *plan) const
+{
+    static const QString bounds = sql("QryBCAPInvoiceParts.sql");
+    // Each range's dates become text on its own thread.
+    return selectSplit(c, erp, {qryBCAPInvoiceSql_, bounds}, dateRangeParams(from, to), parts, plan,
+                       [](ResultTable &part) { dateColumnAsText(part, QStringLiteral("DocDate")); });
 }
 
 ResultTable GrNoIr::QryBCIR(DbConnection &erp, const QString &docNo) const

@@ -1,6 +1,7 @@
 #pragma once
 #include "data/DbConnection.h"
 #include "data/ResultTable.h"
+#include "data/SplitSelect.h"
 
 #include <QDate>
 #include <exception>
@@ -18,6 +19,10 @@ public:
 
     // The list for the range, DocDate as the text "yyyy-mm-dd". Errors go to the caller.
     ResultTable QryBCAPInvoice(DbConnection &erp, const QDate &from, const QDate &to) const;
+    // The same list split into at most `parts` receipt-number ranges run side by side on
+    // c[erp] and its side threads (1: the one statement above); the same rows in the same order.
+    ResultTable QryBCAPInvoice(WorkConnections &c, ConnectionId erp, const QDate &from, const QDate &to, int parts,
+                               SplitPlan *plan = nullptr) const;
     const QString &qryBCAPInvoiceSql() const { return qryBCAPInvoiceSql_; }
     // The invoice lines against one document.
     ResultTable QryBCIR(DbConnection &erp, const QString &docNo) const;

@@ -103,8 +103,8 @@ void TGrNoIrForm::search()
     cxGrid3->clear();
     runSearch<ResultTable>(
         ConnectionId::Dovel,
-        [report = report, from = dateFrom(), to = dateTo()](WorkConnections &c) {
-            return report.QryBCAPInvoice(c[ConnectionId::Dovel], from, to);
+        [report = report, from = dateFrom(), to = dateTo(), parts = DBModule->settings().erpParallel](WorkConnections &c) {
+            return report.QryBCAPInvoice(c, ConnectionId::Dovel, from, to, parts);
         },
         [this](ResultTable &list) { cxGrid3->setResult(list); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "data/DbConnection.h"
 #include "data/ResultTable.h"
+#include "data/SplitSelect.h"
 
 #include <QDate>
 #include <optional>
@@ -21,6 +22,11 @@ public:
     static bool hasCodeRange(const QString &code1, const QString &code2) { return !code1.isEmpty() && !code2.isEmpty(); }
     std::optional<ResultTable> QryBalance(DbConnection &erp, const QDate &from, const QDate &to, const QString &code1,
                                           const QString &code2) const;
+    // The same split into at most `parts` item-code ranges run side by side on c[erp] and its
+    // side threads (1: the one statement); the same rows in the same order.
+    std::optional<ResultTable> QryBalance(WorkConnections &c, ConnectionId erp, const QDate &from, const QDate &to,
+                                          const QString &code1, const QString &code2, int parts,
+                                          SplitPlan *plan = nullptr) const;
     const QString &qryBalanceSql() const { return qryBalanceSql_; }
 
 private:

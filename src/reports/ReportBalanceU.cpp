@@ -108,8 +108,10 @@ void TReportBalanceForm::searchOn(const QString &name, ConnectionId erp)
     using Rows = std::optional<ResultTable>;
     runSearch<Rows>(
         erp,
-        [report = report, erp, from = dateFrom(), to = dateTo(), code1 = cxTextEdit1->text(),
-         code2 = cxTextEdit2->text()](WorkConnections &c) { return report.QryBalance(c[erp], from, to, code1, code2); },
+        [report = report, erp, from = dateFrom(), to = dateTo(), code1 = cxTextEdit1->text(), code2 = cxTextEdit2->text(),
+         parts = DBModule->settings().erpParallel](WorkConnections &c) {
+            return report.QryBalance(c, erp, from, to, code1, code2, parts);
+        },
         [this, name, erp](Rows &rows) {
             if (!rows)
                 return;

@@ -10,11 +10,12 @@ target_sources(zel_widgets PRIVATE
   reports/GrNoIrU.h reports/GrNoIrU.cpp)
 qt_add_resources(zel_core reports_erp_sql PREFIX "/reports" BASE reports FILES
   reports/sql/erp/QryBCARDeposit.sql reports/sql/erp/QryBCARDepositUse.sql reports/sql/erp/QryBCARDepositReport.sql
-  reports/sql/erp/QryBCAPInvoice.sql reports/sql/erp/QryBCAPInvoiceSub.sql reports/sql/erp/QryBCIR.sql)
+  reports/sql/erp/QryBCAPInvoice.sql reports/sql/erp/QryBCAPInvoiceParts.sql reports/sql/erp/QryBCAPInvoiceSub.sql reports/sql/erp/QryBCIR.sql)
 
 # Stock balance.
 target_sources(zel_core PRIVATE
   reports/ReportBalance.h reports/ReportBalance.cpp)
 target_sources(zel_widgets PRIVATE
   reports/ReportBalanceU.h reports/ReportBalanceU.cpp)
-qt_add_resources(zel_core reports_sql PREFIX "/reports" BASE reports FILES reports/sql/erp/QryBalance.sql)
+qt_add_resources(zel_core reports_sql PREFIX "/reports" BASE reports FILES reports/sql/erp/QryBalance.sql
+  reports/sql/erp/QryBalanceParts.sql)

@@ -455,6 +455,7 @@ private slots:
         QCOMPARE(d.krDatabase, QStringLiteral("kr_report"));
         QCOMPARE(d.krUsername, QStringLiteral("apps"));
         QCOMPARE(d.erpProvider, Provider::SQLServer);
+        QCOMPARE(d.erpParallel, 4);
         QCOMPARE(d.downloadUrl.path(), QStringLiteral("/downloads/"));
         QCOMPARE(d.chat.lineEndpoint.path(), QStringLiteral("/api/notify"));
         QVERIFY(d.krPassword.isEmpty());
@@ -462,7 +463,7 @@ private slots:
         const QString stored = protectSecret(QStringLiteral("kr secret"));
         writeBytes(empty.filePath(QStringLiteral("Settings.ini")),
                    QStringLiteral("[zel]\nkr_server=ex.host\nKR_PORT=3307\nKR_PASSWORD=%1\nERP_PROVIDER=MySQL\n"
-                                  "DOWNLOAD_URL=http://dl.example/downloads/\nLINE_TIMEOUT_MS=250\n"
+                                  "DOWNLOAD_URL=http://dl.example/downloads/\nLINE_TIMEOUT_MS=250\nERP_PARALLEL=1\n"
                                   "PO_ANSWER_HOURS=8\nPO_REFRESH_MIN=0\nDATE_CALENDAR= Buddhist\n").arg(stored).toUtf8());
         const AppSettings s = AppSettings::load(empty.path());
         QCOMPARE(s.krServer, QStringLiteral("ex.host"));
@@ -477,6 +478,7 @@ private slots:
         QCOMPARE(d.poRefreshMinutes, 5);
         QCOMPARE(d.dateCalendar, DateCalendar::System);
         QCOMPARE(s.dateCalendar, DateCalendar::Buddhist);
+        QCOMPARE(s.erpParallel, 1);
     }
 
     void appSettingsBadKeyTakesItsDefaultOthersKeepTheirs_data()
@@ -496,6 +498,8 @@ private slots:
         QTest::newRow("no waiting time") << QByteArray("PO_ANSWER_HOURS") << QByteArray("0");
         QTest::newRow("refresh backwards") << QByteArray("PO_REFRESH_MIN") << QByteArray("-5");
         QTest::newRow("unknown calendar") << QByteArray("DATE_CALENDAR") << QByteArray("thai");
+        QTest::newRow("no parts") << QByteArray("ERP_PARALLEL") << QByteArray("0");
+        QTest::newRow("parts not a number") << QByteArray("ERP_PARALLEL") << QByteArray("many");
     }
     void appSettingsBadKeyTakesItsDefaultOthersKeepTheirs()
     {
@@ -530,6 +534,7 @@ private slots:
         QCOMPARE(s.poAnswerHours, defaults.poAnswerHours);
         QCOMPARE(s.poRefreshMinutes, defaults.poRefreshMinutes);
         QCOMPARE(s.dateCalendar, DateCalendar::System);
+        QCOMPARE(s.erpParallel, defaults.erpParallel);
     }
 
     void appSettingsListsEveryBadKey()

@@ -439,8 +439,8 @@ private slots:
         DataGrid g;
         g.setColumns({{"amount", "ยอด", 30}, {"qty", "จ", 20}});
         ResultTable t = items();
-        t.rows[1][3] = 98765.4321;  // shorter than A1's value in digits before the point, longer in all
-        t.rows[2][4] = -1234567;    // whole numbers as stored: the most negative is the widest
+        t.rows.setCell(1, 3, 98765.4321);  // shorter than A1's value in digits before the point, longer in all
+        t.rows.setCell(2, 4, -1234567);   // whole numbers as stored: the most negative is the widest
         g.setResult(t);
         const QFontMetrics fm(g.view()->font());
         const int margin = 2 * (g.view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g.view()) + 1);

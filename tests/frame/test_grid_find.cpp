@@ -34,8 +34,8 @@ ResultTable sample()
                        i % 6 == 0 ? QVariant(QMetaType::fromType<QString>()) : QVariant(QStringLiteral("หมายเหตุ %1").arg(i))});
     }
     // A value of another type than its field says, as a driver may hand over.
-    t.rows[5][2] = QStringLiteral("n/a");
-    t.rows[6][7] = QStringLiteral("ยังไม่ส่ง");
+    t.rows.setCell(5, 2, QStringLiteral("n/a"));
+    t.rows.setCell(6, 7, QStringLiteral("ยังไม่ส่ง"));
     return t;
 }
 
@@ -149,8 +149,8 @@ private slots:
         while (!a.prepareFind(std::numeric_limits<qint64>::max())) {
         }
         ResultTable t = sample();
-        for (auto &r : t.rows)
-            r[2] = 987654.0;
+        for (int r = 0; r < t.rowCount(); ++r)
+            t.rows.setCell(r, 2, 987654.0);
         a.setTable(t);
         a.setFindText(QStringLiteral("987,654"));
         QCOMPARE(a.rows(), byDisplayTexts(a, QStringLiteral("987,654")));

@@ -176,7 +176,7 @@ private slots:
         dragWidth(g, 4, 20);
         QVERIFY(widthOf(g, "amount") < 40);  // the header's least
         ResultTable big = rows(3);
-        big.rows[1][3] = 123456789.25;
+        big.rows.setCell(1, 3, 123456789.25);
         g.setResult(big);
         const QFontMetrics fm(g.view()->font());
         QVERIFY(widthOf(g, "amount") >= fm.horizontalAdvance(QStringLiteral("123,456,789.25")));

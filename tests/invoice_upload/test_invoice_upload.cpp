@@ -177,7 +177,7 @@ private slots:
         test::RecordingSeam ui;
         QCOMPARE(int(upload(listed("AR-L1"), mode).result), int(LomarSO::Result::Done));
         QCOMPARE(test::query("SELECT CAST(totalamount AS CHAR) FROM vozuzudiru.ap_invoioce_detail"
-                             " WHERE docno = 'IV-001'").rows,
+                             " WHERE docno = 'IV-001'").rows.toList(),
                  (QList<QList<QVariant>>{{amount}}));
         const ResultTable lines = test::query("SELECT CAST(qty AS CHAR), CAST(price AS CHAR), CAST(discount AS CHAR),"
                                               " CAST(amount AS CHAR) FROM vozuzudiru.ap_invoioce_detailsub"

@@ -1,5 +1,6 @@
 // The goods-received-not-invoiced report on the ERP stand-in: the list and the two detail grids.
 #include "data/DBM.h"
+#include "data/SplitSelect.h"
 #include "frame/GridTestKit.h"
 #include "reports/GrNoIrU.h"
 #include "support/ErpKit.h"
@@ -38,15 +39,15 @@ void fillErp()
     for (const char *i : {"I1", "I2", "I3"})
         item(kDb, QLatin1String(i));
     // Fully invoiced within the range.
-    apDocument(kDb, "GR1");
+    apDocument(kDb, "GR1", "GR", "2026-03-05 00:00:00");
     grLine(kDb, {"GR1", "2026-03-05 00:00:00", "S1", "I1", 1000});
     irLine(kDb, "IR1", "GR1", "I1", "2026-03-20 00:00:00", 1000);
     // Invoiced only after the end.
-    apDocument(kDb, "GR2");
+    apDocument(kDb, "GR2", "GR", "2026-03-06 00:00:00");
     grLine(kDb, {"GR2", "2026-03-06 10:30:00", "S1", "I1", 500});
     irLine(kDb, "IR2", "GR2", "I1", "2026-04-02 00:00:00", 300);
     // Amount 0, below 0 and a cancelled line add nothing, but stand in the upper details.
-    apDocument(kDb, "GR3");
+    apDocument(kDb, "GR3", "GR", "2026-03-07 00:00:00");
     grLine(kDb, {"GR3", "2026-03-07 00:00:00", "S1", "I1", 200});
     grLine(kDb, {"GR3", "2026-03-07 00:00:00", "S1", "I2", 0, 0, 10});
     grLine(kDb, {"GR3", "2026-03-07 00:00:00", "S1", "I3", -5});
@@ -54,7 +55,7 @@ void fillErp()
     // Several items, one of them on two line dates: each row against the item's whole invoiced
     // value; two lines of one date make one row; an invoice line of an item the receipt does not
     // hold and a cancelled one reduce nothing.
-    apDocument(kDb, "GR4");
+    apDocument(kDb, "GR4", "GR", "2026-03-10 00:00:00");
     grLine(kDb, {"GR4", "2026-03-10 00:00:00", "S1", "I1", 100});
     grLine(kDb, {"GR4", "2026-03-11 00:00:00", "S1", "I1", 50});
     grLine(kDb, {"GR4", "2026-03-10 00:00:00", "S1", "I2", 70});
@@ -63,14 +64,14 @@ void fillErp()
     irLine(kDb, "IR4", "GR4", "I3", "2026-03-15 00:00:00", 40);
     irLine(kDb, "IR5", "GR4", "I2", "2026-03-16 00:00:00", 100, 1);
     // Supplier and item missing from their tables: names empty, the row still listed.
-    apDocument(kDb, "GR5");
+    apDocument(kDb, "GR5", "GR", "2026-03-31 00:00:00");
     grLine(kDb, {"GR5", "2026-03-31 23:59:59", "S9", "I9", 80});
     // Not a goods receipt; a line without a header; a receipt before the range; one at the
-    // midnight after the end.
-    apDocument(kDb, "AP1", "AP");
+    // midnight after the end (its header in the range, as a split by receipt number counts it).
+    apDocument(kDb, "AP1", "AP", "2026-03-12 00:00:00");
     grLine(kDb, {"AP1", "2026-03-12 00:00:00", "S1", "I1", 300});
     grLine(kDb, {"GR6", "2026-03-12 00:00:00", "S1", "I1", 300});
-    apDocument(kDb, "GR7");
+    apDocument(kDb, "GR7", "GR", "2026-02-28 00:00:00");
     grLine(kDb, {"GR7", "2026-02-28 00:00:00", "S1", "I1", 300});
     grLine(kDb, {"GR5", "2026-04-01 00:00:00", "S9", "I3", 7});
 }
@@ -87,6 +88,13 @@ class TestGrNoIr : public QObject {
     static QRect rowRect(DataGrid *grid, const QString &docNo) { return test::rowRect(*grid, "DocNO", docNo); }
 
 private slots:
+    // Every case as one statement and split into receipt-number ranges run side by side.
+    void initTestCase_data()
+    {
+        QTest::addColumn<int>("parallel");
+        QTest::newRow("ERP_PARALLEL=1") << 1;
+        QTest::newRow("ERP_PARALLEL=3") << 3;
+    }
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -94,8 +102,9 @@ private slots:
     }
     void init()
     {
+        QFETCH_GLOBAL(int, parallel);
         dir = std::make_unique<QTemporaryDir>();
-        test::writeErpProfiles(dir->path());
+        test::writeErpProfiles(dir->path(), 0, parallel);
         db = std::make_unique<TDBModule>(dir->path());
         db->Read_DovelINIFile();
         seam = std::make_unique<test::RecordingSeam>();
@@ -253,6 +262,30 @@ private slots:
         QCOMPARE(fieldsOf(nowList), fieldsOf(thenList));
         QCOMPARE(rowsOf(nowList), rowsOf(thenList));
         QCOMPARE(nowList.rowCount() > 0, from.year() > 2020);
+    }
+
+    // Split into ranges, the list has the whole statement's rows in its order, every cell alike.
+    void splitGivesTheWholeList_data() { sameRowsAsBefore_data(); }
+    void splitGivesTheWholeList()
+    {
+        QFETCH_GLOBAL(int, parallel);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        WorkConnections c(QStringLiteral("grnoir-test"));
+        ConnectionSet set;
+        set[size_t(ConnectionId::Dovel)] = db->DovelConn.settings();
+        c.apply(set);
+        const GrNoIr report;
+        const ResultTable whole = report.QryBCAPInvoice(db->DovelConn, from, to);
+        SplitPlan plan;
+        const ResultTable split = report.QryBCAPInvoice(c, ConnectionId::Dovel, from, to, parallel, &plan);
+        // March holds five receipt headers: three parts of them.
+        if (parallel > 1 && from == kFrom && to == kTo)
+            QCOMPARE(plan.ranges.size(), parallel);
+        QCOMPARE(split.rows.toList(), whole.rows.toList());
+        QCOMPARE(split.columns.size(), whole.columns.size());
+        for (int i = 0; i < whole.columnCount(); ++i)
+            QCOMPARE(split.columns[i].type, whole.columns[i].type);
     }
 
     void details_data()

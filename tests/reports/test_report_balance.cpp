@@ -1,4 +1,5 @@
 #include "data/DBM.h"
+#include "data/SplitSelect.h"
 #include "frame/GridTestKit.h"
 #include "reports/ReportBalance.h"
 #include "reports/ReportBalanceU.h"
@@ -75,9 +76,20 @@ class TestReportBalance : public QObject {
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<TDBModule> db;
 
-    void writeProfiles(int tarnbeckPort) { test::writeErpProfiles(dir->path(), tarnbeckPort); }
+    void writeProfiles(int tarnbeckPort)
+    {
+        QFETCH_GLOBAL(int, parallel);
+        test::writeErpProfiles(dir->path(), tarnbeckPort, parallel);
+    }
 
 private slots:
+    // Every case as one statement and split into item-code ranges run side by side.
+    void initTestCase_data()
+    {
+        QTest::addColumn<int>("parallel");
+        QTest::newRow("ERP_PARALLEL=1") << 1;
+        QTest::newRow("ERP_PARALLEL=3") << 3;
+    }
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -189,6 +201,33 @@ private slots:
         const ResultTable &b = *thenRows;
         QCOMPARE(fieldsOf(a), fieldsOf(b));
         QCOMPARE(rowsOf(a), rowsOf(b));
+    }
+
+    // Split into ranges, the report has the whole statement's rows in its order, every cell alike.
+    void splitGivesTheWholeReport_data() { sameRowsAsTheCorrelatedStatement_data(); }
+    void splitGivesTheWholeReport()
+    {
+        QFETCH_GLOBAL(int, parallel);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, code1);
+        QFETCH(QString, code2);
+        WorkConnections c(QStringLiteral("balance-test"));
+        ConnectionSet set;
+        set[size_t(ConnectionId::Dovel)] = db->DovelConn.settings();
+        c.apply(set);
+        const ReportBalance report;
+        const std::optional<ResultTable> whole = report.QryBalance(db->DovelConn, from, to, code1, code2);
+        SplitPlan plan;
+        const std::optional<ResultTable> split = report.QryBalance(c, ConnectionId::Dovel, from, to, code1, code2, parallel, &plan);
+        QVERIFY(whole && split);
+        if (parallel > 1 && code1 == u"0")
+            QCOMPARE(plan.ranges.size(), parallel);
+        QCOMPARE(split->rows.toList(), whole->rows.toList());
+        QCOMPARE(split->columns.size(), whole->columns.size());
+        for (int i = 0; i < whole->columnCount(); ++i)
+            QCOMPARE(split->columns[i].type, whole->columns[i].type);
+        QVERIFY(!report.QryBalance(c, ConnectionId::Dovel, from, to, code1, QString(), parallel));
     }
 
     void valueAndEmptyCost()

@@ -29,7 +29,11 @@ class TestReportBalanceUser : public QObject {
     std::unique_ptr<TDBModule> db;
     std::unique_ptr<test::RecordingSeam> ui;
 
-    void writeProfiles(int tarnbeckPort) { test::writeErpProfiles(dir->path(), tarnbeckPort); }
+    void writeProfiles(int tarnbeckPort)
+    {
+        QFETCH_GLOBAL(int, parallel);
+        test::writeErpProfiles(dir->path(), tarnbeckPort, parallel);
+    }
 
     std::unique_ptr<TReportBalanceForm> open(const char *from = "B1", const char *to = "B9")
     {
@@ -47,6 +51,13 @@ class TestReportBalanceUser : public QObject {
     }
 
 private slots:
+    // Every case as one statement and split into item-code ranges run side by side.
+    void initTestCase_data()
+    {
+        QTest::addColumn<int>("parallel");
+        QTest::newRow("ERP_PARALLEL=1") << 1;
+        QTest::newRow("ERP_PARALLEL=3") << 3;
+    }
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);

@@ -71,9 +71,9 @@ void depositUse(const QString &db, const QString &depositNo, const QString &when
                                   {"DepositNo", depositNo}, {"Amount", netAmount}, {"NetAmount", netAmount}});
 }
 
-void apDocument(const QString &db, const QString &docNo, const QString &glFormat)
+void apDocument(const QString &db, const QString &docNo, const QString &glFormat, const QVariant &when)
 {
-    insert(db, "BCAPINVOICE", {{"DocNo", docNo}, {"GLFormat", glFormat}});
+    insert(db, "BCAPINVOICE", {{"DocNo", docNo}, {"GLFormat", glFormat}, {"DocDate", when}});
 }
 
 void grLine(const QString &db, const GrLine &l)

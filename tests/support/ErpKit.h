@@ -50,7 +50,8 @@ void depositUse(const QString &db, const QString &depositNo, const QString &when
 // Supplier documents: a header of BCAPINVOICE (GLFormat "GR" for a goods receipt), its lines
 // in BCAPINVOICESUB (amount and net amount the same unless given), invoice-receipt lines in
 // BCIRSUB against a receipt, suppliers in BCAP.
-void apDocument(const QString &db, const QString &docNo, const QString &glFormat = QStringLiteral("GR"));
+void apDocument(const QString &db, const QString &docNo, const QString &glFormat = QStringLiteral("GR"),
+                const QVariant &when = {});
 struct GrLine {
     const char *docNo;
     const char *when;

@@ -101,7 +101,7 @@ CommitOutcome commitOutcome(const std::function<void()> &work)
 QString fixturesDir() { return QStringLiteral(ZEL_SOURCE_DIR "/tests/fixtures"); }
 QString sourceDir() { return QStringLiteral(ZEL_SOURCE_DIR); }
 
-void writeErpProfiles(const QString &folder, int tarnbeckPort)
+void writeErpProfiles(const QString &folder, int tarnbeckPort, int erpParallel)
 {
     const ServerInfo s = testServer();
     const QString port = QString::number(s.port);
@@ -110,7 +110,10 @@ void writeErpProfiles(const QString &folder, int tarnbeckPort)
     writePlainProfile(folder + QStringLiteral("/Tarnbeck.ini"), s.host, QStringLiteral("tarnbeck63"), s.user, s.password,
                       tarnbeckPort ? QString::number(tarnbeckPort) : port);
     QFile settings(folder + QStringLiteral("/Settings.ini"));
-    if (!settings.open(QIODevice::WriteOnly) || settings.write("[ZEL]\nERP_PROVIDER=MySQL\n") < 0)
+    QByteArray text("[ZEL]\nERP_PROVIDER=MySQL\n");
+    if (erpParallel > 0)
+        text += "ERP_PARALLEL=" + QByteArray::number(erpParallel) + '\n';
+    if (!settings.open(QIODevice::WriteOnly) || settings.write(text) < 0)
         throw std::runtime_error("cannot write Settings.ini");
 }
 

@@ -36,8 +36,9 @@ void writePlainProfile(const QString &path, const QString &server, const QString
 
 // The profiles of the ERP windows' tests in folder: Zel.ini on "zel", Dovel.ini on "zel63",
 // Tarnbeck.ini on "tarnbeck63" (its port given, to make it unreachable), all on the test server;
-// and a Settings.ini that puts the ERP connections on the MySQL provider.
-void writeErpProfiles(const QString &folder, int tarnbeckPort = 0);
+// and a Settings.ini that puts the ERP connections on the MySQL provider (and, given, sets
+// ERP_PARALLEL).
+void writeErpProfiles(const QString &folder, int tarnbeckPort = 0, int erpParallel = 0);
 
 // LOCK TABLES ... WRITE on one table from a session of its own: work that touches the table
 // waits on the server until the lock is released (or the work is cancelled).

@@ -6,7 +6,7 @@ FROM (SELECT H.DocNo, H.DocDate, H.ItemCode, H.ApCode, SUM(H.NetAmount) AS GRSUM
                          AND D.DocDate >= :d1 AND D.DocDate < :d2 AND D.IsCancel = 0), 0) AS IRSUM
       FROM BCAPINVOICESUB H
       LEFT JOIN BCAPINVOICE W ON H.DocNo = W.DocNo
-      WHERE H.IsCancel = 0 AND H.DocDate >= :d1 AND H.DocDate < :d2 AND W.GLFormat = 'GR' AND H.Amount > 0
+      WHERE H.IsCancel = 0 AND H.DocDate >= :d1 AND H.DocDate < :d2 AND W.GLFormat = 'GR' AND H.Amount > 0/*KEY_RANGE(H.DocNo)*/
       GROUP BY H.ItemCode, H.DocNo, H.ApCode, H.DocDate) cc
 LEFT JOIN BCAP P ON cc.ApCode = P.CODE
 LEFT JOIN BCITEM I ON cc.ItemCode = I.Code

@@ -1,0 +1,127 @@
+#pragma once
+// A report window's search with ERP_PARALLEL=1 against other values, paired: each round runs
+// every value once in turn, each search through a data module of its own whose Settings.ini
+// sets the value (its ERP connections opened by that search, as on a first search).
+#include "BenchWindow.h"
+#include "data/DBM.h"
+#include "frame/DataGrid.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace zel::bench {
+
+// The whole list in its order, as one digest.
+inline QByteArray orderedDigest(const ResultTable &t)
+{
+    QCryptographicHash h(QCryptographicHash::Md5);
+    for (int r = 0; r < t.rowCount(); ++r) {
+        for (int c = 0; c < t.columnCount(); ++c) {
+            const QVariant v = t.value(r, c);
+            h.addData((v.isNull() ? QStringLiteral("<null>") : v.toString()).toUtf8());
+            h.addData("|");
+        }
+        h.addData("\n");
+    }
+    return h.result().toHex();
+}
+
+inline long rssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// A Settings.ini in folder with ERP_PARALLEL=parts.
+inline void writeErpParallel(const QString &folder, int parts)
+{
+    QFile settings(folder + QStringLiteral("/Settings.ini"));
+    if (!settings.open(QIODevice::WriteOnly) || settings.write("[ZEL]\nERP_PARALLEL=" + QByteArray::number(parts) + '\n') < 0)
+        std::abort();
+}
+
+struct ParallelRun {
+    double ms = 0;
+    int rows = 0;
+    QByteArray digest;
+};
+
+// The window of type Form searched once with ERP_PARALLEL=parts: `fill` sets its inputs, the
+// main ERP connection points where the arguments say (HOST PORT USER PASSWORD DATABASE).
+template <typename Form>
+ParallelRun searchWithParallel(const QStringList &a, int parts, const std::function<void(Form &)> &fill, bool digest)
+{
+    QTemporaryDir dir;
+    writeErpParallel(dir.path(), parts);
+    TDBModule db(dir.path());
+    pointErp(db.DovelConn, a);
+    Form form;
+    form.show();
+    fill(form);
+    QCoreApplication::processEvents();
+    ParallelRun run;
+    QElapsedTimer t;
+    t.start();
+    form.template findChild<QPushButton *>(QStringLiteral("BtnSearch"))->click();
+    waitIdle(form);  // the rows came from the worker and the grid painted its first ones
+    run.ms = double(t.nsecsElapsed()) / 1e6;
+    run.rows = form.listGrid()->rowCount();
+    if (digest)
+        run.digest = orderedDigest(form.listGrid()->result());
+    return run;
+}
+
+// PAIRS rounds after a warm-up round of ERP_PARALLEL=1 and each of `parts`; per value the
+// median time, the per-round ratio to ERP_PARALLEL=1 and the digest of the last round's list.
+// False when a digest differs from that of the one statement.
+inline bool pairedParallel(const char *what, int pairs, const QList<int> &parts, const std::function<ParallelRun(int, bool)> &search)
+{
+    QList<int> all{1};
+    all += parts;
+    QList<QList<double>> ms(all.size()), ratio(all.size());
+    QList<QByteArray> digests(all.size());
+    int rows = 0;
+    for (int round = 0; round <= pairs; ++round) {
+        QList<double> now;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const ParallelRun run = search(all[i], round == pairs);
+            now << run.ms;
+            rows = run.rows;
+            if (round == pairs)
+                digests[i] = run.digest;
+        }
+        if (round == 0)
+            continue;  // warm-up
+        std::printf("round %d:", round);
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            ms[i] << now[i];
+            ratio[i] << now[i] / now[0];
+            std::printf("  ERP_PARALLEL=%d %.0f ms (%.2f)", all[i], now[i], now[i] / now[0]);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    std::printf("%s, %d rows, search to filled grid, %d rounds after a warm-up round:\n", what, rows, pairs);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const Spread s = spread(ratio[i]);
+        std::printf("  ERP_PARALLEL=%-2d median %6.0f ms; ratio to ERP_PARALLEL=1 per round min %.2f median %.2f max %.2f;"
+                    " digest %s%s\n",
+                    all[i], median(ms[i]), s.min, s.median, s.max, digests[i].constData(),
+                    digests[i] == digests[0] ? " (the same)" : " DIFFERS FROM ERP_PARALLEL=1");
+    }
+    return std::all_of(digests.begin(), digests.end(), [&](const QByteArray &d) { return d == digests[0]; });
+}
+
+} // namespace zel::bench
