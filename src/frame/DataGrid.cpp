@@ -361,7 +361,11 @@ int DataGrid::codeTextWidth(int column) const
     int longest = 0;
     for (int r = 0; r < n; ++r)
         longest = qMax(longest, int(a.text(r, column).size()));
-    const QFontMetrics fm(view_->font());
+    // An emphasised column may show its texts bold.
+    QFont font = view_->font();
+    if (a.columns().at(column).style == GridStyle::Emphasis)
+        font.setBold(true);
+    const QFontMetrics fm(font);
     int needed = 0, measured = 0;
     for (int r = 0; r < n && measured < 256; ++r) {
         const QString t = a.text(r, column);
@@ -471,11 +475,25 @@ void DataGrid::giveRoomToFigures()
             }
         }
         if (widest < 0)
-            return;
+            break;
         // Down to the next widest (or its minimum), so that the widest give up room together.
         const int target = std::max({freeTextMinimum(widest - 1), next, width - excess});
         const int cut = qMax(1, width - target);
         setSectionWidth(widest, width - cut);
+        excess -= cut;
+    }
+    // Free text at its least: the other columns come down from their designed widths to
+    // what their texts need (numbers, codes and captions stay whole).
+    for (int s = 1; s < header_->count() && excess > 0; ++s) {
+        const int c = s - 1;
+        if (header_->isSectionHidden(s) || arrangement_.role(c) == GridRole::FreeText || userWidths_.contains(c)
+            || c >= int(needed_.size()))
+            continue;
+        const int spare = header_->sectionSize(s) - needed_[c];
+        if (spare <= 0)
+            continue;
+        const int cut = qMin(spare, excess);
+        setSectionWidth(s, header_->sectionSize(s) - cut);
         excess -= cut;
     }
 }

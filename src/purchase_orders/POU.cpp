@@ -25,7 +25,7 @@ GridColumns TPOForm::columns()
 {
     return {
         {.field = po_state::stateField, .caption = QStringLiteral("สถานะ"), .width = 92, .kind = GridKind::Text,
-         .style = GridStyle::Emphasis, .emphasisWhen = po_state::flaggedField},
+         .style = GridStyle::Emphasis, .role = GridRole::Code, .emphasisWhen = po_state::flaggedField},
         {.field = po_state::waitedField, .caption = QStringLiteral("รอมา"), .width = 70, .kind = GridKind::Text,
          .style = GridStyle::Emphasis, .emphasisWhen = po_state::flaggedField},
         {.field = QStringLiteral("kr_saleorder"), .caption = QStringLiteral("Kerrow (SO)"), .kind = GridKind::Text,

@@ -183,6 +183,28 @@ private slots:
         QVERIFY(widthOf(g, "amount") < 200);  // as wide as it needs, not the designed width
     }
 
+    // Narrower than the designed widths even with the free text at its least: the other
+    // columns come down to what their texts need, and the amount stays in view, whole.
+    void narrowGridKeepsTheAmountInView()
+    {
+        auto f = open();
+        QVERIFY(f);
+        // Room for every column at its least (their captions), not at their designed widths.
+        f->resize(365, 400);
+        QTRY_VERIFY(f->grid->view()->viewport()->width() < 350);
+        DataGrid &g = *f->grid;
+        g.setResult(rows(12));
+        QCoreApplication::processEvents();
+        const QHeaderView *h = g.header();
+        const int amount = 4;
+        QVERIFY2(h->sectionViewportPosition(amount) + h->sectionSize(amount) <= g.view()->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 + %2 > %3").arg(h->sectionViewportPosition(amount))
+                                .arg(h->sectionSize(amount)).arg(g.view()->viewport()->width())));
+        const QFontMetrics fm(g.view()->font());
+        QVERIFY(widthOf(g, "amount") >= fm.horizontalAdvance(QStringLiteral("1,100.00")));
+        QVERIFY(widthOf(g, "docno") >= fm.horizontalAdvance(QStringLiteral("IV0011")));
+    }
+
     void comesBackInTheNextWindow()
     {
         {
