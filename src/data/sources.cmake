@@ -10,6 +10,7 @@ target_sources(zel_core PRIVATE
   data/DbConnection.h data/DbConnection.cpp
   data/OdbcDrivers.h data/OdbcDrivers.cpp
   data/DbQuery.h data/DbQuery.cpp
+  data/DateRange.h data/DateRange.cpp
   data/Transaction.h data/Transaction.cpp
   data/IniFile.h data/IniFile.cpp
   data/Secrets.h data/Secrets.cpp

@@ -4,7 +4,7 @@
 #include "base/Seam.h"
 #include "data/DbConnection.h"
 #include "frame/DateBox.h"
-#include "frame/DateRange.h"
+#include "data/DateRange.h"
 #include "frame/GridExport.h"
 #include "frame/QtThai.h"
 #include "frame/XlsExportSink.h"

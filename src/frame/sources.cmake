@@ -1,6 +1,5 @@
 # The document window frame, the data grid and export of the grid's view.
 target_sources(zel_core PRIVATE
-  frame/DateRange.h frame/DateRange.cpp
   frame/GridColumn.h
   frame/CellFormat.h frame/CellFormat.cpp
   frame/DateStyle.h frame/DateStyle.cpp

@@ -3,7 +3,7 @@
 #include "data/ChatNotifier.h"
 #include "data/SqlText.h"
 #include "data/Work.h"
-#include "frame/DateRange.h"
+#include "data/DateRange.h"
 
 namespace zel {
 

@@ -3,7 +3,7 @@
 #include "data/SqlText.h"
 #include "data/Transaction.h"
 #include "data/Work.h"
-#include "frame/DateRange.h"
+#include "data/DateRange.h"
 #include "purchase_orders/NoticeLog.h"
 #include "purchase_orders/POStates.h"
 

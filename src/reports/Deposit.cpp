@@ -1,7 +1,7 @@
 #include "reports/Deposit.h"
 
 #include "data/SqlText.h"
-#include "frame/DateRange.h"
+#include "data/DateRange.h"
 
 namespace zel {
 

@@ -1,7 +1,7 @@
 #include "reports/GrNoIr.h"
 
 #include "data/SqlText.h"
-#include "frame/DateRange.h"
+#include "data/DateRange.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "reports/ReportBalance.h"
 
 #include "data/SqlText.h"
-#include "frame/DateRange.h"
+#include "data/DateRange.h"
 
 namespace zel {
 

@@ -1,6 +1,6 @@
 #include "data/DbQuery.h"
 #include "frame/CellFormat.h"
-#include "frame/DateRange.h"
+#include "data/DateRange.h"
 #include "frame/DateStyle.h"
 #include "frame/GridExport.h"
 

@@ -1,5 +1,5 @@
 #include "data/DbQuery.h"
-#include "frame/DateRange.h"
+#include "data/DateRange.h"
 #include "frame/FrameFixture.h"
 #include "support/TestDb.h"
 

@@ -1,4 +1,4 @@
-#include "frame/DateRange.h"
+#include "data/DateRange.h"
 
 #include "data/DbQuery.h"
 
