@@ -249,7 +249,8 @@ struct ResultRowsData : QSharedData {
 
 ResultRows::ResultRows() : d(new ResultRowsData) {}
 ResultRows::ResultRows(const ResultRows &) = default;
-ResultRows::ResultRows(ResultRows &&o) noexcept : d(std::move(o.d)) { o.d = new ResultRowsData; }
+// A moved-from table stays usable, empty.
+ResultRows::ResultRows(ResultRows &&o) noexcept : d(std::move(o.d)) { o.d = new ResultRowsData; }  // NOLINT(bugprone-unhandled-exception-at-new)
 ResultRows &ResultRows::operator=(const ResultRows &) = default;
 ResultRows &ResultRows::operator=(ResultRows &&o) noexcept
 {

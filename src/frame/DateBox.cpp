@@ -85,7 +85,8 @@ void DateBox::stepBy(int steps)
     QDateEdit::stepBy(steps);
 }
 
-bool DateBox::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+// Past QDateTimeEdit on purpose: Tab leaves the box instead of stepping through its parts.
+bool DateBox::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }  // NOLINT(bugprone-parent-virtual-call)
 
 void DateBox::focusInEvent(QFocusEvent *event)
 {
@@ -124,7 +125,7 @@ void DateBox::keyPressEvent(QKeyEvent *event)
         // Digits, separators, editing keys: plain typing, not QDateTimeEdit's walk from part
         // to part, which would take "/" as "next part" and refuse a Buddhist year.
         if (!(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-            QAbstractSpinBox::keyPressEvent(event);
+            QAbstractSpinBox::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call)
             return;
         }
     }

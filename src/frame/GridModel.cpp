@@ -66,7 +66,7 @@ QModelIndex GridModel::indexOfGroup(int group, int column) const
     if (group < 0 || group >= int(a_.groups().size()))
         return {};
     const auto &g = a_.groups()[group];
-    return createIndex(g.rowInParent, column, quintptr(g.parent + 1));
+    return createIndex(g.rowInParent, column, quintptr(g.parent) + 1);
 }
 
 QModelIndex GridModel::indexOfPosition(int position, int column) const
@@ -90,7 +90,7 @@ QModelIndex GridModel::indexOfPosition(int position, int column) const
             return {};
         const auto &grp = a_.groups()[found];
         if (grp.children.isEmpty())
-            return createIndex(position - grp.first, column, quintptr(found + 1));
+            return createIndex(position - grp.first, column, quintptr(found) + 1);
         level = &grp.children;
     }
 }
@@ -101,7 +101,7 @@ QModelIndex GridModel::index(int row, int column, const QModelIndex &parent) con
         return {};
     if (!parent.isValid())
         return createIndex(row, column, quintptr(0));
-    return createIndex(row, column, quintptr(groupOf(parent) + 1));
+    return createIndex(row, column, quintptr(groupOf(parent)) + 1);
 }
 
 QModelIndex GridModel::parent(const QModelIndex &child) const

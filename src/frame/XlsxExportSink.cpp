@@ -165,13 +165,13 @@ void XlsxExportSink::Impl::write(lxw_row_t r, int c, const QVariant &v, bool inB
         return;
     const XlsColumn &col = columns.at(c);
     lxw_format *f = inBold ? formats[size_t(c)].bold : formats[size_t(c)].plain;
-    double d = 0;
-    if (col.kind == XlsKind::Number && biff::numberOf(v, d) && std::isfinite(d)) {
-        check(worksheet_write_number(sheet, r, lxw_col_t(c), d, f));
+    double value = 0;
+    if (col.kind == XlsKind::Number && biff::numberOf(v, value) && std::isfinite(value)) {
+        check(worksheet_write_number(sheet, r, lxw_col_t(c), value, f));
         return;
     }
-    if ((col.kind == XlsKind::Date || col.kind == XlsKind::DateTime) && biff::serialOf(v, d)) {
-        check(worksheet_write_number(sheet, r, lxw_col_t(c), d, f));
+    if ((col.kind == XlsKind::Date || col.kind == XlsKind::DateTime) && biff::serialOf(v, value)) {
+        check(worksheet_write_number(sheet, r, lxw_col_t(c), value, f));
         return;
     }
     // A value that does not fit its column stands as text rather than being lost.
