@@ -241,7 +241,7 @@ void TLomarSOForm::cxButton2Click()
     runWork<LomarSO::Outcome>(
         QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::Zel,
         [lomar = lomar, arcode = listedArCode_, invoices = listedInvoices_, progress](WorkConnections &c) {
-            return lomar.Upload(c[ConnectionId::Zel], c[ConnectionId::Dovel], arcode, invoices, LomarSO::Mode::Batched,
+            return lomar.Upload(c[ConnectionId::Zel], c[ConnectionId::Dovel], arcode, invoices, LomarSO::batched(),
                                 progress);
         },
         [](LomarSO::Outcome &outcome) {

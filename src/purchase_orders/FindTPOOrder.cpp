@@ -76,19 +76,19 @@ QList<PurchaseOrderLine> FindTPOOrder::lines(const ResultTable &t)
 }
 
 POUploadOutcome FindTPOOrder::upload(DbConnection &erp, DbConnection &kr, const PurchaseOrder &header, const QString &user,
-                          const UploadOptions &options) const
+                                     const LineWriter &writeLines) const
 {
     // The lines are read before the transaction starts, so it stays open only for the writes.
-    return uploadPurchaseOrder(kr, header, lines(QryInvoiceSub(erp, header.docno)), user, options);
+    return uploadPurchaseOrder(kr, header, lines(QryInvoiceSub(erp, header.docno)), user, writeLines);
 }
 
 FindTPOOrder::Outcome FindTPOOrder::uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel,
                                                     const PurchaseOrder &header, const QString &user,
-                                                    const UploadOptions &options, const ChatSettings &chat) const
+                                                    const ChatSettings &chat) const
 {
     Outcome out;
     try {
-        out.warnings = upload(erp, kr, header, user, options).warningText();
+        out.warnings = upload(erp, kr, header, user).warningText();
     } catch (const CancelledError &) {
         throw;
     } catch (const std::exception &e) {

@@ -30,7 +30,7 @@ public:
     // Reads the order's lines from erp and uploads header and lines in one transaction
     // on kr. Errors reach the caller; nothing of the order is stored then.
     POUploadOutcome upload(DbConnection &erp, DbConnection &kr, const PurchaseOrder &header, const QString &user,
-                const UploadOptions &options = {}) const;
+                           const LineWriter &writeLines = multiRowLines()) const;
 
     // The live ERP header of one order, as QryInvoice gives it; no rows when the order is
     // cancelled or gone.
@@ -44,7 +44,7 @@ public:
     // The upload, then both notices (each recorded on zel). A cancel before the commit
     // reaches the caller; any other failure of the upload comes back in `failure`.
     Outcome uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel, const PurchaseOrder &header,
-                            const QString &user, const UploadOptions &options, const ChatSettings &chat) const;
+                            const QString &user, const ChatSettings &chat) const;
 };
 
 } // namespace zel

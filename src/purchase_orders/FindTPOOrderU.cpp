@@ -222,9 +222,9 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
     work_->start<Outcome>(
         QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::KR,
         [finder = finder, header = FindTPOOrder::header(headers_, row), user = DBModule->username,
-         options = uploadOptions, chatSettings = DBModule->chat().settings()](WorkConnections &c) {
+         chatSettings = DBModule->chat().settings()](WorkConnections &c) {
             return finder.uploadAndNotify(c[ConnectionId::Dovel], c[ConnectionId::KR], c[ConnectionId::Zel], header,
-                                          user, options, chatSettings);
+                                          user, chatSettings);
         },
         [this](Outcome &out) {
             noticeSummary_ = showUploadOutcome(out);

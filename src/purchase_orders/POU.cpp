@@ -351,7 +351,7 @@ void TPOForm::resendClick()
             if (found.isEmpty())
                 throw Error(QStringLiteral("ไม่พบ PO %1 ใน ERP หรือถูกยกเลิกแล้ว: ไม่ส่งใหม่").arg(docno));
             return finder.uploadAndNotify(c[ConnectionId::Dovel], c[ConnectionId::KR], c[ConnectionId::Zel],
-                                          FindTPOOrder::header(found, 0), user, {}, chat);
+                                          FindTPOOrder::header(found, 0), user, chat);
         },
         [this](Outcome &out) {
             QStringList label;
