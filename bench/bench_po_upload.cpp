@@ -67,7 +67,7 @@ int main(int argc, char **argv)
                      {QStringLiteral("q"), 1 + i % 9}});
 
     FindTPOOrder finder;
-    const ResultTable headers = finder.QryInvoice(erp, QDate(2026, 3, 10), QDate(2026, 3, 10));
+    const ResultTable headers = finder.orderHeaders(erp, QDate(2026, 3, 10), QDate(2026, 3, 10));
     int row = 0;
     while (row < headers.rowCount() && headers.text(row, QStringLiteral("DocNO")) != u"PO-BENCH")
         ++row;

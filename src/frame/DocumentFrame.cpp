@@ -51,6 +51,31 @@ private:
     bool was_;
 };
 
+using ToolItem = TDocumentFrame::ToolItem;
+struct ToolItemDefinition {
+    ToolItem item;
+    int place;  // from 0, top down
+    const char *text;
+    QStyle::StandardPixmap icon;
+};
+const ToolItemDefinition ToolItems[] = {
+    {ToolItem::Print, 0, "พิมพ์", QStyle::SP_FileIcon},
+    {ToolItem::Add, 0, "เพิ่ม", QStyle::SP_FileIcon},
+    {ToolItem::Edit, 1, "แก้ไข", QStyle::SP_FileDialogDetailedView},
+    {ToolItem::Resend, 1, "ส่งใหม่", QStyle::SP_FileDialogDetailedView},
+    {ToolItem::Delete, 2, "ลบ", QStyle::SP_TrashIcon},
+    {ToolItem::Browse, 3, "เรียกดู", QStyle::SP_FileDialogContentsView},
+    {ToolItem::ExportExcel, 4, "Export Excel", QStyle::SP_DialogSaveButton},
+};
+
+const ToolItemDefinition &toolItemDefinition(ToolItem item)
+{
+    for (const ToolItemDefinition &d : ToolItems)
+        if (d.item == item)
+            return d;
+    return ToolItems[0];  // every item is in the table
+}
+
 } // namespace
 
 TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
@@ -213,20 +238,11 @@ void TDocumentFrame::buildToolPane()
     auto *items = new QVBoxLayout(toolItemsBox_);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(0);
-    const struct {
-        ToolItem item;
-        const char *text;
-        QStyle::StandardPixmap icon;
-    } defined[] = {
-        {ToolItem::Print, "พิมพ์", QStyle::SP_FileIcon},
-        {ToolItem::Edit, "แก้ไข", QStyle::SP_FileDialogDetailedView},
-        {ToolItem::Delete, "ลบ", QStyle::SP_TrashIcon},
-        {ToolItem::Browse, "เรียกดู", QStyle::SP_FileDialogContentsView},
-        {ToolItem::ExportExcel, "Export Excel", QStyle::SP_DialogSaveButton},
-    };
-    for (const auto &d : defined) {
+    for (const ToolItemDefinition &d : ToolItems) {
+        if (d.place < toolPlaces_.size())
+            continue;  // the place's first item names it until a window places another
         auto *b = new QToolButton(toolItemsBox_);
-        b->setObjectName(QStringLiteral("dxNavBar2Item%1").arg(int(d.item)));
+        b->setObjectName(QStringLiteral("dxNavBar2Item%1").arg(d.place + 1));
         b->setText(QString::fromUtf8(d.text));
         b->setAccessibleName(b->text());
         b->setIcon(style()->standardIcon(d.icon));
@@ -235,9 +251,11 @@ void TDocumentFrame::buildToolPane()
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->hide();  // only the items a window places are shown
         items->addWidget(b);
-        toolItems_.insert(d.item, b);
-        const ToolItem item = d.item;
-        connect(b, &QToolButton::clicked, this, [this, item] {
+        toolPlaces_.append(b);
+        placedItems_.append(d.item);
+        const int place = d.place;
+        connect(b, &QToolButton::clicked, this, [this, place] {
+            const ToolItem item = placedItems_.at(place);
             guarded([&] {
                 if (item == ToolItem::ExportExcel) {
                     exportExcel();
@@ -352,17 +370,18 @@ DataGrid *TDocumentFrame::addDetailGrid(const QString &objectName)
     return grid;
 }
 
-void TDocumentFrame::placeToolItem(ToolItem item, const QString &caption)
+void TDocumentFrame::placeToolItem(ToolItem item)
 {
-    QToolButton *b = toolItems_.value(item);
-    if (!b)
-        return;
-    if (!caption.isEmpty()) {
-        b->setText(caption);
-        b->setAccessibleName(caption);
-    }
+    const ToolItemDefinition &d = toolItemDefinition(item);
+    QToolButton *b = toolPlaces_.at(d.place);
+    placedItems_[d.place] = item;
+    b->setText(QString::fromUtf8(d.text));
+    b->setAccessibleName(b->text());
+    b->setIcon(style()->standardIcon(d.icon));
     b->show();
 }
+
+QToolButton *TDocumentFrame::toolItem(ToolItem item) const { return toolPlaces_.at(toolItemDefinition(item).place); }
 
 void TDocumentFrame::setToolPaneVisible(bool visible) { dxNavBar2->setVisible(visible); }
 

@@ -18,19 +18,19 @@ int whole(const ResultTable &t, int row, const char *field) { return t.value(row
 QString sql(const char *name) { return sqlText(QStringLiteral(":/purchase_orders/sql/erp/") + QLatin1String(name)); }
 }
 
-ResultTable FindTPOOrder::QryInvoice(DbConnection &erp, const QDate &from, const QDate &to) const
+ResultTable FindTPOOrder::orderHeaders(DbConnection &erp, const QDate &from, const QDate &to) const
 {
     static const QString statement = sql("QryInvoice.sql");
     return erp.select(statement, dateRangeParams(from, to), DbConnection::Decimals::Exact);
 }
 
-ResultTable FindTPOOrder::QryInvoiceSub(DbConnection &erp, const QString &docno) const
+ResultTable FindTPOOrder::orderLines(DbConnection &erp, const QString &docno) const
 {
     static const QString statement = sql("QryInvoiceSub.sql");
     return erp.select(statement, {{QStringLiteral("docno"), docno}}, DbConnection::Decimals::Exact);
 }
 
-ResultTable FindTPOOrder::QryInvoiceOne(DbConnection &erp, const QString &docno) const
+ResultTable FindTPOOrder::liveOrder(DbConnection &erp, const QString &docno) const
 {
     static const QString statement = sql("QryInvoiceOne.sql");
     return erp.select(statement, {{QStringLiteral("docno"), docno}}, DbConnection::Decimals::Exact);
@@ -79,7 +79,7 @@ POUploadOutcome FindTPOOrder::upload(DbConnection &erp, DbConnection &kr, const 
                                      const LineWriter &writeLines) const
 {
     // The lines are read before the transaction starts, so it stays open only for the writes.
-    return uploadPurchaseOrder(kr, header, lines(QryInvoiceSub(erp, header.docno)), user, writeLines);
+    return uploadPurchaseOrder(kr, header, lines(orderLines(erp, header.docno)), user, writeLines);
 }
 
 FindTPOOrder::Outcome FindTPOOrder::uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel,

@@ -169,7 +169,7 @@ void TFinTPOOrderForm::BtnFindClick()
     work_->start<ResultTable>(
         QStringLiteral("กำลังค้นหา"), ConnectionId::Dovel,
         [finder = finder, from = Dtp1->date(), to = Dtp2->date()](WorkConnections &c) {
-            return finder.QryInvoice(c[ConnectionId::Dovel], from, to);
+            return finder.orderHeaders(c[ConnectionId::Dovel], from, to);
         },
         [this](ResultTable &headers) {
             const int found = headers.rowCount();
@@ -194,7 +194,7 @@ void TFinTPOOrderForm::cxTabSheet2Show()
                                                            : cxGrid1->currentValue(QStringLiteral("DocNO")).toString();
     work_->start<ResultTable>(
         QStringLiteral("กำลังโหลดรายการสินค้า"), ConnectionId::Dovel,
-        [finder = finder, docno](WorkConnections &c) { return finder.QryInvoiceSub(c[ConnectionId::Dovel], docno); },
+        [finder = finder, docno](WorkConnections &c) { return finder.orderLines(c[ConnectionId::Dovel], docno); },
         [this](ResultTable &lines) { cxGrid2->setResult(lines); },
         emptyingOnFailure({cxGrid2}));
 }

@@ -81,7 +81,7 @@ class TestPoUpload : public QObject {
     // The header of docno in a search of the day; none when the search does not find it.
     std::optional<PurchaseOrder> headerOf(const QString &docno)
     {
-        const ResultTable t = FindTPOOrder().QryInvoice(*erp_, kDay, kDay);
+        const ResultTable t = FindTPOOrder().orderHeaders(*erp_, kDay, kDay);
         for (int i = 0; i < t.rowCount(); ++i)
             if (t.text(i, "DocNO") == docno)
                 return FindTPOOrder::header(t, i);
@@ -143,7 +143,7 @@ private slots:
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QFETCH(QStringList, docnos);
-        const ResultTable t = FindTPOOrder().QryInvoice(*erp_, from, to);
+        const ResultTable t = FindTPOOrder().orderHeaders(*erp_, from, to);
         QCOMPARE(t.rowCount(), docnos.size());
         QStringList got;
         for (int i = 0; i < t.rowCount(); ++i)
@@ -165,7 +165,7 @@ private slots:
         QFETCH(QString, docno);
         QFETCH(QStringList, items);
         QStringList got;
-        for (const PurchaseOrderLine &l : FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, docno)))
+        for (const PurchaseOrderLine &l : FindTPOOrder::lines(FindTPOOrder().orderLines(*erp_, docno)))
             got << l.itemcode;
         QCOMPARE(got, items);
     }
@@ -257,7 +257,7 @@ private slots:
         QFETCH(QStringList, cuts);
         const std::optional<PurchaseOrder> h = headerOf("PO-A");
         QVERIFY(h);
-        QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, "PO-A"));
+        QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().orderLines(*erp_, "PO-A"));
         QCOMPARE(ls.size(), 2);
         const LineWriter o = lineWriter(mode);
         if (repeat)
@@ -323,7 +323,7 @@ private slots:
         throughProxy(kr, proxy);
         const std::optional<PurchaseOrder> h = headerOf("PO-A");
         QVERIFY(h);
-        QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, "PO-A"));
+        QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().orderLines(*erp_, "PO-A"));
         if (longName)
             ls[1].itemname = QString(300, u'ง');
         const LineWriter o = lineWriter(mode);
@@ -375,14 +375,14 @@ private slots:
         const erp::Row sums{{"TotalAmount", amount}, {"DiscountAmount", amount}, {"NetAmount", amount}};
         po::header("PO-D", sums);
         po::line("PO-D", "D1", 1, 1, {{"Qty", amount}, {"Price", amount}, {"DiscountAmount", amount}, {"Amount", amount}});
-        const ResultTable t = FindTPOOrder().QryInvoice(*erp_, kDay, kDay);
+        const ResultTable t = FindTPOOrder().orderHeaders(*erp_, kDay, kDay);
         int row = 0;
         while (row < t.rowCount() && t.text(row, "DocNO") != "PO-D")
             ++row;
         QVERIFY(row < t.rowCount());
         const PurchaseOrder h = FindTPOOrder::header(t, row);
         QCOMPARE((QStringList{h.totalamount, h.discountamount, h.netamount}), (QStringList{amount, amount, amount}));
-        const QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, "PO-D"));
+        const QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().orderLines(*erp_, "PO-D"));
         QCOMPARE(ls.size(), 1);
         QCOMPARE((QStringList{ls[0].qty, ls[0].price, ls[0].discountamount, ls[0].amount}),
                  (QStringList{amount, amount, amount, amount}));
@@ -489,17 +489,17 @@ private slots:
                          {{"roworder", 2000 + i}, {"ItemName", QStringLiteral("คอนกรีตผสมเสร็จ ‘สูตร %1’ ยาวพอสมควร").arg(i)}});
             const LineWriter o = lineWriter(mode, packet);
             const FindTPOOrder f;
-            const ResultTable headers = f.QryInvoice(*erp_, kDay, kDay);
+            const ResultTable headers = f.orderHeaders(*erp_, kDay, kDay);
             int row = 0;
             while (headers.text(row, "DocNO") != u"PO-BIG")
                 ++row;
             const int first = uploadPurchaseOrder(*kr_, FindTPOOrder::header(headers, row),
-                                                  FindTPOOrder::lines(f.QryInvoiceSub(*erp_, "PO-BIG")), "tester", o)
+                                                  FindTPOOrder::lines(f.orderLines(*erp_, "PO-BIG")), "tester", o)
                                   .statements;
             const QStringList afterFirst = po::lineRows();
             change();
             uploadPurchaseOrder(*kr_, FindTPOOrder::header(headers, row),
-                                FindTPOOrder::lines(f.QryInvoiceSub(*erp_, "PO-BIG")), "tester", o);
+                                FindTPOOrder::lines(f.orderLines(*erp_, "PO-BIG")), "tester", o);
             return std::tuple{first, afterFirst, po::lineRows(), po::headerRows()};
         };
         const auto [perStatements, perFirst, perRepeat, perHeaders] = run(LineWay::PerLine);
