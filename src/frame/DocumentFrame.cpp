@@ -6,11 +6,11 @@
 #include "frame/DateBox.h"
 #include "frame/DateRange.h"
 #include "frame/GridExport.h"
+#include "frame/WidgetKit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,14 +30,6 @@ namespace zel {
 namespace {
 
 const QString PaneColour = QStringLiteral("rgb(86, 119, 176)");
-
-QFont frameFont()
-{
-    const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive);
-    QFont f(tahoma ? QStringLiteral("Tahoma") : QApplication::font().family());
-    f.setPointSize(8);
-    return f;
-}
 
 // No input while an export writes; put back afterwards whatever happens.
 class InputBlock {
@@ -80,7 +72,7 @@ const ToolItemDefinition &toolItemDefinition(ToolItem item)
 
 TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
 {
-    setFont(frameFont());
+    setFont(windowFont());
     setSizeGripEnabled(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
@@ -440,15 +432,6 @@ void TDocumentFrame::clearResults()
     setSourceLine(QString());
 }
 
-void TDocumentFrame::searchEnded(WindowWork::End end, const QString &error)
-{
-    if (end == WindowWork::End::Done)
-        return;
-    clearResults();
-    if (end == WindowWork::End::Failed)
-        seam().errorBox(error);
-}
-
 void TDocumentFrame::closeEvent(QCloseEvent *event)
 {
     work_->abandon();
@@ -480,10 +463,8 @@ QAbstractButton *TDocumentFrame::firstSearchButton() const
 
 void TDocumentFrame::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
+    if (keepOnEscape(event))
         return;
-    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         QWidget *focus = focusWidget();
         if (focus && Header->isAncestorOf(focus)) {

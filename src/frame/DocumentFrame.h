@@ -122,8 +122,7 @@ protected:
     template <class R>
     void runSearch(ConnectionId on, std::function<R(WorkConnections &)> fetch, std::function<void(R &)> show)
     {
-        work_->start<R>(QStringLiteral("กำลังค้นหา"), on, std::move(fetch), std::move(show),
-                        [this](WindowWork::End end, const QString &error) { searchEnded(end, error); });
+        startSearch<R>(*work_, on, std::move(fetch), std::move(show), [this] { clearResults(); });
     }
     // Any other work of the window (details, uploads, deletes, notices).
     template <class R>
@@ -157,7 +156,6 @@ protected:
 
 private:
     void buildToolPane();
-    void searchEnded(WindowWork::End end, const QString &error);
     QAbstractButton *firstSearchButton() const;
     QHBoxLayout *titleLayout_ = nullptr;
     QHBoxLayout *headerLayout_ = nullptr;

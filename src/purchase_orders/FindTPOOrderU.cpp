@@ -5,7 +5,7 @@
 #include "data/ChatNotifier.h"
 #include "data/DBM.h"
 #include "frame/DateBox.h"
-#include "purchase_orders/DetailWidgets.h"
+#include "frame/WidgetKit.h"
 #include "purchase_orders/PONotices.h"
 
 #include <QApplication>
@@ -150,12 +150,9 @@ void TFinTPOOrderForm::showEvent(QShowEvent *event)
 
 void TFinTPOOrderForm::keyPressEvent(QKeyEvent *event)
 {
-    // Escape never throws the window's state away; "ยกเลิก" and the title bar close it.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // "ยกเลิก" and the title bar close it.
+    if (!keepOnEscape(event))
+        QDialog::keyPressEvent(event);
 }
 
 void TFinTPOOrderForm::FormShow()
@@ -166,8 +163,8 @@ void TFinTPOOrderForm::FormShow()
 
 void TFinTPOOrderForm::BtnFindClick()
 {
-    work_->start<ResultTable>(
-        QStringLiteral("กำลังค้นหา"), ConnectionId::Dovel,
+    startSearch<ResultTable>(
+        *work_, ConnectionId::Dovel,
         [finder = finder, from = Dtp1->date(), to = Dtp2->date()](WorkConnections &c) {
             return finder.orderHeaders(c[ConnectionId::Dovel], from, to);
         },
@@ -181,10 +178,10 @@ void TFinTPOOrderForm::BtnFindClick()
                 seam().infoBox(QStringLiteral("ไม่พบข้อมูล"));
         },
         // No rows of an earlier search stay, on screen or to upload from.
-        [this, empty = emptyingOnFailure({cxGrid1, cxGrid2})](WindowWork::End end, const QString &error) {
-            if (end != WindowWork::End::Done)
-                headers_ = {};
-            empty(end, error);
+        [this] {
+            headers_ = {};
+            cxGrid1->clear();
+            cxGrid2->clear();
         });
 }
 
