@@ -9,6 +9,7 @@
 #include "data/DBM.h"
 #include "invoice_upload/LomarSO.h"
 #include "support/FaultProxy.h"
+#include "support/ReferenceWriters.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -100,13 +101,13 @@ int main(int argc, char **argv)
     long fastPeak = 0, slowPeak = 0;
     const int runs = qMax(fastRuns, slowRuns);
     for (int i = 0; i < runs; ++i) {
-        for (const LomarSO::Mode mode : {LomarSO::Mode::Batched, LomarSO::Mode::PerRow}) {
-            const bool batched = mode == LomarSO::Mode::Batched;
+        for (const test::InvoiceWay mode : {test::InvoiceWay::Batched, test::InvoiceWay::PerRow}) {
+            const bool batched = mode == test::InvoiceWay::Batched;
             if (i >= (batched ? fastRuns : slowRuns))
                 continue;
             resetPeak();
             t.restart();
-            const LomarSO::Outcome out = lomar.Upload(db.ZelConn, db.DovelConn, Account, listed, mode);
+            const LomarSO::Outcome out = lomar.Upload(db.ZelConn, db.DovelConn, Account, listed, test::invoiceWriter(mode));
             const double ms = double(t.nsecsElapsed()) / 1e6;
             const long peak = peakRssKb();
             const QString print = fingerprint(admin);

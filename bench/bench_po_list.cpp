@@ -107,7 +107,7 @@ int main(int argc, char **argv)
     const auto alone = [&] {
         QElapsedTimer t;
         t.start();
-        listed = list.Load_data(kr, day, day).rowCount();
+        listed = list.uploadedOrders(kr, day, day).rowCount();
         return double(t.nsecsElapsed()) / 1e6;
     };
     const auto compared = [&] {

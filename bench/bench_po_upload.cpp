@@ -8,6 +8,7 @@
 #include "data/DbConnection.h"
 #include "purchase_orders/FindTPOOrder.h"
 #include "support/FaultProxy.h"
+#include "support/ReferenceWriters.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -66,7 +67,7 @@ int main(int argc, char **argv)
                      {QStringLiteral("q"), 1 + i % 9}});
 
     FindTPOOrder finder;
-    const ResultTable headers = finder.QryInvoice(erp, QDate(2026, 3, 10), QDate(2026, 3, 10));
+    const ResultTable headers = finder.orderHeaders(erp, QDate(2026, 3, 10), QDate(2026, 3, 10));
     int row = 0;
     while (row < headers.rowCount() && headers.text(row, QStringLiteral("DocNO")) != u"PO-BENCH")
         ++row;
@@ -79,14 +80,12 @@ int main(int argc, char **argv)
     proxy.setDelay(10);
     kr.open();  // the connection itself is not what is measured
 
-    const auto runOnce = [&](LineWrite mode) {
+    const auto runOnce = [&](test::LineWay mode) {
         direct.execute(QStringLiteral("DELETE FROM zel_purchaseordersub WHERE docno = 'PO-BENCH'"));
         direct.execute(QStringLiteral("DELETE FROM zel_purchaseorder WHERE docno = 'PO-BENCH'"));
-        UploadOptions o;
-        o.lines = mode;
         QElapsedTimer t;
         t.start();
-        finder.upload(erp, kr, header, QStringLiteral("bench"), o);
+        finder.upload(erp, kr, header, QStringLiteral("bench"), test::lineWriter(mode));
         const double ms = double(t.nsecsElapsed()) / 1e6;
         const int stored = direct.select(QStringLiteral("SELECT COUNT(*) AS n FROM zel_purchaseordersub WHERE docno = 'PO-BENCH'"))
                                .value(0, QStringLiteral("n")).toInt();
@@ -98,8 +97,8 @@ int main(int argc, char **argv)
     std::printf("%d lines, 10 ms added each way by the fault proxy, %d pairs\n", lineCount, pairs);
     QList<double> multi, single, ratios;
     for (int i = 0; i < pairs; ++i) {
-        const double m = runOnce(LineWrite::MultiRow);
-        const double s = runOnce(LineWrite::PerLine);
+        const double m = runOnce(test::LineWay::MultiRow);
+        const double s = runOnce(test::LineWay::PerLine);
         multi << m;
         single << s;
         ratios << s / m;

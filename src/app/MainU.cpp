@@ -3,6 +3,7 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
+#include "frame/WidgetKit.h"
 #include "login/LoginU.h"
 
 #include <QAction>
@@ -61,9 +62,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(versionText());
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(tahoma(11, FontUnit::Pixels));
     setStyleSheet(QStringLiteral("QMainWindow { background: white; }"));
     resize(789, 593);
 

@@ -9,11 +9,11 @@
 #include "frame/QtThai.h"
 #include "frame/XlsExportSink.h"
 #include "frame/XlsxExportSink.h"
+#include "frame/WidgetKit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,14 +34,6 @@ namespace {
 
 const QString PaneColour = QStringLiteral("rgb(86, 119, 176)");
 
-QFont frameFont()
-{
-    const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive);
-    QFont f(tahoma ? QStringLiteral("Tahoma") : QApplication::font().family());
-    f.setPointSize(8);
-    return f;
-}
-
 // No input while an export writes; put back afterwards whatever happens.
 class InputBlock {
 public:
@@ -54,11 +46,37 @@ private:
     bool was_;
 };
 
+using ToolItem = TDocumentFrame::ToolItem;
+struct ToolItemDefinition {
+    ToolItem item;
+    int place;  // from 0, top down
+    const char *text;
+    QStyle::StandardPixmap icon;
+};
+const ToolItemDefinition ToolItems[] = {
+    {ToolItem::Print, 0, "พิมพ์", QStyle::SP_FileIcon},
+    {ToolItem::Add, 0, "เพิ่ม", QStyle::SP_FileIcon},
+    {ToolItem::Edit, 1, "แก้ไข", QStyle::SP_FileDialogDetailedView},
+    {ToolItem::Resend, 1, "ส่งใหม่", QStyle::SP_FileDialogDetailedView},
+    {ToolItem::Delete, 2, "ลบ", QStyle::SP_TrashIcon},
+    {ToolItem::Browse, 3, "เรียกดู", QStyle::SP_FileDialogContentsView},
+    {ToolItem::ExportExcel, 4, "Export Excel", QStyle::SP_DialogSaveButton},
+    {ToolItem::ExportXlsx, 5, "Export Excel (.xlsx)", QStyle::SP_DialogSaveButton},
+};
+
+const ToolItemDefinition &toolItemDefinition(ToolItem item)
+{
+    for (const ToolItemDefinition &d : ToolItems)
+        if (d.item == item)
+            return d;
+    return ToolItems[0];  // every item is in the table
+}
+
 } // namespace
 
 TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
 {
-    setFont(frameFont());
+    setFont(windowFont());
     setSizeGripEnabled(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
@@ -215,21 +233,11 @@ void TDocumentFrame::buildToolPane()
     auto *items = new QVBoxLayout(toolItemsBox_);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(0);
-    const struct {
-        ToolItem item;
-        const char *text;
-        QStyle::StandardPixmap icon;
-    } defined[] = {
-        {ToolItem::Print, "พิมพ์", QStyle::SP_FileIcon},
-        {ToolItem::Edit, "แก้ไข", QStyle::SP_FileDialogDetailedView},
-        {ToolItem::Delete, "ลบ", QStyle::SP_TrashIcon},
-        {ToolItem::Browse, "เรียกดู", QStyle::SP_FileDialogContentsView},
-        {ToolItem::ExportExcel, "Export Excel", QStyle::SP_DialogSaveButton},
-        {ToolItem::ExportXlsx, "Export Excel (.xlsx)", QStyle::SP_DialogSaveButton},
-    };
-    for (const auto &d : defined) {
+    for (const ToolItemDefinition &d : ToolItems) {
+        if (d.place < toolPlaces_.size())
+            continue;  // the place's first item names it until a window places another
         auto *b = new QToolButton(toolItemsBox_);
-        b->setObjectName(QStringLiteral("dxNavBar2Item%1").arg(int(d.item)));
+        b->setObjectName(QStringLiteral("dxNavBar2Item%1").arg(d.place + 1));
         b->setText(QString::fromUtf8(d.text));
         b->setAccessibleName(b->text());
         b->setIcon(style()->standardIcon(d.icon));
@@ -238,9 +246,11 @@ void TDocumentFrame::buildToolPane()
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->hide();  // only the items a window places are shown
         items->addWidget(b);
-        toolItems_.insert(d.item, b);
-        const ToolItem item = d.item;
-        connect(b, &QToolButton::clicked, this, [this, item] {
+        toolPlaces_.append(b);
+        placedItems_.append(d.item);
+        const int place = d.place;
+        connect(b, &QToolButton::clicked, this, [this, place] {
+            const ToolItem item = placedItems_.at(place);
             guarded([&] {
                 if (item == ToolItem::ExportExcel || item == ToolItem::ExportXlsx) {
                     exportExcel(item == ToolItem::ExportXlsx ? Workbook::Xlsx : Workbook::Xls);
@@ -355,20 +365,21 @@ DataGrid *TDocumentFrame::addDetailGrid(const QString &objectName)
     return grid;
 }
 
-void TDocumentFrame::placeToolItem(ToolItem item, const QString &caption)
+void TDocumentFrame::placeToolItem(ToolItem item)
 {
-    QToolButton *b = toolItems_.value(item);
-    if (!b)
-        return;
-    if (!caption.isEmpty()) {
-        b->setText(caption);
-        b->setAccessibleName(caption);
-    }
+    const ToolItemDefinition &d = toolItemDefinition(item);
+    QToolButton *b = toolPlaces_.at(d.place);
+    placedItems_[d.place] = item;
+    b->setText(QString::fromUtf8(d.text));
+    b->setAccessibleName(b->text());
+    b->setIcon(style()->standardIcon(d.icon));
     b->show();
     // Every grid's export offers both workbook types.
     if (item == ToolItem::ExportExcel)
         placeToolItem(ToolItem::ExportXlsx);
 }
+
+QToolButton *TDocumentFrame::toolItem(ToolItem item) const { return toolPlaces_.at(toolItemDefinition(item).place); }
 
 void TDocumentFrame::setToolPaneVisible(bool visible) { dxNavBar2->setVisible(visible); }
 
@@ -429,15 +440,6 @@ void TDocumentFrame::clearResults()
     setSourceLine(QString());
 }
 
-void TDocumentFrame::searchEnded(WindowWork::End end, const QString &error)
-{
-    if (end == WindowWork::End::Done)
-        return;
-    clearResults();
-    if (end == WindowWork::End::Failed)
-        seam().errorBox(error);
-}
-
 void TDocumentFrame::closeEvent(QCloseEvent *event)
 {
     work_->abandon();
@@ -469,10 +471,8 @@ QAbstractButton *TDocumentFrame::firstSearchButton() const
 
 void TDocumentFrame::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
+    if (keepOnEscape(event))
         return;
-    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         QWidget *focus = focusWidget();
         if (focus && Header->isAncestorOf(focus)) {

@@ -30,8 +30,10 @@ class DbQuery;
 class TDocumentFrame : public QDialog {
     Q_OBJECT
 public:
-    // The tool pane's items, in the order they stand in the group.
-    enum class ToolItem { Print = 1, Edit, Delete, Browse, ExportExcel, ExportXlsx };
+    // What a tool item does. The pane has six places, in this order: print or add, edit or
+    // resend, delete, browse, Export Excel, Export Excel (.xlsx); a window places one item in
+    // each place it uses.
+    enum class ToolItem { Print, Add, Edit, Resend, Delete, Browse, ExportExcel, ExportXlsx };
     Q_ENUM(ToolItem)
 
     explicit TDocumentFrame(QWidget *parent = nullptr);
@@ -55,8 +57,8 @@ public:
     void addBelowPages(QWidget *widget);
     void setDetailsTabVisible(bool visible);  // false: the list tab only
     DataGrid *addDetailGrid(const QString &objectName = QStringLiteral("cxGrid2"));
-    // Shows a tool item (caption: a window's own text in its place, as "เพิ่ม" for "พิมพ์").
-    void placeToolItem(ToolItem item, const QString &caption = {});
+    // Shows a tool item in its place, with its own caption ("เพิ่ม" for Add in the place of "พิมพ์").
+    void placeToolItem(ToolItem item);
     void setToolPaneVisible(bool visible);
     // A button in the bottom band before cxButton1; the band's buttons centred or right-aligned.
     void addBottomButton(QPushButton *button);
@@ -69,7 +71,8 @@ public:
     QDate dateTo() const;
     // Sets "d1"/"d2" of a query from Dtp1 and Dtp2.
     void applyDateRange(DbQuery &query) const;
-    QToolButton *toolItem(ToolItem item) const { return toolItems_.value(item); }
+    // The button of the item's place.
+    QToolButton *toolItem(ToolItem item) const;
     QWidget *detailsPage() const { return cxTabSheet2; }
     bool isDetailsTabShowing() const;
     void showDetailsTab();
@@ -122,8 +125,7 @@ protected:
     template <class R>
     void runSearch(ConnectionId on, std::function<R(WorkConnections &)> fetch, std::function<void(R &)> show)
     {
-        work_->start<R>(QStringLiteral("กำลังค้นหา"), on, std::move(fetch), std::move(show),
-                        [this](WindowWork::End end, const QString &error) { searchEnded(end, error); });
+        startSearch<R>(*work_, on, std::move(fetch), std::move(show), [this] { clearResults(); });
     }
     // Any other work of the window (details, uploads, deletes, notices).
     template <class R>
@@ -157,7 +159,6 @@ protected:
 
 private:
     void buildToolPane();
-    void searchEnded(WindowWork::End end, const QString &error);
     QAbstractButton *firstSearchButton() const;
     QHBoxLayout *titleLayout_ = nullptr;
     QHBoxLayout *headerLayout_ = nullptr;
@@ -172,7 +173,8 @@ private:
     QList<QWidget *> dateParts_;
     DataGrid *listGrid_ = nullptr;
     QList<DataGrid *> detailGrids_;
-    QMap<ToolItem, QToolButton *> toolItems_;
+    QList<QToolButton *> toolPlaces_;  // dxNavBar2Item1 … 5
+    QList<ToolItem> placedItems_;      // what each place does
     int projectRows_ = 0;
 };
 

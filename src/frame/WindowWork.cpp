@@ -167,16 +167,23 @@ void WindowWork::finish(const WorkTicketPtr &ticket, bool failed, const QString 
         emit idle();
 }
 
-WindowWork::Ended emptyingOnFailure(QList<DataGrid *> grids)
+WindowWork::Ended emptyingOnFailure(std::function<void()> empty)
 {
-    return [grids = std::move(grids)](WindowWork::End end, const QString &error) {
+    return [empty = std::move(empty)](WindowWork::End end, const QString &error) {
         if (end == WindowWork::End::Done)
             return;
-        for (DataGrid *g : grids)
-            g->clear();
+        empty();
         if (end == WindowWork::End::Failed)
             seam().errorBox(error);
     };
+}
+
+WindowWork::Ended emptyingOnFailure(QList<DataGrid *> grids)
+{
+    return emptyingOnFailure([grids = std::move(grids)] {
+        for (DataGrid *g : grids)
+            g->clear();
+    });
 }
 
 } // namespace zel

@@ -104,5 +104,18 @@ class DataGrid;
 // An ending that, when the work failed or was cancelled, empties the grids (no rows of another
 // document stay on screen) and gives a failure's text to the error box.
 WindowWork::Ended emptyingOnFailure(QList<DataGrid *> grids);
+// The same with what the window empties itself.
+WindowWork::Ended emptyingOnFailure(std::function<void()> empty);
+
+// A window's search step on the worker of `on`: "กำลังค้นหา" while it runs, show(result)
+// takes its rows on the window thread; when it fails or is cancelled, empty() clears what
+// the window showed (no rows of another search stay) and a failure's text goes to the
+// error box.
+template <class R>
+void startSearch(WindowWork &work, ConnectionId on, std::function<R(WorkConnections &)> fetch,
+                 std::function<void(R &)> show, std::function<void()> empty)
+{
+    work.start<R>(QStringLiteral("กำลังค้นหา"), on, std::move(fetch), std::move(show), emptyingOnFailure(std::move(empty)));
+}
 
 } // namespace zel

@@ -16,7 +16,8 @@ target_sources(zel_widgets PRIVATE
   frame/WindowWork.h frame/WindowWork.cpp
   frame/DocumentFrame.h frame/DocumentFrame.cpp
   frame/QtThai.h frame/QtThai.cpp
-  frame/DateBox.h frame/DateBox.cpp)
+  frame/DateBox.h frame/DateBox.cpp
+  frame/WidgetKit.h frame/WidgetKit.cpp)
 
 # Thai for Qt's own texts: Debian ships none, so the program carries the few it shows.
 find_program(ZEL_LRELEASE NAMES lrelease lrelease-qt6 HINTS /usr/lib/qt6/bin REQUIRED)

@@ -3,9 +3,9 @@
 #include "base/Guard.h"
 #include "data/DBM.h"
 #include "frame/DataGrid.h"
+#include "frame/WidgetKit.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -24,11 +24,7 @@ TFindARCodeForm::TFindARCodeForm(QWidget *parent) : QDialog(parent)
     FindARCodeForm = this;
     setObjectName(QStringLiteral("FindARCodeForm"));
     setWindowTitle(QStringLiteral("ค้นหาลูกหนี้"));
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive)) {
-        QFont f(QStringLiteral("Tahoma"));
-        f.setPointSize(8);
-        setFont(f);
-    }
+    setFont(windowFont());
     setFixedSize(397, 422);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
 
@@ -51,16 +47,11 @@ TFindARCodeForm::TFindARCodeForm(QWidget *parent) : QDialog(parent)
     footer->setObjectName(QStringLiteral("FooterGroup"));
     auto *buttons = new QHBoxLayout(footer);
     buttons->setContentsMargins(4, 4, 4, 4);
-    BtnSelect = new QPushButton(QStringLiteral("เลือก"), footer);
-    BtnSelect->setObjectName(QStringLiteral("BtnSelect"));
-    BtnClose = new QPushButton(QStringLiteral("ยกเลิก"), footer);
-    BtnClose->setObjectName(QStringLiteral("BtnClose"));
-    for (QPushButton *b : {BtnSelect, BtnClose}) {
+    BtnSelect = pushButton("BtnSelect", QStringLiteral("เลือก"), footer);
+    BtnClose = pushButton("BtnClose", QStringLiteral("ยกเลิก"), footer);
+    for (QPushButton *b : {BtnSelect, BtnClose})
         b->setFixedSize(75, 25);
-        b->setAccessibleName(b->text());
-    }
     BtnSelect->setDefault(true);  // Enter in the find box picks the row in focus
-    BtnClose->setAutoDefault(false);
     buttons->addStretch(1);
     buttons->addWidget(BtnSelect);
     buttons->addWidget(BtnClose);
@@ -105,6 +96,13 @@ void TFindARCodeForm::FormShow()
             cxGrid1->setResult(accounts);
             cxGrid1->view()->setFocus();
         });
+}
+
+void TFindARCodeForm::keyPressEvent(QKeyEvent *event)
+{
+    // "ยกเลิก" and the title bar close it.
+    if (!keepOnEscape(event))
+        QDialog::keyPressEvent(event);
 }
 
 void TFindARCodeForm::closeEvent(QCloseEvent *event)

@@ -43,17 +43,6 @@ QDate dateOf(const QVariant &v)
 QVariant bindDate(const QDate &d) { return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(); }
 QVariant bindNumber(const std::optional<DecimalText> &n) { return n ? QVariant(*n) : QVariant(); }
 
-QList<QVariant> values(const UploadedInvoice &r)
-{
-    return {r.docno, bindDate(r.docdate), r.arcode, r.description, bindNumber(r.totalamount), r.roworder};
-}
-
-QList<QVariant> values(const UploadedInvoiceLine &r)
-{
-    return {r.docno, bindDate(r.docdate), r.arcode, r.itemcode, r.itemname, bindNumber(r.qty),
-            bindNumber(r.price), bindNumber(r.discount), bindNumber(r.amount), r.roworder};
-}
-
 // The documents' numbers compare as the databases compare them: without regard to case
 // and to trailing blanks.
 QString docKey(const QString &docno)
@@ -234,15 +223,22 @@ UploadedInvoice LomarSO::invoiceRow(const ResultTable &t, int row) { return invo
 
 UploadedInvoiceLine LomarSO::lineRow(const ResultTable &t, int row) { return lineAt(t, row, Fields(t, LineFieldNames)); }
 
-LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, const QString &arcode,
-                                 const ResultTable &invoices, Mode mode, const Progress &progress) const
+QList<QVariant> LomarSO::boundValues(const UploadedInvoice &r)
 {
-    Outcome out;
-    const int n = invoices.rowCount();
+    return {r.docno, bindDate(r.docdate), r.arcode, r.description, bindNumber(r.totalamount), r.roworder};
+}
 
-    // Batched: every line the upload needs, read before anything changes on the exchange side.
-    QList<QList<UploadedInvoiceLine>> lines;
-    if (mode == Mode::Batched && n > 0) {
+QList<QVariant> LomarSO::boundValues(const UploadedInvoiceLine &r)
+{
+    return {r.docno, bindDate(r.docdate), r.arcode, r.itemcode, r.itemname, bindNumber(r.qty),
+            bindNumber(r.price), bindNumber(r.discount), bindNumber(r.amount), r.roworder};
+}
+
+LomarSO::Writer LomarSO::batched()
+{
+    return [](DbConnection &erp, const QString &arcode, const ResultTable &invoices, Outcome &out) -> RowWrite {
+        // Every line the upload needs, in one statement.
+        const int n = invoices.rowCount();
         const ResultTable t = erp.select(sql("erp/QryInvoiceSubAll.sql"), {{QStringLiteral("arcode"), arcode}},
                                          DbConnection::Decimals::Exact);
         ++out.erpStatements;
@@ -250,14 +246,27 @@ LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, cons
         invoiceIndex.reserve(n);
         for (int i = 0; i < n; ++i)
             invoiceIndex.insert(docKey(invoices.text(i, QStringLiteral("docno"))), i);
-        lines.resize(n);
+        QList<QList<UploadedInvoiceLine>> lines(n);
         const Fields f(t, LineFieldNames);
         for (int r = 0; r < t.rowCount(); ++r) {
             const auto it = invoiceIndex.constFind(docKey(t.rows[r][f.at[0]].toString()));
             if (it != invoiceIndex.constEnd())  // an invoice added since the list was run is not sent
                 lines[it.value()].append(lineAt(t, r, f));
         }
-    }
+        return [&invoices, lines = std::move(lines)](DbConnection &exchange, qint64 maxPacket, Outcome &o,
+                                                     MirrorSum &written, const Progress &progress) mutable {
+            writeBatched(exchange, invoices, lines, maxPacket, o, written, progress);
+        };
+    };
+}
+
+LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, const QString &arcode,
+                                 const ResultTable &invoices, const Writer &writer, const Progress &progress) const
+{
+    Outcome out;
+    const int n = invoices.rowCount();
+    // What the writing reads from the ERP is read before anything changes on the exchange side.
+    const RowWrite write = n > 0 ? writer(erp, arcode, invoices, out) : RowWrite();
 
     DatabaseSwitch toExchange(exchange, ExchangeDatabase);
     const MySqlServerFacts facts = mySqlServerFacts(exchange, {InvoiceTable, LineTable});
@@ -279,52 +288,14 @@ LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, cons
         committed();
         return out;
     }
-    if (mode == Mode::PerRow)
-        uploadPerRow(exchange, erp, invoices, out, written, progress);
-    else
-        uploadBatched(exchange, invoices, lines, facts.maxAllowedPacket, out, written, progress);
+    write(exchange, facts.maxAllowedPacket, out, written, progress);
     committed();
     out.result = Result::Done;
     out.invoices = n;
     return out;
 }
 
-void LomarSO::uploadPerRow(DbConnection &exchange, DbConnection &erp, const ResultTable &list, Outcome &out,
-                           MirrorSum &written, const Progress &progress) const
-{
-    const QString insertInvoice = sql("InsertInvoice.sql"), insertLine = sql("InsertInvoiceLine.sql");
-    static const QStringList invoiceNames{"docno", "docdate", "arcode", "description", "totalamount", "roworder"};
-    static const QStringList lineNames{"docno", "docdate", "arcode", "itemcode", "itemname",
-                                       "qty", "price", "discount", "amount", "roworder"};
-    const Fields invoiceFields(list, InvoiceFieldNames);
-    for (int i = 0; i < list.rowCount(); ++i) {
-        const QList<QVariant> head = values(invoiceAt(list, i, invoiceFields));
-        written.addInvoice(head);
-        Params headParams;
-        for (int c = 0; c < invoiceNames.size(); ++c)
-            headParams.insert(invoiceNames[c], head[c]);
-        exchange.execute(insertInvoice, headParams);
-        ++out.exchangeStatements;
-
-        const ResultTable sub = QryInvoiceSub(erp, list.text(i, QStringLiteral("docno")));
-        ++out.erpStatements;
-        const Fields lineFields(sub, LineFieldNames);
-        for (int r = 0; r < sub.rowCount(); ++r) {
-            const QList<QVariant> line = values(lineAt(sub, r, lineFields));
-            written.addLine(line);
-            Params lineParams;
-            for (int c = 0; c < lineNames.size(); ++c)
-                lineParams.insert(lineNames[c], line[c]);
-            exchange.execute(insertLine, lineParams);
-            ++out.exchangeStatements;
-            ++out.lines;
-        }
-        if (progress)
-            progress(i + 1);
-    }
-}
-
-void LomarSO::uploadBatched(DbConnection &exchange, const ResultTable &list, QList<QList<UploadedInvoiceLine>> &lines,
+void LomarSO::writeBatched(DbConnection &exchange, const ResultTable &list, QList<QList<UploadedInvoiceLine>> &lines,
                             qint64 maxPacket, Outcome &out, MirrorSum &written, const Progress &progress)
 {
     const int n = list.rowCount();
@@ -337,10 +308,10 @@ void LomarSO::uploadBatched(DbConnection &exchange, const ResultTable &list, QLi
     QList<int> lastRowOf(n);
     const Fields invoiceFields(list, InvoiceFieldNames);
     for (int i = 0; i < n; ++i) {
-        heads.append(values(invoiceAt(list, i, invoiceFields)));
+        heads.append(boundValues(invoiceAt(list, i, invoiceFields)));
         written.addInvoice(heads.last());
         for (const UploadedInvoiceLine &l : lines[i]) {
-            subs.append(values(l));
+            subs.append(boundValues(l));
             written.addLine(subs.last());
         }
         lastRowOf[i] = int(subs.size());

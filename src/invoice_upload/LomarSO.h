@@ -11,11 +11,6 @@ namespace zel {
 // customer's exchange database "vozuzudiru", replacing what the account had there.
 class LomarSO {
 public:
-    // How the upload reads and writes. Batched: one ERP statement for the lines of every
-    // listed invoice and multi-row inserts chunked to the server's packet limit. PerRow: one
-    // detail query per invoice and one statement per exchange row. Both leave the same rows.
-    enum class Mode { Batched, PerRow };
-
     enum class Result { Empty, Done };
     struct Outcome {
         Result result = Result::Empty;
@@ -35,16 +30,6 @@ public:
     // The lines of one invoice.
     ResultTable QryInvoiceSub(DbConnection &erp, const QString &docno) const;
 
-    // Replaces the account's rows in vozuzudiru with the listed invoices (QryInvoice's rows
-    // for arcode) and their lines. exchange's database is switched for the time of the
-    // upload and switched back whatever happens. Deletions and inserts run in one
-    // transaction: on any failure nothing of the upload stays and the error reaches the caller.
-    // A commit whose answer was lost is settled by the account's mirror: as written is a
-    // success; a server that cannot be reached again is CommitUnknownError (data/Transaction.h).
-    // A table that cannot take part in a transaction stops the upload before anything changes.
-    Outcome Upload(DbConnection &exchange, DbConnection &erp, const QString &arcode, const ResultTable &invoices,
-                   Mode mode = Mode::Batched, const Progress &progress = {}) const;
-
     // The exchange rows of one ERP invoice or line, exactly as they are written.
     static UploadedInvoice invoiceRow(const ResultTable &t, int row);
     static UploadedInvoiceLine lineRow(const ResultTable &t, int row);
@@ -61,12 +46,37 @@ public:
     // The sums of the account's rows in the exchange database (exchange's current one).
     static MirrorSum storedMirror(DbConnection &exchange, const QString &arcode);
 
+    // The values of an exchange row in its insert's column order, as they are bound.
+    static QList<QVariant> boundValues(const UploadedInvoice &r);
+    static QList<QVariant> boundValues(const UploadedInvoiceLine &r);
+
+    // Writes the rows inside the upload's transaction, once the account's old rows are gone,
+    // into exchange's current database: adds each row to `written` (the commit check compares
+    // it with what is stored), counts its statements in `out`, reports each invoice written.
+    using RowWrite = std::function<void(DbConnection &exchange, qint64 maxPacket, Outcome &out, MirrorSum &written,
+                                        const Progress &progress)>;
+    // How the rows reach the exchange tables: reads from the ERP what the writing needs
+    // before anything changes on the exchange side, and returns the writing.
+    using Writer = std::function<RowWrite(DbConnection &erp, const QString &arcode, const ResultTable &invoices,
+                                          Outcome &out)>;
+    // The program's way: one ERP statement for the lines of every listed invoice, then
+    // multi-row inserts chunked to the server's packet limit (maxPacket).
+    static Writer batched();
+
+    // Replaces the account's rows in vozuzudiru with the listed invoices (QryInvoice's rows
+    // for arcode) and their lines. exchange's database is switched for the time of the
+    // upload and switched back whatever happens. Deletions and inserts run in one
+    // transaction: on any failure nothing of the upload stays and the error reaches the caller.
+    // A commit whose answer was lost is settled by the account's mirror: as written is a
+    // success; a server that cannot be reached again is CommitUnknownError (data/Transaction.h).
+    // A table that cannot take part in a transaction stops the upload before anything changes.
+    Outcome Upload(DbConnection &exchange, DbConnection &erp, const QString &arcode, const ResultTable &invoices,
+                   const Writer &writer = batched(), const Progress &progress = {}) const;
+
 private:
-    void uploadPerRow(DbConnection &exchange, DbConnection &erp, const ResultTable &invoices, Outcome &out,
-                      MirrorSum &written, const Progress &progress) const;
-    static void uploadBatched(DbConnection &exchange, const ResultTable &invoices,
-                              QList<QList<UploadedInvoiceLine>> &lines, qint64 maxPacket, Outcome &out,
-                              MirrorSum &written, const Progress &progress);
+    static void writeBatched(DbConnection &exchange, const ResultTable &invoices,
+                             QList<QList<UploadedInvoiceLine>> &lines, qint64 maxPacket, Outcome &out,
+                             MirrorSum &written, const Progress &progress);
 };
 
 } // namespace zel

@@ -3,12 +3,12 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
+#include "frame/WidgetKit.h"
 #include "invoice_upload/FindARCodeU.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,17 +23,6 @@
 namespace zel {
 
 TLomarSOForm *LomarSOForm = nullptr;
-
-namespace {
-QFont tahoma(int points, const QFont &fallback)
-{
-    QFont f = fallback;
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
-        f.setFamily(QStringLiteral("Tahoma"));
-    f.setPointSize(points);
-    return f;
-}
-}
 
 // Nothing can change under an upload: its buttons and tabs are off and the progress row
 // shows until it ends, however it ends.
@@ -104,7 +93,7 @@ TLomarSOForm::TLomarSOForm(QWidget *parent) : TDocumentFrame(parent)
     headLayout->setContentsMargins(0, 0, 0, 0);
     TitleLabel = new QLabel(QStringLiteral("ระบบดึงข้อมูลลูกหนี้Lomar"), head);
     TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-    TitleLabel->setFont(tahoma(15, font()));
+    TitleLabel->setFont(tahoma(15));
     TitleLabel->setAutoFillBackground(false);
     TitleLabel->setAttribute(Qt::WA_StyledBackground, true);
     TitleLabel->setStyleSheet(QStringLiteral("#TitleLabel { color: white; background-color: rgb(86, 119, 176); padding: 4px 8px; }"));
@@ -118,7 +107,7 @@ TLomarSOForm::TLomarSOForm(QWidget *parent) : TDocumentFrame(parent)
     TxtARCode->setObjectName(QStringLiteral("TxtARCode"));
     TxtARCode->setReadOnly(true);
     TxtARCode->setFixedWidth(121);
-    TxtARCode->setFont(tahoma(14, font()));
+    TxtARCode->setFont(tahoma(14));
     TxtARCode->setAccessibleName(label->text());
     label->setBuddy(TxtARCode);
     cxButton3 = new QPushButton(QStringLiteral("ค้นหา"), account);
@@ -241,7 +230,7 @@ void TLomarSOForm::cxButton2Click()
     runWork<LomarSO::Outcome>(
         QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::Zel,
         [lomar = lomar, arcode = listedArCode_, invoices = listedInvoices_, progress](WorkConnections &c) {
-            return lomar.Upload(c[ConnectionId::Zel], c[ConnectionId::Dovel], arcode, invoices, LomarSO::Mode::Batched,
+            return lomar.Upload(c[ConnectionId::Zel], c[ConnectionId::Dovel], arcode, invoices, LomarSO::batched(),
                                 progress);
         },
         [](LomarSO::Outcome &outcome) {

@@ -3,6 +3,7 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 #include "base/Errors.h"
+#include "frame/WidgetKit.h"
 #include "login/ConnectDialog.h"
 
 #include <QKeyEvent>
@@ -66,8 +67,7 @@ QPixmap logo()
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(QRectF(10, 10, 120, 80), 12, 12);
     p.setPen(Qt::white);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(40);
+    QFont f = tahoma(40, FontUnit::Pixels);
     f.setBold(true);
     p.setFont(f);
     p.drawText(QRectF(10, 10, 120, 80), Qt::AlignCenter, QStringLiteral("ZEL"));
@@ -82,15 +82,12 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     setObjectName(QStringLiteral("LoginForm"));
     setWindowTitle(QStringLiteral("เข้าสู่ระบบ"));
     setFixedSize(516, 281);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(tahoma(11, FontUnit::Pixels));
 
     auto *header = bar(this, QRect(0, 0, 516, 49), QStringLiteral("navy"));
     header->setObjectName(QStringLiteral("header"));
     auto *title = new QLabel(QStringLiteral("เข้าสู่ระบบ"), header);
-    QFont tf(QStringLiteral("Tahoma"));
-    tf.setPixelSize(19);
+    QFont tf = tahoma(19, FontUnit::Pixels);
     tf.setBold(true);
     title->setFont(tf);
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
@@ -110,8 +107,7 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     // The left panel starts below the header and strip; positions below are the dialog's.
     lbVersion = new QLabel(this);
     lbVersion->setObjectName(QStringLiteral("lbVersion"));
-    QFont vf(QStringLiteral("Tahoma"));
-    vf.setPixelSize(11);
+    QFont vf = tahoma(11, FontUnit::Pixels);
     vf.setBold(true);
     lbVersion->setFont(vf);
     lbVersion->setAlignment(Qt::AlignCenter);
@@ -186,8 +182,10 @@ void TLoginForm::FormShow() { TxtUser->setFocus(); }
 
 void TLoginForm::keyPressEvent(QKeyEvent *e)
 {
-    // Escape does not close the dialog; Enter presses no button.
-    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    // Enter presses no button either.
+    if (keepOnEscape(e))
+        return;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         e->accept();
         return;
     }

@@ -2,8 +2,6 @@
 
 #include "frame/CellFormat.h"
 
-#include <QApplication>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -16,24 +14,6 @@
 #include <QVBoxLayout>
 
 namespace zel {
-
-QFont windowFont()
-{
-    const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive);
-    QFont f(tahoma ? QStringLiteral("Tahoma") : QApplication::font().family());
-    f.setPointSize(8);
-    return f;
-}
-
-QPushButton *pushButton(const char *name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(text);
-    b->setAutoDefault(false);
-    b->setMinimumSize(75, 25);
-    return b;
-}
 
 GridColumns detailLineColumns()
 {
@@ -165,11 +145,8 @@ void DetailDialog::showRemark(const ResultTable &header)
 
 void DetailDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!keepOnEscape(event))
+        QDialog::keyPressEvent(event);
 }
 
 } // namespace zel

@@ -1,8 +1,8 @@
 #pragma once
-// What the finder and the two detail views share: the font;
-// for the detail views read-only boxes in labelled columns, the remark
-// memo, the lines tab, Escape ignored.
+// What the two detail views share: read-only boxes in labelled columns, the remark memo,
+// the lines tab, Escape ignored.
 #include "frame/DataGrid.h"
+#include "frame/WidgetKit.h"
 #include "frame/WindowWork.h"
 
 #include <QDialog>
@@ -49,10 +49,5 @@ private:
 };
 
 GridColumns detailLineColumns();
-
-// Tahoma 8 pt where the system has it, the application's font at 8 pt otherwise.
-QFont windowFont();
-// A button that Enter does not press unasked, named and with its caption as accessible name.
-QPushButton *pushButton(const char *name, const QString &text, QWidget *parent);
 
 } // namespace zel

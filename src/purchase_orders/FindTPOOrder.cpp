@@ -18,19 +18,19 @@ int whole(const ResultTable &t, int row, const char *field) { return t.value(row
 QString sql(const char *name) { return sqlText(QStringLiteral(":/purchase_orders/sql/erp/") + QLatin1String(name)); }
 }
 
-ResultTable FindTPOOrder::QryInvoice(DbConnection &erp, const QDate &from, const QDate &to) const
+ResultTable FindTPOOrder::orderHeaders(DbConnection &erp, const QDate &from, const QDate &to) const
 {
     static const QString statement = sql("QryInvoice.sql");
     return erp.select(statement, dateRangeParams(from, to), DbConnection::Decimals::Exact);
 }
 
-ResultTable FindTPOOrder::QryInvoiceSub(DbConnection &erp, const QString &docno) const
+ResultTable FindTPOOrder::orderLines(DbConnection &erp, const QString &docno) const
 {
     static const QString statement = sql("QryInvoiceSub.sql");
     return erp.select(statement, {{QStringLiteral("docno"), docno}}, DbConnection::Decimals::Exact);
 }
 
-ResultTable FindTPOOrder::QryInvoiceOne(DbConnection &erp, const QString &docno) const
+ResultTable FindTPOOrder::liveOrder(DbConnection &erp, const QString &docno) const
 {
     static const QString statement = sql("QryInvoiceOne.sql");
     return erp.select(statement, {{QStringLiteral("docno"), docno}}, DbConnection::Decimals::Exact);
@@ -76,19 +76,19 @@ QList<PurchaseOrderLine> FindTPOOrder::lines(const ResultTable &t)
 }
 
 POUploadOutcome FindTPOOrder::upload(DbConnection &erp, DbConnection &kr, const PurchaseOrder &header, const QString &user,
-                          const UploadOptions &options) const
+                                     const LineWriter &writeLines) const
 {
     // The lines are read before the transaction starts, so it stays open only for the writes.
-    return uploadPurchaseOrder(kr, header, lines(QryInvoiceSub(erp, header.docno)), user, options);
+    return uploadPurchaseOrder(kr, header, lines(orderLines(erp, header.docno)), user, writeLines);
 }
 
 FindTPOOrder::Outcome FindTPOOrder::uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel,
                                                     const PurchaseOrder &header, const QString &user,
-                                                    const UploadOptions &options, const ChatSettings &chat) const
+                                                    const ChatSettings &chat) const
 {
     Outcome out;
     try {
-        out.warnings = upload(erp, kr, header, user, options).warningText();
+        out.warnings = upload(erp, kr, header, user).warningText();
     } catch (const CancelledError &) {
         throw;
     } catch (const std::exception &e) {

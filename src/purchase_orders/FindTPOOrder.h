@@ -18,23 +18,23 @@ public:
     // The headers of the range and the lines of an order carry their amounts exactly
     // (decimal text); a grid shows them as doubles.
     // The headers of the range.
-    ResultTable QryInvoice(DbConnection &erp, const QDate &from, const QDate &to) const;
+    ResultTable orderHeaders(DbConnection &erp, const QDate &from, const QDate &to) const;
     // The lines of one order (empty docno: no rows).
-    ResultTable QryInvoiceSub(DbConnection &erp, const QString &docno) const;
+    ResultTable orderLines(DbConnection &erp, const QString &docno) const;
 
-    // Row `row` of QryInvoice's rows, nulls as empty text or 0.
+    // Row `row` of orderHeaders' rows, nulls as empty text or 0.
     static PurchaseOrder header(const ResultTable &headers, int row);
-    // QryInvoiceSub's rows, in the order the query gave them.
+    // orderLines' rows, in the order the query gave them.
     static QList<PurchaseOrderLine> lines(const ResultTable &lines);
 
     // Reads the order's lines from erp and uploads header and lines in one transaction
     // on kr. Errors reach the caller; nothing of the order is stored then.
     POUploadOutcome upload(DbConnection &erp, DbConnection &kr, const PurchaseOrder &header, const QString &user,
-                const UploadOptions &options = {}) const;
+                           const LineWriter &writeLines = multiRowLines()) const;
 
-    // The live ERP header of one order, as QryInvoice gives it; no rows when the order is
+    // The live ERP header of one order, as orderHeaders gives it; no rows when the order is
     // cancelled or gone.
-    ResultTable QryInvoiceOne(DbConnection &erp, const QString &docno) const;
+    ResultTable liveOrder(DbConnection &erp, const QString &docno) const;
 
     struct Outcome {
         QString failure;   // the upload's error: nothing stored, no notice
@@ -44,7 +44,7 @@ public:
     // The upload, then both notices (each recorded on zel). A cancel before the commit
     // reaches the caller; any other failure of the upload comes back in `failure`.
     Outcome uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel, const PurchaseOrder &header,
-                            const QString &user, const UploadOptions &options, const ChatSettings &chat) const;
+                            const QString &user, const ChatSettings &chat) const;
 };
 
 } // namespace zel

@@ -5,7 +5,7 @@
 #include "data/ChatNotifier.h"
 #include "data/DBM.h"
 #include "frame/DateBox.h"
-#include "purchase_orders/DetailWidgets.h"
+#include "frame/WidgetKit.h"
 #include "purchase_orders/PONotices.h"
 
 #include <QApplication>
@@ -150,12 +150,9 @@ void TFinTPOOrderForm::showEvent(QShowEvent *event)
 
 void TFinTPOOrderForm::keyPressEvent(QKeyEvent *event)
 {
-    // Escape never throws the window's state away; "ยกเลิก" and the title bar close it.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // "ยกเลิก" and the title bar close it.
+    if (!keepOnEscape(event))
+        QDialog::keyPressEvent(event);
 }
 
 void TFinTPOOrderForm::FormShow()
@@ -166,10 +163,10 @@ void TFinTPOOrderForm::FormShow()
 
 void TFinTPOOrderForm::BtnFindClick()
 {
-    work_->start<ResultTable>(
-        QStringLiteral("กำลังค้นหา"), ConnectionId::Dovel,
+    startSearch<ResultTable>(
+        *work_, ConnectionId::Dovel,
         [finder = finder, from = Dtp1->date(), to = Dtp2->date()](WorkConnections &c) {
-            return finder.QryInvoice(c[ConnectionId::Dovel], from, to);
+            return finder.orderHeaders(c[ConnectionId::Dovel], from, to);
         },
         [this](ResultTable &headers) {
             const int found = headers.rowCount();
@@ -181,10 +178,10 @@ void TFinTPOOrderForm::BtnFindClick()
                 seam().infoBox(QStringLiteral("ไม่พบข้อมูล"));
         },
         // No rows of an earlier search stay, on screen or to upload from.
-        [this, empty = emptyingOnFailure({cxGrid1, cxGrid2})](WindowWork::End end, const QString &error) {
-            if (end != WindowWork::End::Done)
-                headers_ = {};
-            empty(end, error);
+        [this] {
+            headers_ = {};
+            cxGrid1->clear();
+            cxGrid2->clear();
         });
 }
 
@@ -194,7 +191,7 @@ void TFinTPOOrderForm::cxTabSheet2Show()
                                                            : cxGrid1->currentValue(QStringLiteral("DocNO")).toString();
     work_->start<ResultTable>(
         QStringLiteral("กำลังโหลดรายการสินค้า"), ConnectionId::Dovel,
-        [finder = finder, docno](WorkConnections &c) { return finder.QryInvoiceSub(c[ConnectionId::Dovel], docno); },
+        [finder = finder, docno](WorkConnections &c) { return finder.orderLines(c[ConnectionId::Dovel], docno); },
         [this](ResultTable &lines) { cxGrid2->setResult(lines); },
         emptyingOnFailure({cxGrid2}));
 }
@@ -222,9 +219,9 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
     work_->start<Outcome>(
         QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::KR,
         [finder = finder, header = FindTPOOrder::header(headers_, row), user = DBModule->username,
-         options = uploadOptions, chatSettings = DBModule->chat().settings()](WorkConnections &c) {
+         chatSettings = DBModule->chat().settings()](WorkConnections &c) {
             return finder.uploadAndNotify(c[ConnectionId::Dovel], c[ConnectionId::KR], c[ConnectionId::Zel], header,
-                                          user, options, chatSettings);
+                                          user, chatSettings);
         },
         [this](Outcome &out) {
             noticeSummary_ = showUploadOutcome(out);

@@ -24,7 +24,6 @@ public:
     ~TFinTPOOrderForm() override;
 
     FindTPOOrder finder;
-    UploadOptions uploadOptions;  // how the lines are written (tests, benchmark)
 
     QGroupBox *cxGroupBox1;
     DateBox *Dtp1, *Dtp2;

@@ -64,14 +64,14 @@ QString TPODetailForm::note() const { return work_->status(); }
 
 void TPODetailForm::showData(const DocumentDetail::Rows &rows, const ErpCheck *check, const QString &notCompared)
 {
-    const ResultTable &h = rows.QryInvoice;
+    const ResultTable &h = rows.header;
     showValue(TxtDocDate, h, QStringLiteral("docdate"), Shown::Date);
     showValue(TxtTotalAmount, h, QStringLiteral("totalamount"), Shown::Amount);
     showValue(TxtDocNo, h, QStringLiteral("docno"), Shown::Text);
     showValue(TxtArCode, h, QStringLiteral("ordertoarcode"), Shown::Text);
     showValue(TxtKRSO, h, QStringLiteral("kr_saleorder"), Shown::Text);
     showRemark(h);
-    cxGrid1->setResult(rows.QryInvoiceSub);
+    cxGrid1->setResult(rows.lines);
     cxGrid2->setResult(check ? differencesTable(*check) : ResultTable{});
     cxGrid3->setResult(rows.notices);
     QStringList notes;

@@ -34,7 +34,7 @@ ResultTable selectForAll(DbConnection &c, const QString &statement, const QStrin
 }
 }
 
-ResultTable POList::Load_data(DbConnection &kr, const QDate &from, const QDate &to) const
+ResultTable POList::uploadedOrders(DbConnection &kr, const QDate &from, const QDate &to) const
 {
     static const QString statement = sql("QryPOList.sql");
     return kr.select(statement, dateRangeParams(from, to));
@@ -63,7 +63,7 @@ ErpChecks POList::compare(DbConnection &kr, DbConnection &erp, const ResultTable
 POList::Listing POList::search(DbConnection &kr, DbConnection &erp, const Search &what, int answerHours) const
 {
     Listing out;
-    const ResultTable rows = what.openOnly ? openOrders(kr) : Load_data(kr, what.from, what.to);
+    const ResultTable rows = what.openOnly ? openOrders(kr) : uploadedOrders(kr, what.from, what.to);
     out.statements = 1;
     try {
         out.checks = compare(kr, erp, rows, &out.statements);
@@ -77,7 +77,7 @@ POList::Listing POList::search(DbConnection &kr, DbConnection &erp, const Search
     return out;
 }
 
-ResultTable POList::QryInvoiceSub(DbConnection &kr, const QString &docno) const
+ResultTable POList::orderLines(DbConnection &kr, const QString &docno) const
 {
     static const QString statement = sql("QryPOLines.sql");
     return kr.select(statement, {{QStringLiteral("docno"), docno}});
@@ -101,8 +101,8 @@ DocumentDetail::Rows DocumentDetail::load(DbConnection &kr, const QString &docno
 {
     const Params params{{QStringLiteral("docno"), docno}};
     Rows r;
-    r.QryInvoice = kr.select(headerSql_, params);
-    r.QryInvoiceSub = kr.select(linesSql_, params);
+    r.header = kr.select(headerSql_, params);
+    r.lines = kr.select(linesSql_, params);
     return r;
 }
 

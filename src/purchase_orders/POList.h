@@ -11,9 +11,9 @@ namespace zel {
 // range, the lines of one, and the delete of one order with its lines.
 class POList {
 public:
-    // QryInvoice: zel_purchaseorder by docdate, with the minutes each has waited since its
-    // upload by the server's clock (waited_min).
-    ResultTable Load_data(DbConnection &kr, const QDate &from, const QDate &to) const;
+    // The uploaded orders of a date range (zel_purchaseorder by docdate), with the minutes
+    // each has waited since its upload by the server's clock (waited_min).
+    ResultTable uploadedOrders(DbConnection &kr, const QDate &from, const QDate &to) const;
     // Every order Kerrow has not answered, whatever its date, the longest waiting first.
     ResultTable openOrders(DbConnection &kr) const;
 
@@ -36,7 +36,7 @@ public:
     ErpChecks compare(DbConnection &kr, DbConnection &erp, const ResultTable &headers, int *statements = nullptr) const;
 
     // zel_purchaseordersub of one order.
-    ResultTable QryInvoiceSub(DbConnection &kr, const QString &docno) const;
+    ResultTable orderLines(DbConnection &kr, const QString &docno) const;
     // Deletes the header row `id` and every line of docno in one transaction.
     void deleteOrder(DbConnection &kr, const QVariant &id, const QString &docno) const;
 };
@@ -49,8 +49,8 @@ public:
     explicit DocumentDetail(Kind kind);
 
     struct Rows {
-        ResultTable QryInvoice;     // header: parameter Docno
-        ResultTable QryInvoiceSub;  // lines: parameter DocNO
+        ResultTable header;  // the window's QryInvoice: parameter Docno
+        ResultTable lines;   // the window's QryInvoiceSub: parameter DocNO
         ResultTable notices;        // a purchase order's notice attempts, newest first
         bool noticesMissing = false;  // the notice log's table is not there
     };

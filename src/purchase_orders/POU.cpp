@@ -60,10 +60,10 @@ TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
     setWindowTitle(QString());
     setClientSize(974, 644);
     setTitleCaption(QStringLiteral("ระบบยืนยัน PO"));
-    placeToolItem(ToolItem::Print, QStringLiteral("เพิ่ม"));
+    placeToolItem(ToolItem::Add);
     placeToolItem(ToolItem::Delete);
     placeToolItem(ToolItem::Browse);
-    placeToolItem(ToolItem::Edit, QStringLiteral("ส่งใหม่"));
+    placeToolItem(ToolItem::Resend);
     BtnOpen = new QPushButton(QStringLiteral("รอ SO ทั้งหมด"));
     BtnOpen->setObjectName(QStringLiteral("BtnOpen"));
     addHeaderButton(BtnOpen);
@@ -244,7 +244,7 @@ void TPOForm::loadDetails()
     const QString docno = listGrid()->currentSourceRow() < 0 ? QString() : currentDocNo();
     runWork<ResultTable>(
         QStringLiteral("กำลังโหลดรายการสินค้า"), ConnectionId::KR,
-        [list = list, docno](WorkConnections &c) { return list.QryInvoiceSub(c[ConnectionId::KR], docno); },
+        [list = list, docno](WorkConnections &c) { return list.orderLines(c[ConnectionId::KR], docno); },
         [this](ResultTable &lines) { cxGrid2->setResult(lines); },
         emptyingOnFailure({cxGrid2}));
 }
@@ -254,10 +254,10 @@ void TPOForm::listGridDoubleClick(int) { viewClick(); }
 void TPOForm::toolItemClick(ToolItem item)
 {
     switch (item) {
-    case ToolItem::Print: addClick(); break;
+    case ToolItem::Add: addClick(); break;
     case ToolItem::Delete: deleteClick(); break;
     case ToolItem::Browse: viewClick(); break;
-    case ToolItem::Edit: resendClick(); break;
+    case ToolItem::Resend: resendClick(); break;
     default: break;
     }
 }
@@ -348,11 +348,11 @@ void TPOForm::resendClick()
         QStringLiteral("กำลังส่งใหม่"), ConnectionId::KR,
         [docno, user = DBModule->username, chat = DBModule->chat().settings()](WorkConnections &c) {
             FindTPOOrder finder;
-            const ResultTable found = finder.QryInvoiceOne(c[ConnectionId::Dovel], docno);
+            const ResultTable found = finder.liveOrder(c[ConnectionId::Dovel], docno);
             if (found.isEmpty())
                 throw Error(QStringLiteral("ไม่พบ PO %1 ใน ERP หรือถูกยกเลิกแล้ว: ไม่ส่งใหม่").arg(docno));
             return finder.uploadAndNotify(c[ConnectionId::Dovel], c[ConnectionId::KR], c[ConnectionId::Zel],
-                                          FindTPOOrder::header(found, 0), user, {}, chat);
+                                          FindTPOOrder::header(found, 0), user, chat);
         },
         [this](Outcome &out) {
             QStringList label;

@@ -15,7 +15,6 @@ namespace zel {
 namespace {
 
 QString headerSql() { return sqlText(QStringLiteral(":/purchase_orders/sql/Insert_header.sql")); }
-QString lineSql() { return sqlText(QStringLiteral(":/purchase_orders/sql/Insert_line.sql")); }
 
 // The line's values; docdate is the header's calendar date, the ERP line's own is not used.
 Params lineParams(const PurchaseOrderLine &l, const QDate &docdate)
@@ -205,19 +204,44 @@ QString POUploadOutcome::warningText() const
     return out.join(u'\n');
 }
 
+LineWriter multiRowLines(qint64 packetLimit)
+{
+    return [packetLimit](DbConnection &kr, const QList<Params> &rows, const std::function<void(int)> &wrote) {
+        if (rows.isEmpty())
+            return 0;
+        const qint64 packet = packetLimit > 0 ? packetLimit : mySqlServerFacts(kr, {}).maxAllowedPacket;
+        const MultiRowInsert insert(sqlText(QStringLiteral(":/purchase_orders/sql/Insert_line.sql")));
+        QList<qint64> sizes;
+        sizes.reserve(rows.size());
+        for (const Params &row : rows)
+            sizes.append(MultiRowInsert::valueBytes(row));
+        int statements = 0;
+        for (const auto &[first, end] : insert.chunks(sizes, MultiRowInsert::packetBudget(packet))) {
+            Params params;
+            params.reserve((end - first) * insert.columns());
+            for (int i = first; i < end; ++i)
+                insert.bind(params, i - first, rows.at(i));
+            kr.execute(insert.text(end - first), params);
+            ++statements;
+            wrote(first);
+        }
+        return statements;
+    };
+}
+
 POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &h, const QList<PurchaseOrderLine> &lines,
-                        const QString &user, const UploadOptions &options)
+                                    const QString &user, const LineWriter &writeLines)
 {
     QElapsedTimer clock;
     clock.start();
     const QDate docdate = h.docdate.date();
-    const QString header = headerSql();
-    qint64 packet = options.packetLimit;
+    QList<Params> rows;
+    rows.reserve(lines.size());
+    for (const PurchaseOrderLine &l : lines)
+        rows.append(lineParams(l, docdate));
 
     TransactionGuard tx(kr);
-    if (options.lines == LineWrite::MultiRow && packet <= 0 && !lines.isEmpty())
-        packet = mySqlServerFacts(kr, {}).maxAllowedPacket;
-    kr.execute(header, {
+    kr.execute(headerSql(), {
         {QStringLiteral("roworder"), h.roworder},
         {QStringLiteral("docno"), h.docno},
         {QStringLiteral("docdate"), docdate},
@@ -230,37 +254,10 @@ POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &h, co
         {QStringLiteral("sorefno"), h.sorefno},
         {QStringLiteral("zel_user"), user},
     });
-    if (options.afterHeader)
-        options.afterHeader();
 
     POUploadOutcome out;
     bool textCut = false;
-    if (options.lines == LineWrite::PerLine) {
-        const QString sql = lineSql();
-        for (int i = 0; i < lines.size(); ++i) {
-            kr.execute(sql, lineParams(lines.at(i), docdate));
-            ++out.statements;
-            noteWarnings(kr, lines, i, textCut, out.otherWarnings);
-        }
-    } else {
-        const MultiRowInsert insert(lineSql());
-        QList<Params> rows;
-        QList<qint64> sizes;
-        rows.reserve(lines.size());
-        for (const PurchaseOrderLine &l : lines) {
-            rows.append(lineParams(l, docdate));
-            sizes.append(MultiRowInsert::valueBytes(rows.last()));
-        }
-        for (const auto &[first, end] : insert.chunks(sizes, MultiRowInsert::packetBudget(packet))) {
-            Params params;
-            params.reserve((end - first) * insert.columns());
-            for (int i = first; i < end; ++i)
-                insert.bind(params, i - first, rows.at(i));
-            kr.execute(insert.text(end - first), params);
-            ++out.statements;
-            noteWarnings(kr, lines, first, textCut, out.otherWarnings);
-        }
-    }
+    out.statements = writeLines(kr, rows, [&](int first) { noteWarnings(kr, lines, first, textCut, out.otherWarnings); });
     if (textCut)
         out.cuts = cutTexts(kr, h.docno, lines);
     tx.commit([&](DbConnection &c) { return storedAsWritten(c, h, lines, user, clock.elapsed() / 1000); },

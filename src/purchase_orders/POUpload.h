@@ -1,4 +1,5 @@
 #pragma once
+#include "data/DbConnection.h"
 #include "data/Rows.h"
 
 #include <QList>
@@ -7,18 +8,14 @@
 
 namespace zel {
 
-class DbConnection;
+// Sends an order's lines, each bound as the line statement takes them (sql/Insert_line.sql),
+// inside the upload's transaction, and returns how many statements it sent. After each
+// statement it calls wrote(first), first being the index of the statement's first line, so
+// the upload reads what the server adjusted while the statement's warnings are still there.
+using LineWriter = std::function<int(DbConnection &kr, const QList<Params> &lines, const std::function<void(int first)> &wrote)>;
 
-// How the lines reach zel_purchaseordersub: multi-row statements, chunked to the
-// server's packet limit (what the program uses), or one statement per line (the
-// reference the tests and the benchmark compare it with). Both leave the same rows.
-enum class LineWrite { MultiRow, PerLine };
-
-struct UploadOptions {
-    LineWrite lines = LineWrite::MultiRow;
-    qint64 packetLimit = 0;              // 0: ask the server (max_allowed_packet)
-    std::function<void()> afterHeader;   // runs between the header and the lines (tests)
-};
+// Multi-row statements chunked to the packet limit (0: the server's max_allowed_packet).
+LineWriter multiRowLines(qint64 packetLimit = 0);
 
 // A line text the exchange table had no room for: the line insert's IGNORE stored it cut.
 struct CutText {
@@ -44,6 +41,6 @@ struct POUploadOutcome {
 // lost is settled by reading the order back: stored as written is a success, a server that
 // cannot be reached again is CommitUnknownError (data/Transaction.h).
 POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &header, const QList<PurchaseOrderLine> &lines,
-                                    const QString &user, const UploadOptions &options = {});
+                                    const QString &user, const LineWriter &writeLines = multiRowLines());
 
 } // namespace zel

@@ -32,7 +32,7 @@ TSODetailForm::~TSODetailForm()
 
 void TSODetailForm::showData(const DocumentDetail::Rows &rows, const QString &poNumber)
 {
-    const ResultTable &h = rows.QryInvoice;
+    const ResultTable &h = rows.header;
     showValue(TxtDocNo, h, QStringLiteral("docno"), Shown::Text);
     showValue(TxtDocDate, h, QStringLiteral("docdate"), Shown::Date);
     showValue(TxtTotalAmount, h, QStringLiteral("totalamount"), Shown::Amount);
@@ -40,7 +40,7 @@ void TSODetailForm::showData(const DocumentDetail::Rows &rows, const QString &po
     TxtPONo->setText(poNumber);
     TxtPONo->setCursorPosition(0);
     showRemark(h);
-    cxGrid1->setResult(rows.QryInvoiceSub);
+    cxGrid1->setResult(rows.lines);
 }
 
 } // namespace zel

@@ -640,8 +640,9 @@ private slots:
     void otherToolItems()
     {
         TDocumentFrame w;
-        w.placeToolItem(ToolItem::Print, QStringLiteral("เพิ่ม"));
+        w.placeToolItem(ToolItem::Add);
         w.placeToolItem(ToolItem::Delete);
+        w.placeToolItem(ToolItem::Resend);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QSignalSpy clicked(&w, &TDocumentFrame::toolItemClicked);
@@ -652,9 +653,15 @@ private slots:
         QVERIFY(!child<QToolButton>(&w, "dxNavBar2Item6")->isVisible());
         QTest::mouseClick(add, Qt::LeftButton);
         QTest::mouseClick(child<QToolButton>(&w, "dxNavBar2Item3"), Qt::LeftButton);
-        QCOMPARE(clicked.count(), 2);
-        QCOMPARE(clicked[0].first().value<ToolItem>(), ToolItem::Print);
+        // An item takes its place's button, with its own caption, and is what a click names.
+        auto *resend = child<QToolButton>(&w, "dxNavBar2Item2");
+        QCOMPARE(resend->text(), QStringLiteral("ส่งใหม่"));
+        QCOMPARE(w.toolItem(ToolItem::Resend), resend);
+        QTest::mouseClick(resend, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 3);
+        QCOMPARE(clicked[0].first().value<ToolItem>(), ToolItem::Add);
         QCOMPARE(clicked[1].first().value<ToolItem>(), ToolItem::Delete);
+        QCOMPARE(clicked[2].first().value<ToolItem>(), ToolItem::Resend);
         // The group folds its items away.
         QTest::mouseClick(child<QToolButton>(&w, "dxNavBar2Group1"), Qt::LeftButton);
         QVERIFY(!add->isVisible());

@@ -3,13 +3,14 @@
 #include "InvoiceFixture.h"
 #include "invoice_upload/LomarSO.h"
 #include "support/TestDb.h"
+#include "support/ReferenceWriters.h"
 
 #include <QTest>
 
 using namespace zel;
 using namespace zel::test::lomar;
 
-Q_DECLARE_METATYPE(LomarSO::Mode)
+Q_DECLARE_METATYPE(zel::test::InvoiceWay)
 
 class TestInvoiceConnection : public QObject {
     Q_OBJECT
@@ -29,18 +30,19 @@ private slots:
 
     void uploadKeepsTheModulesSession_data()
     {
-        QTest::addColumn<LomarSO::Mode>("mode");
-        QTest::newRow("batched") << LomarSO::Mode::Batched;
-        QTest::newRow("row by row") << LomarSO::Mode::PerRow;
+        QTest::addColumn<test::InvoiceWay>("mode");
+        QTest::newRow("batched") << test::InvoiceWay::Batched;
+        QTest::newRow("row by row") << test::InvoiceWay::PerRow;
     }
     void uploadKeepsTheModulesSession()
     {
-        QFETCH(LomarSO::Mode, mode);
+        QFETCH(test::InvoiceWay, mode);
         Module m;
         DbConnection &zel = m.db->ZelConn;
         const quint64 session = sessionOf(zel);
         const ResultTable invoices = LomarSO().QryInvoice(m.db->DovelConn, QStringLiteral("AR-L1"));
-        const LomarSO::Outcome out = LomarSO().Upload(zel, m.db->DovelConn, QStringLiteral("AR-L1"), invoices, mode);
+        const LomarSO::Outcome out =
+            LomarSO().Upload(zel, m.db->DovelConn, QStringLiteral("AR-L1"), invoices, test::invoiceWriter(mode));
         QCOMPARE(int(out.result), int(LomarSO::Result::Done));
         QCOMPARE(invoiceRows(QStringLiteral("AR-L1")), expectedInvoicesL1());
         // The same session before, during and after: the switch of database is an INIT_DB.

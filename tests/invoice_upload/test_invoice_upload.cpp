@@ -4,6 +4,7 @@
 #include "invoice_upload/LomarSO.h"
 #include "data/Transaction.h"
 #include "support/FaultProxy.h"
+#include "support/ReferenceWriters.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
@@ -11,9 +12,9 @@
 
 using namespace zel;
 using namespace zel::test::lomar;
-using Mode = LomarSO::Mode;
+using Mode = zel::test::InvoiceWay;
 using Rows = QList<QStringList>;
-Q_DECLARE_METATYPE(LomarSO::Mode)
+Q_DECLARE_METATYPE(zel::test::InvoiceWay)
 
 namespace {
 const QStringList seededL2Invoice{"IV-101", "2026-03-09", "AR-L2", "สาขา 2", "50", "601"};
@@ -37,7 +38,7 @@ class TestInvoiceUpload : public QObject {
     };
     LomarSO::Outcome upload(const Listed &l, Mode mode, const LomarSO::Progress &p = {})
     {
-        return LomarSO().Upload(m->db->ZelConn, m->db->DovelConn, l.arcode, l.invoices, mode, p);
+        return LomarSO().Upload(m->db->ZelConn, m->db->DovelConn, l.arcode, l.invoices, test::invoiceWriter(mode), p);
     }
     Listed listed(const QString &arcode) { return {arcode, LomarSO().QryInvoice(m->db->DovelConn, arcode)}; }
     void verifyBackInZel()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes a folder above its own. The floors, lowest first:
-#   base < data < xls < frame < {login, purchase_orders, invoice_upload, reports} < app
+#   base < net < data < xls < frame < {login, purchase_orders, invoice_upload, reports} < app
 # The four subsystem folders share a floor and may not include each other. A folder that is
 # in no floor fails too, so that a new one gets its place here on purpose.
 #   check_layering.sh <source root>    checks <root>/src
@@ -10,11 +10,12 @@ set -euo pipefail
 floor() {
   case "$1" in
     base) echo 0 ;;
-    data) echo 1 ;;
-    xls) echo 2 ;;
-    frame) echo 3 ;;
-    login | purchase_orders | invoice_upload | reports) echo 4 ;;
-    app) echo 5 ;;
+    net) echo 1 ;;
+    data) echo 2 ;;
+    xls) echo 3 ;;
+    frame) echo 4 ;;
+    login | purchase_orders | invoice_upload | reports) echo 5 ;;
+    app) echo 6 ;;
     *) echo -1 ;;
   esac
 }
@@ -67,7 +68,8 @@ self_test() {
   put() { mkdir -p "$tmp/$1/src/$(dirname "$2")"; printf '%b\n' "$3" >"$tmp/$1/src/$2"; }
   # Trees that must pass.
   put good base/Seam.h '#pragma once\n#include <QString>'
-  put good data/DBM.cpp '#include "data/DBM.h"\n#include "base/Seam.h"'
+  put good net/Http.cpp '#include "net/Http.h"\n#include "base/Seam.h"'
+  put good data/DBM.cpp '#include "data/DBM.h"\n#include "base/Seam.h"\n#include "net/Http.h"'
   put good frame/Grid.cpp '#include "xls/XlsWriter.h"\n#include "data/DBM.h"'
   put good reports/R.cpp '#include "frame/Grid.h"\n#include "reports/R.h"\n#include "r.moc"'
   put good app/Main.cpp '#include "reports/R.h"\n#include "login/L.h"\n#include "purchase_orders/P.h"'
@@ -77,10 +79,11 @@ self_test() {
   put side2 invoice_upload/I.cpp '  #  include "purchase_orders/P.h"'
   put top frame/F.h '#include "app/MainU.h"'
   put xls data/D.cpp '#include "xls/XlsWriter.h"'
+  put net net/Http.cpp '#include "data/DBM.h"'
   put stray misc/M.cpp '#include "base/Seam.h"'
   put unknown base/B.cpp '#include "gadgets/G.h"'
   local tree want
-  for tree in good up side side2 top xls stray unknown; do
+  for tree in good up side side2 top xls net stray unknown; do
     want=fail
     [[ "$tree" == good ]] && want=pass
     if out="$(check "$tmp/$tree/src" 2>&1)"; then got=pass; else got=fail; fi
@@ -91,7 +94,7 @@ self_test() {
       failed=$((failed + 1))
     fi
   done
-  echo "$((8 - failed)) passed, $failed failed"
+  echo "$((9 - failed)) passed, $failed failed"
   return "$failed"
 }
 

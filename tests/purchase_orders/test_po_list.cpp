@@ -52,7 +52,7 @@ class TestPoList : public QObject {
     void upload(const QString &docno)
     {
         const FindTPOOrder f;
-        const ResultTable h = f.QryInvoiceOne(*erp_, docno);
+        const ResultTable h = f.liveOrder(*erp_, docno);
         QCOMPARE(h.rowCount(), 1);
         f.upload(*erp_, *kr_, FindTPOOrder::header(h, 0), "demo");
     }

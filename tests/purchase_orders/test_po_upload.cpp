@@ -7,10 +7,12 @@
 #include "data/Transaction.h"
 #include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"
+#include "support/ReferenceWriters.h"
 #include "support/TestDb.h"
 
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace zel;
 using namespace zel::test;
@@ -19,7 +21,7 @@ namespace {
 int count(const char *sql) { return query(QString::fromUtf8(sql)).rows.value(0).value(0).toInt(); }
 }
 
-Q_DECLARE_METATYPE(zel::LineWrite)
+Q_DECLARE_METATYPE(zel::test::LineWay)
 
 namespace {
 
@@ -76,20 +78,36 @@ class TestPoUpload : public QObject {
     std::unique_ptr<DbConnection> erp_, kr_;
     std::unique_ptr<RecordingSeam> seam_;
 
-    // The header of docno in a search of the day.
-    PurchaseOrder headerOf(const QString &docno)
+    // The header of docno in a search of the day; none when the search does not find it.
+    std::optional<PurchaseOrder> headerOf(const QString &docno)
     {
-        const ResultTable t = FindTPOOrder().QryInvoice(*erp_, kDay, kDay);
+        const ResultTable t = FindTPOOrder().orderHeaders(*erp_, kDay, kDay);
         for (int i = 0; i < t.rowCount(); ++i)
             if (t.text(i, "DocNO") == docno)
                 return FindTPOOrder::header(t, i);
-        QTest::qFail(qPrintable("not found: " + docno), __FILE__, __LINE__);
-        return {};
+        return std::nullopt;
     }
-    // Finds docno in a search of the day and uploads it.
-    POUploadOutcome upload(const QString &docno, const QString &user, const UploadOptions &options)
+    // Finds docno in a search of the day and uploads it through kr; none when the search
+    // does not find it.
+    std::optional<POUploadOutcome> uploadVia(DbConnection &kr, const QString &docno, const QString &user, LineWay way)
     {
-        return FindTPOOrder().upload(*erp_, *kr_, headerOf(docno), user, options);
+        const std::optional<PurchaseOrder> h = headerOf(docno);
+        if (!h)
+            return std::nullopt;
+        return FindTPOOrder().upload(*erp_, kr, *h, user, lineWriter(way));
+    }
+    std::optional<POUploadOutcome> upload(const QString &docno, const QString &user, LineWay way = LineWay::MultiRow)
+    {
+        return uploadVia(*kr_, docno, user, way);
+    }
+
+    // kr_report on the test server, reached through the proxy.
+    static void throughProxy(DbConnection &kr, const test::FaultProxy &proxy)
+    {
+        pointAtTestServer(kr, "kr_report");
+        kr.setServer(QStringLiteral("127.0.0.1"));
+        kr.setPort(proxy.port());
+        kr.setConnectTimeout(5);
     }
 
 private slots:
@@ -125,7 +143,7 @@ private slots:
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QFETCH(QStringList, docnos);
-        const ResultTable t = FindTPOOrder().QryInvoice(*erp_, from, to);
+        const ResultTable t = FindTPOOrder().orderHeaders(*erp_, from, to);
         QCOMPARE(t.rowCount(), docnos.size());
         QStringList got;
         for (int i = 0; i < t.rowCount(); ++i)
@@ -147,14 +165,14 @@ private slots:
         QFETCH(QString, docno);
         QFETCH(QStringList, items);
         QStringList got;
-        for (const PurchaseOrderLine &l : FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, docno)))
+        for (const PurchaseOrderLine &l : FindTPOOrder::lines(FindTPOOrder().orderLines(*erp_, docno)))
             got << l.itemcode;
         QCOMPARE(got, items);
     }
 
     void uploadCases_data()
     {
-        QTest::addColumn<LineWrite>("mode");
+        QTest::addColumn<LineWay>("mode");
         QTest::addColumn<QString>("docno");
         QTest::addColumn<bool>("repeat");  // upload, change the ERP (see above), upload again as "second"
         QTest::addColumn<QStringList>("headers");
@@ -163,7 +181,7 @@ private slots:
         const QString headRepeat = QStringLiteral("11|PO-A|2026-03-10|AR-LOMAR-01|แก้ไขแล้ว|1|2000|10.25|1059.27|REF-1|2|SO6603-0007|second|1");
         const QString lineA1b = QStringLiteral("PO-A|2026-03-10|รายการคอนกรีต|A1|คอนกรีต 280 ksc|5|100|0|500|LREF|10-KR-0001|101");
         const QString lineA4 = QStringLiteral("PO-A|2026-03-10|รายการคอนกรีต|A4|คอนกรีต 240 ksc A4|1|42|0|42|LREF|10-KR-0001|104");
-        for (const auto &[mode, name] : {std::pair{LineWrite::MultiRow, "multi-row"}, std::pair{LineWrite::PerLine, "per line"}}) {
+        for (const auto &[mode, name] : {std::pair{LineWay::MultiRow, "multi-row"}, std::pair{LineWay::PerLine, "per line"}}) {
             QTest::addRow("first upload, %s", name) << mode << "PO-A" << false << QStringList{headA} << QStringList{lineA1, lineA2};
             QTest::addRow("repeat after the ERP changed, %s", name)
                 << mode << "PO-A" << true << QStringList{headRepeat} << QStringList{lineA1b, lineA2, lineA4};
@@ -183,17 +201,15 @@ private slots:
     }
     void uploadCases()
     {
-        QFETCH(LineWrite, mode);
+        QFETCH(LineWay, mode);
         QFETCH(QString, docno);
         QFETCH(bool, repeat);
         QFETCH(QStringList, headers);
         QFETCH(QStringList, lines);
-        UploadOptions o;
-        o.lines = mode;
-        upload(docno, "tester", o);
+        QVERIFY(upload(docno, "tester", mode));
         if (repeat) {
             changeErpAfterFirstUpload();
-            upload(docno, "second", o);
+            QVERIFY(upload(docno, "second", mode));
         }
         QCOMPARE(po::headerRows(), headers);
         QCOMPARE(po::lineRows(), lines);
@@ -205,7 +221,7 @@ private slots:
     // characters as the server counts them; the header and the rest of the lines go in.
     void cutTextsReported_data()
     {
-        QTest::addColumn<LineWrite>("mode");
+        QTest::addColumn<LineWay>("mode");
         QTest::addColumn<bool>("repeat");          // the second upload of stored lines
         QTest::addColumn<QStringList>("names");    // item names of lines 1 and 2
         QTest::addColumn<QStringList>("descriptions");
@@ -214,7 +230,7 @@ private slots:
         QString emoji256;
         for (int i = 0; i < 256; ++i)
             emoji256 += QString::fromUcs4(U"\U0001F9F1");  // a brick: two UTF-16 units, one character
-        for (const auto &[mode, name] : {std::pair{LineWrite::MultiRow, "multi-row"}, std::pair{LineWrite::PerLine, "per line"}}) {
+        for (const auto &[mode, name] : {std::pair{LineWay::MultiRow, "multi-row"}, std::pair{LineWay::PerLine, "per line"}}) {
             QTest::addRow("an item name of 300 Thai characters on line 2, %s", name)
                 << mode << false << QStringList{"A1", thai300} << QStringList{"d", "d"}
                 << QStringList{"2|itemname|300|255"};
@@ -234,23 +250,23 @@ private slots:
     }
     void cutTextsReported()
     {
-        QFETCH(LineWrite, mode);
+        QFETCH(LineWay, mode);
         QFETCH(bool, repeat);
         QFETCH(QStringList, names);
         QFETCH(QStringList, descriptions);
         QFETCH(QStringList, cuts);
-        const PurchaseOrder h = headerOf("PO-A");
-        QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, "PO-A"));
+        const std::optional<PurchaseOrder> h = headerOf("PO-A");
+        QVERIFY(h);
+        QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().orderLines(*erp_, "PO-A"));
         QCOMPARE(ls.size(), 2);
-        UploadOptions o;
-        o.lines = mode;
+        const LineWriter o = lineWriter(mode);
         if (repeat)
-            QVERIFY(uploadPurchaseOrder(*kr_, h, ls, "tester", o).cuts.isEmpty());
+            QVERIFY(uploadPurchaseOrder(*kr_, *h, ls, "tester", o).cuts.isEmpty());
         for (int i = 0; i < 2; ++i) {
             ls[i].itemname = names[i];
             ls[i].mydescription = descriptions[i];
         }
-        const POUploadOutcome out = uploadPurchaseOrder(*kr_, h, ls, "tester", o);
+        const POUploadOutcome out = uploadPurchaseOrder(*kr_, *h, ls, "tester", o);
         QStringList got;
         for (const CutText &c : out.cuts) {
             got << QStringLiteral("%1|%2|%3|%4").arg(c.line).arg(c.column).arg(c.sent).arg(c.stored);
@@ -279,12 +295,12 @@ private slots:
     void lostCommitAnswer_data()
     {
         using L = test::FaultProxy::Lost;
-        QTest::addColumn<LineWrite>("mode");
+        QTest::addColumn<LineWay>("mode");
         QTest::addColumn<int>("lost");
         QTest::addColumn<bool>("earlier");      // the same order uploaded an hour before
         QTest::addColumn<bool>("longName");     // a line name cut to its column
         QTest::addColumn<QString>("outcome");   // committed, failed, unknown
-        for (const auto &[mode, name] : {std::pair{LineWrite::MultiRow, "multi-row"}, std::pair{LineWrite::PerLine, "per line"}}) {
+        for (const auto &[mode, name] : {std::pair{LineWay::MultiRow, "multi-row"}, std::pair{LineWay::PerLine, "per line"}}) {
             QTest::addRow("answer lost, %s", name) << mode << int(L::Answer) << false << false << "committed";
             QTest::addRow("answer lost, a text cut, over an earlier upload, %s", name)
                 << mode << int(L::Answer) << true << true << "committed";
@@ -297,31 +313,28 @@ private slots:
     }
     void lostCommitAnswer()
     {
-        QFETCH(LineWrite, mode);
+        QFETCH(LineWay, mode);
         QFETCH(int, lost);
         QFETCH(bool, earlier);
         QFETCH(bool, longName);
         QFETCH(QString, outcome);
         test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
         DbConnection kr(QStringLiteral("po-kr-proxy"), Provider::MySQL);
-        pointAtTestServer(kr, "kr_report");
-        kr.setServer(QStringLiteral("127.0.0.1"));
-        kr.setPort(proxy.port());
-        kr.setConnectTimeout(5);
-        const PurchaseOrder h = headerOf("PO-A");
-        QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, "PO-A"));
+        throughProxy(kr, proxy);
+        const std::optional<PurchaseOrder> h = headerOf("PO-A");
+        QVERIFY(h);
+        QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().orderLines(*erp_, "PO-A"));
         if (longName)
             ls[1].itemname = QString(300, u'ง');
-        UploadOptions o;
-        o.lines = mode;
+        const LineWriter o = lineWriter(mode);
         if (earlier) {
-            uploadPurchaseOrder(kr, h, ls, "tester", o);
+            uploadPurchaseOrder(kr, *h, ls, "tester", o);
             exec("UPDATE kr_report.zel_purchaseorder SET zel_update = NOW() - INTERVAL 1 HOUR");
         }
         const QStringList before = po::headerRows(), linesBefore = po::lineRows();
         proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
         int cuts = -1;
-        const CommitOutcome got = commitOutcome([&] { cuts = int(uploadPurchaseOrder(kr, h, ls, "tester", o).cuts.size()); });
+        const CommitOutcome got = commitOutcome([&] { cuts = int(uploadPurchaseOrder(kr, *h, ls, "tester", o).cuts.size()); });
         const QString &text = got.text;
         QVERIFY(proxy.lostDone());
         QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + text));
@@ -348,34 +361,32 @@ private slots:
     // exchange columns are doubles, so what they hold is the server's reading of that text.
     void amountsCarriedExactly_data()
     {
-        QTest::addColumn<LineWrite>("mode");
+        QTest::addColumn<LineWay>("mode");
         QTest::addColumn<QString>("amount");
         for (const char *amount : {"12345678901234.5678", "999999999999999.9999"}) {
-            QTest::addRow("%s, multi-row", amount) << LineWrite::MultiRow << QString::fromLatin1(amount);
-            QTest::addRow("%s, per line", amount) << LineWrite::PerLine << QString::fromLatin1(amount);
+            QTest::addRow("%s, multi-row", amount) << LineWay::MultiRow << QString::fromLatin1(amount);
+            QTest::addRow("%s, per line", amount) << LineWay::PerLine << QString::fromLatin1(amount);
         }
     }
     void amountsCarriedExactly()
     {
-        QFETCH(LineWrite, mode);
+        QFETCH(LineWay, mode);
         QFETCH(QString, amount);
         const erp::Row sums{{"TotalAmount", amount}, {"DiscountAmount", amount}, {"NetAmount", amount}};
         po::header("PO-D", sums);
         po::line("PO-D", "D1", 1, 1, {{"Qty", amount}, {"Price", amount}, {"DiscountAmount", amount}, {"Amount", amount}});
-        const ResultTable t = FindTPOOrder().QryInvoice(*erp_, kDay, kDay);
+        const ResultTable t = FindTPOOrder().orderHeaders(*erp_, kDay, kDay);
         int row = 0;
         while (row < t.rowCount() && t.text(row, "DocNO") != "PO-D")
             ++row;
         QVERIFY(row < t.rowCount());
         const PurchaseOrder h = FindTPOOrder::header(t, row);
         QCOMPARE((QStringList{h.totalamount, h.discountamount, h.netamount}), (QStringList{amount, amount, amount}));
-        const QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().QryInvoiceSub(*erp_, "PO-D"));
+        const QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().orderLines(*erp_, "PO-D"));
         QCOMPARE(ls.size(), 1);
         QCOMPARE((QStringList{ls[0].qty, ls[0].price, ls[0].discountamount, ls[0].amount}),
                  (QStringList{amount, amount, amount, amount}));
-        UploadOptions o;
-        o.lines = mode;
-        upload("PO-D", "tester", o);
+        QVERIFY(upload("PO-D", "tester", mode));
         const Params a{{"a", amount}};
         QCOMPARE(query("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-D' AND totalamount = :a + 0e0"
                        " AND discountamount = :a + 0e0 AND netamount = :a + 0e0", a).rows.value(0).value(0).toInt(), 1);
@@ -385,47 +396,65 @@ private slots:
     }
 
     // A failure between the header and the lines stores nothing of that upload: neither
-    // on a first upload nor over what an earlier one stored.
+    // on a first upload nor over what an earlier one stored. The server refuses the lines
+    // (a trigger) or the link drops as they go (the fault proxy).
     void failureStoresNothing_data()
     {
-        QTest::addColumn<LineWrite>("mode");
+        QTest::addColumn<LineWay>("mode");
         QTest::addColumn<bool>("earlier");
         QTest::addColumn<QString>("failure");
-        for (const auto &[mode, name] : {std::pair{LineWrite::MultiRow, "multi-row"}, std::pair{LineWrite::PerLine, "per line"}})
+        for (const auto &[mode, name] : {std::pair{LineWay::MultiRow, "multi-row"}, std::pair{LineWay::PerLine, "per line"}})
             for (bool earlier : {false, true})
-                for (const char *failure : {"error", "session killed"})
+                for (const char *failure : {"lines refused", "link lost"})
                     QTest::addRow("%s, %s, %s", earlier ? "over an earlier upload" : "first upload", failure, name)
                         << mode << earlier << QString::fromLatin1(failure);
     }
     void failureStoresNothing()
     {
-        QFETCH(LineWrite, mode);
+        QFETCH(LineWay, mode);
         QFETCH(bool, earlier);
         QFETCH(QString, failure);
-        UploadOptions o;
-        o.lines = mode;
+        test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
+        DbConnection kr(QStringLiteral("po-kr-proxy"), Provider::MySQL);
+        throughProxy(kr, proxy);
         if (earlier) {
-            upload("PO-A", "tester", o);
+            QVERIFY(uploadVia(kr, "PO-A", "tester", mode));
             changeErpAfterFirstUpload();
         }
         const QStringList headersBefore = po::headerRows(), linesBefore = po::lineRows();
-        o.afterHeader = [&] {
-            if (failure == u"error")
-                throw Error("injected");
-            killSession(*kr_);
+        // The trigger goes again whatever the test meets.
+        struct Refusal {
+            Refusal()
+            {
+                exec("CREATE TRIGGER kr_report.refuse_lines BEFORE INSERT ON kr_report.zel_purchaseordersub"
+                     " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'");
+            }
+            ~Refusal() { exec("DROP TRIGGER IF EXISTS kr_report.refuse_lines"); }
+            Refusal(const Refusal &) = delete;
+            Refusal &operator=(const Refusal &) = delete;
         };
-        bool raised = false;
+        std::optional<Refusal> refusal;
+        if (failure == u"lines refused")
+            refusal.emplace();
+        if (failure == u"link lost")
+            proxy.loseAt(QStringLiteral("\\binto\\s+zel_purchaseordersub\\b"), test::FaultProxy::Lost::Statement);
+        QString raised;
         try {
-            upload("PO-A", "second", o);
-        } catch (const Error &) {
-            raised = true;
+            uploadVia(kr, "PO-A", "second", mode);
+        } catch (const Error &e) {
+            raised = errorText(e);
         }
-        QVERIFY(raised);
+        QVERIFY(!raised.isEmpty());
+        if (failure == u"lines refused")
+            QVERIFY2(raised.contains(QStringLiteral("injected")), qPrintable(raised));
+        else
+            QVERIFY(proxy.lostDone());
+        refusal.reset();
         QCOMPARE(po::headerRows(), headersBefore);
         QCOMPARE(po::lineRows(), linesBefore);
-        QVERIFY(!kr_->inTransaction());
+        QVERIFY(!kr.inTransaction());
         // The connection works on for the next upload.
-        upload("PO-A", "third", {});
+        QVERIFY(uploadVia(kr, "PO-A", "third", mode));
         QCOMPARE(po::headerRows().size(), 1);
         QVERIFY(po::headerRows().first().contains("|third|"));
     }
@@ -452,31 +481,29 @@ private slots:
             for (int i = 60; i < 70; ++i)
                 po::line("PO-BIG", QStringLiteral("N%1").arg(i), 1, 1, {{"roworder", 2000 + i}});
         };
-        const auto run = [&](LineWrite mode) {
+        const auto run = [&](LineWay mode) {
             fillErp();
             po::header("PO-BIG", {{"roworder", 20}});
             for (int i = 0; i < 60; ++i)
                 po::line("PO-BIG", QStringLiteral("B%1").arg(i, 3, 10, QChar(u'0')), i + 1, 10.125 * i,
                          {{"roworder", 2000 + i}, {"ItemName", QStringLiteral("คอนกรีตผสมเสร็จ ‘สูตร %1’ ยาวพอสมควร").arg(i)}});
-            UploadOptions o;
-            o.lines = mode;
-            o.packetLimit = packet;
+            const LineWriter o = lineWriter(mode, packet);
             const FindTPOOrder f;
-            const ResultTable headers = f.QryInvoice(*erp_, kDay, kDay);
+            const ResultTable headers = f.orderHeaders(*erp_, kDay, kDay);
             int row = 0;
             while (headers.text(row, "DocNO") != u"PO-BIG")
                 ++row;
             const int first = uploadPurchaseOrder(*kr_, FindTPOOrder::header(headers, row),
-                                                  FindTPOOrder::lines(f.QryInvoiceSub(*erp_, "PO-BIG")), "tester", o)
+                                                  FindTPOOrder::lines(f.orderLines(*erp_, "PO-BIG")), "tester", o)
                                   .statements;
             const QStringList afterFirst = po::lineRows();
             change();
             uploadPurchaseOrder(*kr_, FindTPOOrder::header(headers, row),
-                                FindTPOOrder::lines(f.QryInvoiceSub(*erp_, "PO-BIG")), "tester", o);
+                                FindTPOOrder::lines(f.orderLines(*erp_, "PO-BIG")), "tester", o);
             return std::tuple{first, afterFirst, po::lineRows(), po::headerRows()};
         };
-        const auto [perStatements, perFirst, perRepeat, perHeaders] = run(LineWrite::PerLine);
-        const auto [multiStatements, multiFirst, multiRepeat, multiHeaders] = run(LineWrite::MultiRow);
+        const auto [perStatements, perFirst, perRepeat, perHeaders] = run(LineWay::PerLine);
+        const auto [multiStatements, multiFirst, multiRepeat, multiHeaders] = run(LineWay::MultiRow);
         QCOMPARE(perStatements, 60);
         QVERIFY2(multiStatements >= minStatements && multiStatements <= maxStatements, qPrintable(QString::number(multiStatements)));
         QCOMPARE(perFirst.size(), 60);

@@ -193,7 +193,7 @@ class TestPoWindows : public QObject {
     void uploadErp(const QString &docno)
     {
         const FindTPOOrder f;
-        const ResultTable found = f.QryInvoiceOne(db_->DovelConn, docno);
+        const ResultTable found = f.liveOrder(db_->DovelConn, docno);
         QCOMPARE(found.rowCount(), 1);
         f.upload(db_->DovelConn, db_->KRConnection, FindTPOOrder::header(found, 0), "demo");
     }
@@ -516,7 +516,7 @@ private slots:
         auto w = openList();
         QCOMPARE(w->listGrid()->rowCount(), 0);
         finderPicks("PO'9", true);
-        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
         QVERIFY(test::settled());
         QCOMPARE(seam_->modalDialogs, QStringList{"zel::TFinTPOOrderForm"});
         QCOMPARE(seam_->confirms, QStringList{"ยืนยันการเลือก"});
@@ -571,7 +571,7 @@ private slots:
         po::line("PO-CUT", "CODE-OF-21-CHARACTERS", 1, 1, {{"DocDate", now}, {"roworder", 2}});
         auto w = openList();
         finderPicks("PO-CUT", true);
-        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
         QVERIFY(test::settled());
         QCOMPARE(seam_->errors, QStringList());
         QCOMPARE(seam_->infos.size(), 2);
@@ -613,7 +613,7 @@ private slots:
             proxy.setRefusing(false);  // for the list's reload
             return result;
         };
-        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
         QVERIFY(test::settled());
         QVERIFY(proxy.lostDone());
         QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-LC'"), 1);
@@ -640,7 +640,7 @@ private slots:
         auto w = openList();
         // No to the confirmation: nothing stored, the finder stays open (then cancelled).
         finderPicks("PO-N1", false);
-        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
         test::settled();
         QCOMPARE(seam_->confirms, QStringList{"ยืนยันการเลือก"});
         QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-N1'"), 0);
@@ -659,7 +659,7 @@ private slots:
             test::settled();
             return f->isVisible() ? int(QDialog::Rejected) : f->result();
         };
-        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
         QVERIFY(test::settled());
         QCOMPARE(seam_->infos, QStringList{"ไม่พบข้อมูล"});
         QCOMPARE(seam_->confirms, QStringList());
@@ -677,7 +677,7 @@ private slots:
         finderPicks("PO-BAD", true);
         const auto drive = seam_->onModal;
         seam_->onModal = [&](QDialog *d) { return result = drive(d); };
-        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
         QVERIFY(test::settled());
         QCOMPARE(result, int(TFinTPOOrderForm::Yes));
         QCOMPARE(seam_->errors.size(), 1);
@@ -782,7 +782,7 @@ private slots:
             test::drain(ConnectionId::KR);
             return int(QDialog::Rejected);
         };
-        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
         QVERIFY(test::settled());
         QVERIFY(stayedOpen);
         QCOMPARE(status, QStringLiteral("ยกเลิกแล้ว: ไม่ได้บันทึกใบสั่งซื้อและไม่ได้แจ้ง Kerrow"));
@@ -793,7 +793,7 @@ private slots:
         QCOMPARE(seam_->errors, QStringList());
 
         finderPicks("PO-C", true);
-        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
         QVERIFY(test::settled());
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-C"});
         QVERIFY2(seam_->errors.isEmpty(), qPrintable(seam_->errors.join(" / ")));
@@ -877,7 +877,7 @@ private slots:
 
         // Sent again: asked first, then the same upload and both notices.
         seam_->confirmAnswers = {true};
-        w->toolItem(TDocumentFrame::ToolItem::Edit)->click();
+        w->toolItem(TDocumentFrame::ToolItem::Resend)->click();
         QVERIFY(test::settled());
         QCOMPARE(seam_->confirms, QStringList{"ยืนยันการส่ง PO PO-G ให้ Kerrow ใหม่"});
         QCOMPARE(seam_->errors, QStringList());
@@ -908,7 +908,7 @@ private slots:
         QVERIFY(test::settled());
         QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-G2|รอ SO", "PO-G|ยกเลิกใน ERP"}));
         selectDocNo(g, "PO-G");
-        w->toolItem(TDocumentFrame::ToolItem::Edit)->click();
+        w->toolItem(TDocumentFrame::ToolItem::Resend)->click();
         QVERIFY(test::settled());
         QCOMPARE(seam_->confirms, QStringList());
         QCOMPARE(seam_->errors, QStringList{"PO PO-G ถูกยกเลิกใน ERP: ไม่ส่งใหม่"});
@@ -926,7 +926,7 @@ private slots:
         QVERIFY2(w->work().status().startsWith(QStringLiteral("เทียบกับ ERP ไม่ได้: ")), qPrintable(w->work().status()));
         QCOMPARE(seam_->errors, QStringList());
         // Nothing goes without the user's word; asked, the upload itself says what is wrong.
-        w->toolItem(TDocumentFrame::ToolItem::Edit)->click();
+        w->toolItem(TDocumentFrame::ToolItem::Resend)->click();
         QVERIFY(test::settled());
         QCOMPARE(seam_->confirms.size(), 1);  // answered No
         QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
@@ -940,7 +940,7 @@ private slots:
         po::header("PO-U", {{"DocDate", today.toString("yyyy-MM-dd") + " 08:15:00"}});
         auto w = openList();
         finderPicks("PO-U", true);
-        w->toolItem(TDocumentFrame::ToolItem::Print)->click();
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
         QVERIFY(test::settled());
         QCOMPARE(seam_->errors, QStringList());
         QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว · ไม่ได้บันทึกประวัติการแจ้ง:"

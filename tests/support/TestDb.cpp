@@ -1,5 +1,6 @@
 #include "support/TestDb.h"
 
+#include "data/DBM.h"
 #include "data/Transaction.h"
 
 #include <QDeadlineTimer>
@@ -115,6 +116,22 @@ void writeErpProfiles(const QString &folder, int tarnbeckPort, int erpParallel)
         text += "ERP_PARALLEL=" + QByteArray::number(erpParallel) + '\n';
     if (!settings.open(QIODevice::WriteOnly) || settings.write(text) < 0)
         throw std::runtime_error("cannot write Settings.ini");
+}
+
+std::unique_ptr<TDBModule> windowsModule(const QString &folder)
+{
+    writeErpProfiles(folder);
+    const ServerInfo s = testServer();
+    QFile settings(folder + QStringLiteral("/Settings.ini"));
+    if (!settings.open(QIODevice::Append)
+        || settings.write(QStringLiteral("KR_SERVER=%1\nKR_PORT=%2\nKR_USERNAME=%3\nKR_PASSWORD=%4\n")
+                              .arg(s.host).arg(s.port).arg(s.user, s.password).toUtf8()) < 0)
+        throw std::runtime_error("cannot write Settings.ini");
+    settings.close();
+    auto db = std::make_unique<TDBModule>(folder);
+    db->Read_INIFile();
+    db->Read_DovelINIFile();
+    return db;
 }
 
 TableLock::TableLock(const QString &table)

@@ -5,6 +5,10 @@
 #include <functional>
 #include <memory>
 
+namespace zel {
+class TDBModule;
+}
+
 namespace zel::test {
 
 // The private server the ctest fixture started (its folder is $ZEL_TESTDB_DIR).
@@ -39,6 +43,9 @@ void writePlainProfile(const QString &path, const QString &server, const QString
 // and a Settings.ini that puts the ERP connections on the MySQL provider (and, given, sets
 // ERP_PARALLEL).
 void writeErpProfiles(const QString &folder, int tarnbeckPort = 0, int erpParallel = 0);
+// writeErpProfiles, the supplier's database ("KR_" in Settings.ini) on the test server as well,
+// and a data module over them that has read its profiles: what opens every window.
+std::unique_ptr<TDBModule> windowsModule(const QString &folder);
 
 // LOCK TABLES ... WRITE on one table from a session of its own: work that touches the table
 // waits on the server until the lock is released (or the work is cancelled).

@@ -1,14 +1,21 @@
-// Every window and dialog with date boxes, checked once for what the one date box does:
-// Tab leaves it, its calendar is Thai in the Buddhist era, a date typed in one go is taken,
-// an impossible one changes nothing and the window says so, arrow keys step.
+// Every window and dialog, checked once for what they share: Escape keeps the window open
+// with what it holds, the one font of the windows; and where there are date boxes, what the
+// one date box does: Tab leaves it, its calendar is Thai in the Buddhist era, a date typed in
+// one go is taken, an impossible one changes nothing and the window says so, arrow keys step.
+#include "app/MainU.h"
 #include "data/DBM.h"
 #include "frame/DateBox.h"
 #include "frame/DateStyle.h"
 #include "frame/DocumentFrame.h"
 #include "frame/GridTestKit.h"
+#include "frame/WidgetKit.h"
+#include "invoice_upload/FindARCodeU.h"
 #include "invoice_upload/LomarSOu.h"
+#include "login/LoginU.h"
 #include "purchase_orders/FindTPOOrderU.h"
+#include "purchase_orders/PODetailU.h"
 #include "purchase_orders/POU.h"
+#include "purchase_orders/SODetailU.h"
 #include "reports/DepositU.h"
 #include "reports/GrNoIrU.h"
 #include "reports/ReportBalanceU.h"
@@ -31,16 +38,16 @@ using namespace zel::test;
 
 namespace {
 
-using Opener = std::function<std::unique_ptr<QDialog>()>;
+using Opener = std::function<std::unique_ptr<QWidget>()>;
 
 template <class W>
 Opener opener()
 {
-    return [] { return std::unique_ptr<QDialog>(new W); };
+    return [] { return std::unique_ptr<QWidget>(new W); };
 }
 
 // The label line (or the finder's line beside its buttons) of a window.
-QString statusOf(QDialog *w)
+QString statusOf(QWidget *w)
 {
     if (auto *frame = qobject_cast<TDocumentFrame *>(w))
         return frame->work().status();
@@ -61,7 +68,7 @@ void typeAndLeave(DateBox *box, const QString &typed)
 
 Q_DECLARE_METATYPE(Opener)
 
-class TestDateBoxes : public QObject {
+class TestEveryWindow : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     std::unique_ptr<RecordingSeam> seam_;
@@ -74,23 +81,55 @@ private slots:
         // As a Thai desktop that counts years in the Buddhist era (or DATE_CALENDAR=buddhist).
         setDateStyle({QLocale(QLocale::Thai, QLocale::Thailand), QStringLiteral("dd/MM/yyyy"), DateEra::Buddhist});
         seam_ = std::make_unique<RecordingSeam>();
-        writeErpProfiles(dir_.path());
         // The purchase-order list loads from the supplier's database as it opens.
-        const ServerInfo server = testServer();
-        QFile settings(dir_.filePath(QStringLiteral("Settings.ini")));
-        QVERIFY(settings.open(QIODevice::Append));
-        settings.write(QStringLiteral("KR_SERVER=%1\nKR_PORT=%2\nKR_USERNAME=%3\nKR_PASSWORD=%4\n")
-                           .arg(server.host).arg(server.port).arg(server.user, server.password)
-                           .toUtf8());
-        settings.close();
-        db_ = std::make_unique<TDBModule>(dir_.path());
-        db_->Read_INIFile();
-        db_->Read_DovelINIFile();
+        db_ = windowsModule(dir_.path());
     }
     void cleanupTestCase()
     {
         db_.reset();
         seam_.reset();
+    }
+
+    void everyWindow_data()
+    {
+        QTest::addColumn<Opener>("open");
+        QTest::addColumn<QFont>("font");
+        const QFont window = windowFont(), login = tahoma(11, FontUnit::Pixels);
+        QTest::newRow("deposit report") << opener<TDepositForm>() << window;
+        QTest::newRow("goods received not invoiced") << opener<TGrNoIrForm>() << window;
+        QTest::newRow("stock report") << opener<TReportBalanceForm>() << window;
+        QTest::newRow("purchase-order list") << opener<TPOForm>() << window;
+        QTest::newRow("purchase-order finder") << opener<TFinTPOOrderForm>() << window;
+        QTest::newRow("purchase-order view") << opener<TPODetailForm>() << window;
+        QTest::newRow("sale-order view") << opener<TSODetailForm>() << window;
+        QTest::newRow("invoice pull") << opener<TLomarSOForm>() << window;
+        QTest::newRow("customer lookup") << opener<TFindARCodeForm>() << window;
+        QTest::newRow("login") << opener<TLoginForm>() << login;
+        QTest::newRow("main window") << opener<TMainForm>() << login;
+    }
+    void everyWindow()
+    {
+        QFETCH(Opener, open);
+        QFETCH(QFont, font);
+        std::unique_ptr<QWidget> w = open();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(settled());
+
+        QCOMPARE(w->font().family(), font.family());
+        QCOMPARE(w->font().pointSize(), font.pointSize());
+        QCOMPARE(w->font().pixelSize(), font.pixelSize());
+
+        // Escape, at the window and at whatever holds the focus, closes nothing.
+        auto *dialog = qobject_cast<QDialog *>(w.get());
+        for (QWidget *target : {w.get(), QApplication::focusWidget()}) {
+            if (!target)
+                continue;
+            QTest::keyClick(target, Qt::Key_Escape);
+            QVERIFY2(w->isVisible(), qPrintable(target->objectName()));
+            if (dialog)
+                QCOMPARE(dialog->result(), 0);
+        }
     }
 
     void everyWindowsDateBoxes_data()
@@ -106,7 +145,7 @@ private slots:
     void everyWindowsDateBoxes()
     {
         QFETCH(Opener, open);
-        std::unique_ptr<QDialog> w = open();
+        std::unique_ptr<QWidget> w = open();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QVERIFY(settled());
@@ -198,5 +237,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDateBoxes)
-#include "test_date_boxes.moc"
+QTEST_MAIN(TestEveryWindow)
+#include "test_every_window.moc"
