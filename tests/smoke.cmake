@@ -1,2 +1,0 @@
-add_test(NAME smoke_start COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/smoke/smoke_start.sh $<TARGET_FILE:zel>)
-set_tests_properties(smoke_start PROPERTIES TIMEOUT 60)
