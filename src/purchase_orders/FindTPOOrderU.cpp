@@ -227,7 +227,7 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
             noticeSummary_ = showUploadOutcome(out);
             unrecorded_ = out.notices.unrecorded();
         },
-        [this, afterwards](WindowWork::End end, const QString &error) {
+        [this, afterwards = std::move(afterwards)](WindowWork::End end, const QString &error) {
             if (end == WindowWork::End::Cancelled) {
                 work_->setStatus(QStringLiteral("ยกเลิกแล้ว: ไม่ได้บันทึกใบสั่งซื้อและไม่ได้แจ้ง Kerrow"));
                 return;
