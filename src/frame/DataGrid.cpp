@@ -175,6 +175,8 @@ DataGrid::~DataGrid()
     if (saveTimer_.isActive())
         saveLayout();
     // The children read the arrangement, a member that goes before QWidget deletes them.
+    // The view's viewport reports to this grid no more while the view goes.
+    view_->viewport()->removeEventFilter(this);
     delete view_;
     delete footer_;
     delete groupPanel_;
