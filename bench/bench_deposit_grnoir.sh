@@ -22,8 +22,9 @@ sql -N -e "SELECT 'deposits', COUNT(*) FROM BCARDeposit UNION ALL SELECT 'uses',
   UNION ALL SELECT 'all supplier lines', COUNT(*) FROM BCAPINVOICESUB UNION ALL SELECT 'invoice lines', COUNT(*) FROM BCIRSUB"
 
 port="$(cat "$dir/port")"; user="$(cat "$dir/user")"; pass="$(cat "$dir/password")"
-# The statement text with its parameters written in, for the command-line client.
-literal() { sed -e "s/:d1/'$1 00:00:00'/Ig" -e "s/:d2/'$2 23:59:59'/Ig" "$3"; }
+# The statement text with its parameters written in, for the command-line client: as the
+# program binds them, the start day's midnight and the midnight after the end day.
+literal() { sed -e "s/:d1/'$1 00:00:00'/Ig" -e "s/:d2/'$(date -d "$2 + 1 day" +%F) 00:00:00'/Ig" "$3"; }
 for q in QryBCARDeposit QryBCAPInvoice; do
   literal "$from" "$to" "$root/src/reports/sql/erp/$q.sql" > "$dir/$q.sql"
   echo; echo "== plan of $q"
