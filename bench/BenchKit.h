@@ -16,17 +16,20 @@
 
 namespace zel::bench {
 
-// The process's peak resident memory so far, in KB (VmHWM), or -1.
-inline long peakRssKb()
+// Kilobytes from /proc/self/status ("VmHWM" for the peak, "VmRSS" for now), or -1.
+inline long statusKb(const char *key)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ':';
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
     return -1;
 }
+
+// The process's peak resident memory so far, in KB, or -1.
+inline long peakRssKb() { return statusKb("VmHWM"); }
 
 inline double median(QList<double> v)
 {
@@ -54,18 +57,6 @@ inline Spread spread(const QList<double> &v)
     if (v.isEmpty())
         return {};
     return {*std::min_element(v.begin(), v.end()), bench::median(v), *std::max_element(v.begin(), v.end())};
-}
-
-// Kilobytes from /proc/self/status ("VmHWM" for the peak, "VmRSS" for now), or -1.
-inline long statusKb(const char *key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ':';
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return -1;
 }
 
 // Starts a new peak: the kernel sets VmHWM back to the current resident size.

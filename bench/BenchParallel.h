@@ -4,6 +4,8 @@
 // sets the value (its ERP connections opened by that search, as on a first search).
 #include "BenchWindow.h"
 #include "data/DBM.h"
+#include "data/SplitSelect.h"
+#include "data/Workers.h"
 #include "frame/DataGrid.h"
 
 #include <QCryptographicHash>
@@ -33,23 +35,35 @@ inline QByteArray orderedDigest(const ResultTable &t)
     return h.result().toHex();
 }
 
-inline long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // A Settings.ini in folder with ERP_PARALLEL=parts.
 inline void writeErpParallel(const QString &folder, int parts)
 {
     QFile settings(folder + QStringLiteral("/Settings.ini"));
     if (!settings.open(QIODevice::WriteOnly) || settings.write("[ZEL]\nERP_PARALLEL=" + QByteArray::number(parts) + '\n') < 0)
         std::abort();
+}
+
+// A worker's connection set whose main ERP connection points where the arguments say
+// (HOST PORT USER PASSWORD DATABASE), handed to use: where the plans are read.
+inline void onPlanConnections(const QStringList &a, const std::function<void(WorkConnections &)> &use)
+{
+    DbConnection settingsOnly(QStringLiteral("bench-plan-settings"), Provider::MySQL);
+    pointErp(settingsOnly, a);
+    WorkConnections c(QStringLiteral("bench-plan"));
+    ConnectionSet set;
+    set[size_t(ConnectionId::Dovel)] = settingsOnly.settings();
+    c.apply(set);
+    use(c);
+}
+
+// Where a split cut, and the statement a middle range of sql runs.
+inline void printRanges(const SplitPlan &plan, const QString &sql)
+{
+    for (const KeyRange &r : plan.ranges)
+        std::printf("   [%s, %s)\n", r.from.isNull() ? "start" : qPrintable(r.from.toString()),
+                    r.below.isNull() ? "end" : qPrintable(r.below.toString()));
+    if (!plan.ranges.isEmpty())
+        std::printf("   a middle range runs:\n%s\n", qPrintable(rangeSql(sql, plan.ranges.value(1, plan.ranges.first()))));
 }
 
 struct ParallelRun {

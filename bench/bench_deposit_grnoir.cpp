@@ -104,26 +104,17 @@ zel::bench::ParallelRun splitSearch(const QStringList &a, int parts, bool digest
 void printPlans(const QStringList &a, const QList<int> &parts)
 {
     const QDate from = QDate::fromString(a[6], Qt::ISODate), to = QDate::fromString(a[7], Qt::ISODate);
-    DbConnection settingsOnly(QStringLiteral("bench-plan-settings"), Provider::MySQL);
-    zel::bench::pointErp(settingsOnly, a);
-    WorkConnections c(QStringLiteral("bench-plan"));
-    ConnectionSet set;
-    set[size_t(ConnectionId::Dovel)] = settingsOnly.settings();
-    c.apply(set);
-    const GrNoIr report;
-    std::printf("== plan ERP_PARALLEL=1: the statement as it is (src/reports/sql/erp/QryBCAPInvoice.sql)\n");
-    for (int p : parts) {
-        SplitPlan plan;
-        const ResultTable rows = report.QryBCAPInvoice(c, ConnectionId::Dovel, from, to, p, &plan);
-        std::printf("== plan ERP_PARALLEL=%d: bounds by QryBCAPInvoiceParts.sql, %lld ranges of H.DocNo (%d rows):\n", p,
-                    qlonglong(plan.ranges.size()), rows.rowCount());
-        for (const KeyRange &r : plan.ranges)
-            std::printf("   [%s, %s)\n", r.from.isNull() ? "start" : qPrintable(r.from.toString()),
-                        r.below.isNull() ? "end" : qPrintable(r.below.toString()));
-        if (!plan.ranges.isEmpty())
-            std::printf("   a middle range runs:\n%s\n",
-                        qPrintable(rangeSql(report.qryBCAPInvoiceSql(), plan.ranges.value(1, plan.ranges.first()))));
-    }
+    zel::bench::onPlanConnections(a, [&](WorkConnections &c) {
+        const GrNoIr report;
+        std::printf("== plan ERP_PARALLEL=1: the statement as it is (src/reports/sql/erp/QryBCAPInvoice.sql)\n");
+        for (int p : parts) {
+            SplitPlan plan;
+            const ResultTable rows = report.QryBCAPInvoice(c, ConnectionId::Dovel, from, to, p, &plan);
+            std::printf("== plan ERP_PARALLEL=%d: bounds by QryBCAPInvoiceParts.sql, %lld ranges of H.DocNo (%d rows):\n", p,
+                        qlonglong(plan.ranges.size()), rows.rowCount());
+            zel::bench::printRanges(plan, report.qryBCAPInvoiceSql());
+        }
+    });
     std::fflush(stdout);
 }
 
@@ -218,7 +209,7 @@ int main(int argc, char **argv)
             idle.show();
             QApplication::processEvents();
         }
-        const long idleKb = zel::bench::rssKb();
+        const long idleKb = zel::bench::statusKb("VmRSS");
         const zel::bench::ParallelRun run = splitSearch(a, parts, false);
         const long peakKb = peakRssKb();
         std::printf("goods received not invoiced, ERP_PARALLEL=%d: %d rows in %.0f ms; idle %ld MB, peak %ld MB, "

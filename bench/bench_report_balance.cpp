@@ -89,13 +89,7 @@ int splitBench(const QStringList &a, int pairs)
     if (parts.isEmpty())
         parts = {4, 8};
     const QDate from = QDate::fromString(a[6], Qt::ISODate), to = QDate::fromString(a[7], Qt::ISODate);
-    {
-        DbConnection settingsOnly(QStringLiteral("bench-plan-settings"), Provider::MySQL);
-        zel::bench::pointErp(settingsOnly, a);
-        WorkConnections c(QStringLiteral("bench-plan"));
-        ConnectionSet set;
-        set[size_t(ConnectionId::Dovel)] = settingsOnly.settings();
-        c.apply(set);
+    zel::bench::onPlanConnections(a, [&](WorkConnections &c) {
         const ReportBalance report;
         std::printf("== plan ERP_PARALLEL=1: the statement as it is (src/reports/sql/erp/QryBalance.sql)\n");
         for (int p : parts) {
@@ -103,15 +97,10 @@ int splitBench(const QStringList &a, int pairs)
             const auto rows = report.QryBalance(c, ConnectionId::Dovel, from, to, a[8], a[9], p, &plan);
             std::printf("== plan ERP_PARALLEL=%d: bounds by QryBalanceParts.sql, %lld ranges of item codes (%d rows):\n", p,
                         qlonglong(plan.ranges.size()), rows ? rows->rowCount() : 0);
-            for (const KeyRange &r : plan.ranges)
-                std::printf("   [%s, %s)\n", r.from.isNull() ? "start" : qPrintable(r.from.toString()),
-                            r.below.isNull() ? "end" : qPrintable(r.below.toString()));
-            if (!plan.ranges.isEmpty())
-                std::printf("   a middle range runs:\n%s\n",
-                            qPrintable(rangeSql(report.qryBalanceSql(), plan.ranges.value(1, plan.ranges.first()))));
+            zel::bench::printRanges(plan, report.qryBalanceSql());
         }
-        std::fflush(stdout);
-    }
+    });
+    std::fflush(stdout);
     const QString what = QStringLiteral("stock balance %1..%2, codes %3..%4").arg(a[6], a[7], a[8], a[9]);
     const bool same = zel::bench::pairedParallel(qPrintable(what), pairs, parts, [&](int p, bool digest) {
         return zel::bench::searchWithParallel<TReportBalanceForm>(a, p, [&](TReportBalanceForm &f) { fillSearch(f, a); }, digest);
