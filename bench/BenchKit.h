@@ -118,14 +118,20 @@ inline Pairs runPairs(const std::function<void()> &a, const std::function<void()
 
 // Points an ERP connection at the server the arguments name: HOST PORT USER PASSWORD DATABASE
 // from a[first] on, on the MySQL provider (the benchmarks run on the ERP stand-in).
-inline void pointErp(DbConnection &c, const QStringList &a, int first = 1)
+inline void point(DbConnection &c, const QString &host, int port, const QString &user, const QString &pass,
+                  const QString &database)
 {
     c.setProvider(Provider::MySQL);
-    c.setServer(a[first]);
-    c.setPort(a[first + 1].toInt());
-    c.setUsername(a[first + 2]);
-    c.setPassword(a[first + 3]);
-    c.setDatabase(a[first + 4]);
+    c.setServer(host);
+    c.setPort(port);
+    c.setUsername(user);
+    c.setPassword(pass);
+    c.setDatabase(database);
+}
+
+inline void pointErp(DbConnection &c, const QStringList &a, int first = 1)
+{
+    point(c, a[first], a[first + 1].toInt(), a[first + 2], a[first + 3], a[first + 4]);
 }
 
 } // namespace zel::bench

@@ -20,29 +20,13 @@
 
 using namespace zel;
 using zel::bench::peakRssKb;
+using zel::bench::point;
+using zel::bench::resetPeak;
 using zel::bench::median;
 using zel::bench::lomar::Account;
 using zel::bench::lomar::makeData;
 
 namespace {
-// Starts the peak count afresh (Linux: "5" to clear_refs resets VmHWM to the current size).
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-void point(DbConnection &c, const QString &host, int port, const QString &user, const QString &pass, const QString &db)
-{
-    c.setProvider(Provider::MySQL);
-    c.setServer(host);
-    c.setPort(port);
-    c.setUsername(user);
-    c.setPassword(pass);
-    c.setDatabase(db);
-}
-
 // The account's exchange rows as one fingerprint, read directly.
 QString fingerprint(DbConnection &admin)
 {

@@ -19,15 +19,6 @@ using zel::bench::median;
 
 namespace {
 
-void point(DbConnection &c, const QStringList &a, const QString &db, int port)
-{
-    c.setServer(a[1]);
-    c.setPort(port);
-    c.setUsername(a[3]);
-    c.setPassword(a[4]);
-    c.setDatabase(db);
-}
-
 // ORDERS orders of one day with LINES lines each, alike in the ERP and the exchange but for
 // every tenth order, whose first line the ERP has changed since. Made on the server from a
 // sequence, so nothing but the counts reaches the statements.
@@ -87,14 +78,14 @@ int main(int argc, char **argv)
     DbConnection erpDirect(QStringLiteral("bench-erp-direct"), Provider::MySQL),
         krDirect(QStringLiteral("bench-kr-direct"), Provider::MySQL), erp(QStringLiteral("bench-erp"), Provider::MySQL),
         kr(QStringLiteral("bench-kr"), Provider::MySQL);
-    point(erpDirect, a, QStringLiteral("zel63"), port);
-    point(krDirect, a, QStringLiteral("kr_report"), port);
+    bench::point(erpDirect, a[1], port, a[3], a[4], QStringLiteral("zel63"));
+    bench::point(krDirect, a[1], port, a[3], a[4], QStringLiteral("kr_report"));
     fill(erpDirect, krDirect, orders, lines);
 
     // Both servers are remote: each behind a proxy of its own.
     zel::test::FaultProxy erpProxy(a[1], quint16(port)), krProxy(a[1], quint16(port));
-    point(erp, a, QStringLiteral("zel63"), erpProxy.port());
-    point(kr, a, QStringLiteral("kr_report"), krProxy.port());
+    bench::point(erp, a[1], erpProxy.port(), a[3], a[4], QStringLiteral("zel63"));
+    bench::point(kr, a[1], krProxy.port(), a[3], a[4], QStringLiteral("kr_report"));
     erpProxy.setDelay(10);
     krProxy.setDelay(10);
     erp.open();  // the connections themselves are not what is measured

@@ -19,18 +19,6 @@
 using namespace zel;
 using zel::bench::median;
 
-namespace {
-
-void point(DbConnection &c, const QStringList &a, const QString &db, int port)
-{
-    c.setServer(a[1]);
-    c.setPort(port);
-    c.setUsername(a[3]);
-    c.setPassword(a[4]);
-    c.setDatabase(db);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -46,10 +34,10 @@ int main(int argc, char **argv)
 
     DbConnection erp(QStringLiteral("bench-erp"), Provider::MySQL), direct(QStringLiteral("bench-direct"), Provider::MySQL),
         kr(QStringLiteral("bench-kr"), Provider::MySQL);
-    point(erp, a, QStringLiteral("zel63"), port);
-    point(direct, a, QStringLiteral("kr_report"), port);
+    bench::point(erp, a[1], port, a[3], a[4], QStringLiteral("zel63"));
+    bench::point(direct, a[1], port, a[3], a[4], QStringLiteral("kr_report"));
     zel::test::FaultProxy proxy(a[1], quint16(port));
-    point(kr, a, QStringLiteral("kr_report"), proxy.port());
+    bench::point(kr, a[1], proxy.port(), a[3], a[4], QStringLiteral("kr_report"));
 
     // One order of Kerrow's with its lines, Thai names and a few long texts among them.
     erp.execute(QStringLiteral("DELETE FROM BCPurchaseOrderSub WHERE DocNo = 'PO-BENCH'"));
