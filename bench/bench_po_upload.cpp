@@ -19,7 +19,6 @@
 using namespace zel;
 using zel::bench::median;
 
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
