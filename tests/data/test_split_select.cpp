@@ -23,9 +23,7 @@ ConnectionSet onTestServer()
 {
     DbConnection c(QStringLiteral("split-settings"), Provider::MySQL);
     test::pointAtTestServer(c, QStringLiteral("conn_test"));
-    ConnectionSet set;
-    set[size_t(ConnectionId::Dovel)] = c.settings();
-    return set;
+    return test::onlyConnection(ConnectionId::Dovel, c.settings());
 }
 
 QStringList rowsOf(const ResultTable &t)

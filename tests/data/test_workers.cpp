@@ -31,9 +31,7 @@ ConnectionSet onTestServer(int port = 0, int timeoutS = 0)
         c.setConnectTimeout(timeoutS);
         c.setQueryTimeout(timeoutS);
     }
-    ConnectionSet set;
-    set[size_t(ConnectionId::KR)] = c.settings();
-    return set;
+    return test::onlyConnection(ConnectionId::KR, c.settings());
 }
 
 // Posts a job that runs `work` on the KR connection and records its ending.

@@ -272,9 +272,7 @@ private slots:
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         WorkConnections c(QStringLiteral("grnoir-test"));
-        ConnectionSet set;
-        set[size_t(ConnectionId::Dovel)] = db->DovelConn.settings();
-        c.apply(set);
+        c.apply(test::onlyConnection(ConnectionId::Dovel, db->DovelConn.settings()));
         const GrNoIr report;
         const ResultTable whole = report.QryBCAPInvoice(db->DovelConn, from, to);
         SplitPlan plan;

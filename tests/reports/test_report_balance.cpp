@@ -213,9 +213,7 @@ private slots:
         QFETCH(QString, code1);
         QFETCH(QString, code2);
         WorkConnections c(QStringLiteral("balance-test"));
-        ConnectionSet set;
-        set[size_t(ConnectionId::Dovel)] = db->DovelConn.settings();
-        c.apply(set);
+        c.apply(test::onlyConnection(ConnectionId::Dovel, db->DovelConn.settings()));
         const ReportBalance report;
         const std::optional<ResultTable> whole = report.QryBalance(db->DovelConn, from, to, code1, code2);
         SplitPlan plan;

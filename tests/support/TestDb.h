@@ -1,5 +1,6 @@
 #pragma once
 #include "data/DbConnection.h"
+#include "data/Workers.h"
 
 #include <QString>
 #include <functional>
@@ -33,6 +34,14 @@ void killSession(DbConnection &c);
 
 // A connection of the given provider name that reaches db on the test server as admin.
 void pointAtTestServer(DbConnection &c, const QString &database);
+// A worker's settings with only the connection id set: what a split search or a worker test
+// runs on.
+inline ConnectionSet onlyConnection(ConnectionId id, const ConnectionSettings &settings)
+{
+    ConnectionSet set;
+    set[size_t(id)] = settings;
+    return set;
+}
 
 // Writes a profile file as a person would by hand (plain password).
 void writePlainProfile(const QString &path, const QString &server, const QString &db, const QString &user,
