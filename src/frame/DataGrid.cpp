@@ -453,24 +453,28 @@ void DataGrid::giveRoomToFigures()
     if (room <= 0)
         return;
     int used = 0;
-    QList<int> free;
+    struct Free {
+        int section, least;
+    };
+    QList<Free> free;  // each with its least width, measured once: the loop below may go round often
     for (int s = 0; s < header_->count(); ++s) {
         if (header_->isSectionHidden(s))
             continue;
         used += header_->sectionSize(s);
         if (s > 0 && arrangement_.role(s - 1) == GridRole::FreeText && !userWidths_.contains(s - 1))
-            free << s;
+            free.append({s, freeTextMinimum(s - 1)});
     }
     int excess = used - room;
     while (excess > 0) {
-        int widest = -1, width = 0, next = 0;
-        for (int s : std::as_const(free)) {
-            const int w = header_->sectionSize(s);
-            if (w <= freeTextMinimum(s - 1))
+        int widest = -1, least = 0, width = 0, next = 0;
+        for (const Free &f : std::as_const(free)) {
+            const int w = header_->sectionSize(f.section);
+            if (w <= f.least)
                 continue;
             if (w > width) {
                 next = qMax(next, width);
-                widest = s;
+                widest = f.section;
+                least = f.least;
                 width = w;
             } else {
                 next = qMax(next, w);
@@ -479,7 +483,7 @@ void DataGrid::giveRoomToFigures()
         if (widest < 0)
             break;
         // Down to the next widest (or its minimum), so that the widest give up room together.
-        const int target = std::max({freeTextMinimum(widest - 1), next, width - excess});
+        const int target = std::max({least, next, width - excess});
         const int cut = qMax(1, width - target);
         setSectionWidth(widest, width - cut);
         excess -= cut;

@@ -14,7 +14,6 @@ namespace zel {
 
 namespace {
 
-constexpr int BuddhistOffset = 543;
 // A four-digit year from here on is of the Buddhist era (2400 BE is 1857).
 constexpr int FirstBuddhistYear = 2400;
 

@@ -8,6 +8,8 @@
 namespace zel {
 
 enum class DateEra { Gregorian, Buddhist };
+// A Buddhist-era year is the Gregorian year plus this.
+inline constexpr int BuddhistOffset = 543;
 
 // How dates are shown and typed: the user's short date pattern (in Qt's letters, always
 // with a four-digit year) and era. Only what people read and type: statement parameters,

@@ -32,8 +32,6 @@ bool installThaiTexts()
 
 namespace {
 
-constexpr int BuddhistOffset = 543;
-
 // The year box of the calendar's header, in the Buddhist era.
 class EraYearSpin : public QSpinBox {
 public:
