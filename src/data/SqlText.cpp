@@ -1,6 +1,7 @@
 #include "data/SqlText.h"
 
 #include "base/Errors.h"
+#include "data/NamedSql.h"
 
 #include <QFile>
 
@@ -26,27 +27,24 @@ QString withList(const QString &sql, const QString &name, const QStringList &val
         params.insert(n, values.at(i));
         names << u':' + n;
     }
-    // By hand, not by regular expression: this runs on the workers.
-    const QString placeholder = u':' + name;
-    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    // The statement's own parser finds the placeholders: none inside quoted text or comments.
+    const NamedSql parsed = parseNamedSql(sql);
     QString out;
     qsizetype from = 0;
-    for (qsizetype at = sql.indexOf(placeholder, 0, Qt::CaseInsensitive); at >= 0;
-         at = sql.indexOf(placeholder, at + 1, Qt::CaseInsensitive)) {
-        const qsizetype end = at + placeholder.size();
-        if (end < sql.size() && isNameChar(sql.at(end)))
-            continue;
-        out += QStringView(sql).mid(from, at - from);
-        out += names.join(QStringLiteral(", "));
-        from = end;
+    for (qsizetype k = 0; k < parsed.names.size(); ++k) {
+        const qsizetype at = parsed.marks.at(k);
+        out += QStringView(parsed.positional).mid(from, at - from);
+        out += parsed.names.at(k) == key ? names.join(QStringLiteral(", ")) : u':' + parsed.names.at(k);
+        from = at + 1;
     }
-    out += QStringView(sql).mid(from);
+    out += QStringView(parsed.positional).mid(from);
     return out;
 }
 
 QList<QStringList> inRuns(const QStringList &values, int most)
 {
     QList<QStringList> runs;
+    most = qMax(1, most);
     for (qsizetype i = 0; i < values.size(); i += most)
         runs << values.mid(i, most);
     return runs;

@@ -1,4 +1,5 @@
 #include "data/NamedSql.h"
+#include "data/SqlText.h"
 
 #include <QTest>
 
@@ -39,6 +40,18 @@ private slots:
         const auto r = parseNamedSql(sql);
         QCOMPARE(r.positional, positional);
         QCOMPARE(r.names, names);
+    }
+
+    // A list parameter becomes one placeholder a value where the statement names it, not in
+    // its quoted texts or comments; the other parameters stay as they were.
+    void listParameter()
+    {
+        zel::Params params;
+        const QString sql = zel::withList(QStringLiteral("select ':docnos' -- :docnos\nfrom t where d in (:DocNos) and x = :x"),
+                                          QStringLiteral("docnos"), {QStringLiteral("A"), QStringLiteral("B")}, params);
+        QCOMPARE(sql, QStringLiteral("select ':docnos' -- :docnos\nfrom t where d in (:docnos_0, :docnos_1) and x = :x"));
+        QCOMPARE(params.value(QStringLiteral("docnos_0")), QVariant(QStringLiteral("A")));
+        QCOMPARE(params.value(QStringLiteral("docnos_1")), QVariant(QStringLiteral("B")));
     }
 };
 
