@@ -54,15 +54,6 @@ Provider providerFromName(const QString &name)
 
 namespace {
 
-bool isLinkLost(Provider p, const QString &code)
-{
-    if (p == Provider::MySQL)
-        return code == u"2006" || code == u"2013" || code == u"2055";
-    // ODBC: SQLSTATE class 08 is a connection exception.
-    return code.contains(QStringLiteral("08S01")) || code.contains(QStringLiteral("08003"))
-        || code.contains(QStringLiteral("08007"));
-}
-
 // ETIMEDOUT in the client library's text, or ODBC's time-out states.
 bool saysTimedOut(Provider p, const QString &text, const QString &code)
 {
@@ -363,7 +354,7 @@ void DbConnection::fail(const QString &what, const QString &serverMessage, const
     }
     if (limit > 0)
         throw DbTimeoutError(timeoutText(limit) + u'\n' + text, code, false);
-    const bool lost = isLinkLost(provider_, code);
+    const bool lost = isLostLinkError(provider_, code);
     throw DbError(serverErrorText(provider_, code, lost, text), code, lost);
 }
 
@@ -429,7 +420,7 @@ void DbConnection::openMySql()
         if (mysql_->database() != database_) {
             startWait(queryTimeout_);
             if (!mysql_->selectDatabase(database_)) {
-                const bool lost = isLinkLost(provider_, QString::number(mysql_->errorCode()));
+                const bool lost = isLostLinkError(provider_, QString::number(mysql_->errorCode()));
                 if (!lost)
                     failMySql(database_);
                 mysql_->close();  // reconnected below, the database in the handshake
@@ -499,7 +490,7 @@ void DbConnection::startTransaction()
     open();
     startWait(queryTimeout_);
     if (!sendControl("START TRANSACTION")) {
-        if (isLinkLost(provider_, lastErrorCode())) {  // nothing ran yet: a fresh link is safe
+        if (isLostLinkError(provider_, lastErrorCode())) {  // nothing ran yet: a fresh link is safe
             reopenAfterLostLink();
             startWait(queryTimeout_);
             if (sendControl("START TRANSACTION")) { endWait(); inTransaction_ = true; return; }

@@ -90,4 +90,12 @@ QString noAnswerAdvice(const QString &server, const QString &label, int seconds)
         .arg(seconds);
 }
 
+bool isLostLinkError(Provider provider, const QString &nativeCode)
+{
+    if (provider == Provider::MySQL)
+        return kindOf(provider, nativeCode, false) == Kind::LostLink;
+    return nativeCode.contains(QStringLiteral("08S01")) || nativeCode.contains(QStringLiteral("08003"))
+        || nativeCode.contains(QStringLiteral("08007"));
+}
+
 } // namespace zel

@@ -12,6 +12,10 @@ QString serverErrorAdvice(Provider provider, const QString &nativeCode, bool lin
 // on the next line; the server's text alone when there is no advice.
 QString serverErrorText(Provider provider, const QString &nativeCode, bool linkLost, const QString &serverText);
 
+// Whether the error says the link to the server is gone: MySQL/MariaDB by the numbers of the
+// table the advice comes from, ODBC by SQLSTATE class 08 (a connection exception).
+bool isLostLinkError(Provider provider, const QString &nativeCode);
+
 // The advice for a statement the program stopped waiting for.
 QString noAnswerAdvice(const QString &server, const QString &label, int seconds);
 
