@@ -98,23 +98,32 @@ void noteWarnings(DbConnection &kr, const QList<PurchaseOrderLine> &lines, int f
         textCut = true;
 }
 
+// The order's lines as the exchange holds them, found by roworder.
+struct StoredLines {
+    ResultTable table;
+    QHash<int, int> rowOf;
+    StoredLines(DbConnection &kr, const QString &docno)
+        : table(kr.select(sqlText(QStringLiteral(":/purchase_orders/sql/QryPOLines.sql")),
+                          {{QStringLiteral("docno"), docno}}))
+    {
+        for (int r = 0; r < table.rowCount(); ++r)
+            rowOf.insert(table.value(r, QStringLiteral("roworder")).toInt(), r);
+    }
+};
+
 // The stored texts of the order's lines against what was sent.
 QList<CutText> cutTexts(DbConnection &kr, const QString &docno, const QList<PurchaseOrderLine> &lines)
 {
-    const ResultTable stored = kr.select(sqlText(QStringLiteral(":/purchase_orders/sql/QryPOLines.sql")),
-                                         {{QStringLiteral("docno"), docno}});
-    QHash<int, int> rowOf;
-    for (int r = 0; r < stored.rowCount(); ++r)
-        rowOf.insert(stored.value(r, QStringLiteral("roworder")).toInt(), r);
+    const StoredLines stored(kr, docno);
     QList<CutText> cuts;
     for (int i = 0; i < lines.size(); ++i) {
         const PurchaseOrderLine &l = lines.at(i);
-        const auto it = rowOf.constFind(l.roworder);
-        if (it == rowOf.constEnd())
+        const auto it = stored.rowOf.constFind(l.roworder);
+        if (it == stored.rowOf.constEnd())
             continue;
         for (const TextColumn &c : LineTexts) {
             const int sent = chars(l.*c.member);
-            const int kept = chars(stored.text(it.value(), QLatin1String(c.name)));
+            const int kept = chars(stored.table.text(it.value(), QLatin1String(c.name)));
             if (kept < sent)
                 cuts.append({i + 1, l.itemcode, QLatin1String(c.name), sent, kept});
         }
@@ -151,16 +160,12 @@ bool storedAsWritten(DbConnection &kr, const PurchaseOrder &h, const QList<Purch
         || !sameNumber(v("totalamount"), h.totalamount) || !sameNumber(v("discountamount"), h.discountamount)
         || !sameNumber(v("netamount"), h.netamount))
         return false;
-    const ResultTable stored = kr.select(sqlText(QStringLiteral(":/purchase_orders/sql/QryPOLines.sql")),
-                                         {{QStringLiteral("docno"), h.docno}});
-    QHash<int, int> rowOf;
-    for (int r = 0; r < stored.rowCount(); ++r)
-        rowOf.insert(stored.value(r, QStringLiteral("roworder")).toInt(), r);
+    const StoredLines stored(kr, h.docno);
     for (const PurchaseOrderLine &l : lines) {
-        const auto it = rowOf.constFind(l.roworder);
-        if (it == rowOf.constEnd())
+        const auto it = stored.rowOf.constFind(l.roworder);
+        if (it == stored.rowOf.constEnd())
             return false;
-        const auto s = [&](const char *c) { return stored.value(it.value(), QLatin1String(c)); };
+        const auto s = [&](const char *c) { return stored.table.value(it.value(), QLatin1String(c)); };
         if (s("docdate").toDate() != h.docdate.date())
             return false;
         for (const TextColumn &c : LineTexts)
