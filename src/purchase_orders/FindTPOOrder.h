@@ -37,7 +37,7 @@ public:
     ResultTable liveOrder(DbConnection &erp, const QString &docno) const;
 
     struct Outcome {
-        QString failure;   // the upload's error: nothing stored, no notice
+        QString failure;   // the upload's error, no notice sent: nothing stored, or not known whether
         QString warnings;  // stored, with texts cut or values adjusted
         po_notice::Report notices;
     };

@@ -22,7 +22,7 @@ QString of(const QString &krSaleOrder, const QVariant &waitedMinutes, int answer
     case ErpCheck::Verdict::Missing: return changed;
     case ErpCheck::Verdict::Same: break;
     }
-    if (!krSaleOrder.trimmed().isEmpty())
+    if (isAnswered(krSaleOrder))
         return answered;
     bool known = false;
     const qint64 minutes = waitedMinutes.toLongLong(&known);
@@ -49,7 +49,7 @@ ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks
         const auto check = checks.constFind(docno < 0 ? QString() : row.at(docno).toString());
         const QString state = of(answer, minutes, answerHours,
                                  check == checks.cend() ? ErpCheck::Verdict::Same : check->verdict);
-        const bool open = answer.trimmed().isEmpty();
+        const bool open = !isAnswered(answer);
         row << state << (open && !minutes.isNull() ? waitedText(minutes.toLongLong()) : QString())
             << int(state != waiting && state != answered);
         rows.append(row);

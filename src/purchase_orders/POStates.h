@@ -22,6 +22,9 @@ inline const QString stateField = QStringLiteral("state");
 inline const QString waitedField = QStringLiteral("waited");
 inline const QString flaggedField = QStringLiteral("flagged");
 
+// Kerrow has answered once kr_saleorder holds a number.
+inline bool isAnswered(const QString &krSaleOrder) { return !krSaleOrder.trimmed().isEmpty(); }
+
 // "5 ชม.", "2 วัน 3 ชม.", "40 นาที" for less than an hour.
 QString waitedText(qint64 minutes);
 

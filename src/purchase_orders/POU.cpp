@@ -163,7 +163,7 @@ void TPOForm::takeListing(POList::Listing &listing, bool refresh, QStringList la
     QHash<QString, bool> answered;
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString docno = rows.text(r, QStringLiteral("docno"));
-        const bool now = !rows.text(r, QStringLiteral("kr_saleorder")).trimmed().isEmpty();
+        const bool now = po_state::isAnswered(rows.text(r, QStringLiteral("kr_saleorder")));
         answered.insert(docno, now);
         if (refresh && now && answeredAtLastLook_.value(docno, true) == false)
             newlyAnswered_.insert(docno);
