@@ -66,7 +66,6 @@ void loginAsBefore(const Link &l, int serial)
         QSqlQuery s(db);
         s.prepare(user.positional);
         s.addBindValue(kUser);
-        s.addBindValue(kPassword);
         if (!s.exec() || !s.next())
             qFatal("before: no user");
         const NamedSql log = parseNamedSql(sqlText(QStringLiteral(":/data/sql/Access_log.sql")));
@@ -111,7 +110,7 @@ void loginPrepared(const Link &l)
             mysql_stmt_store_result(st);
         mysql_stmt_close(st);
     };
-    run(":/login/sql/QryUser.sql", {kUser, kPassword}, true);
+    run(":/login/sql/QryUser.sql", {kUser}, true);
     run(":/data/sql/Access_log.sql", {kUser, QStringLiteral("Login"), kVersion}, false);
     mysql_close(m);
 }
@@ -122,10 +121,10 @@ void loginClient(const QString &client, const Link &l)
     QProcess p;
     p.start(client, {QStringLiteral("--protocol=TCP"), QStringLiteral("-h"), l.host, QStringLiteral("-P"), QString::number(l.port),
                      QStringLiteral("-u"), l.user, QStringLiteral("-p") + l.password, QStringLiteral("zel"), QStringLiteral("-e"),
-                     QStringLiteral("select * from users where username='%1' and CAST(password AS BINARY) = CAST('%2' AS BINARY); "
+                     QStringLiteral("select * from users where username='%1'; "
                                     "INSERT INTO access_log (access_datetime, access_username, access_module, access_version) "
-                                    "VALUES (NOW(), '%1', 'Login', '%3')")
-                         .arg(kUser, kPassword, kVersion)});
+                                    "VALUES (NOW(), '%1', 'Login', '%2')")
+                         .arg(kUser, kVersion)});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         qFatal("mariadb client: %s", p.readAllStandardError().constData());
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -30,6 +31,44 @@ const QString kPrefix = QStringLiteral("dpapi:");
 #else
 const QString kPrefix = QStringLiteral("zelbox1:");
 #endif
+}
+
+bool sameSecret(QByteArrayView a, QByteArrayView b)
+{
+    // Every byte of the longer one is looked at, whatever differs first.
+    const qsizetype n = std::max(a.size(), b.size());
+    unsigned diff = a.size() == b.size() ? 0u : 1u;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(i < a.size() ? a[i] : 0);
+        const auto y = static_cast<unsigned char>(i < b.size() ? b[i] : 0);
+        diff |= unsigned(x ^ y);
+    }
+    return diff == 0;
+}
+
+namespace {
+void wipeBytes(void *p, size_t n)
+{
+    // Through a volatile pointer, so that the compiler cannot drop stores to memory about to go.
+    auto *v = static_cast<volatile unsigned char *>(p);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = 0;
+}
+}
+
+void wipeSecret(QString &secret)
+{
+    // Only a text of its own: a shared one would be copied first and the copy wiped.
+    if (secret.isDetached())
+        wipeBytes(secret.data(), size_t(secret.size()) * sizeof(QChar));
+    secret.clear();
+}
+
+void wipeSecret(QByteArray &secret)
+{
+    if (secret.isDetached())
+        wipeBytes(secret.data(), size_t(secret.size()));
+    secret.clear();
 }
 
 QString secretKeyPath()

@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -15,6 +17,12 @@ bool isProtectedSecret(const QString &stored);
 // What a settings file's value stands for: the opened secret, or a plain value as it
 // stands. A protected value that does not open throws Error: it is never the password.
 QString readSecret(const QString &stored);
+
+// Whether two secrets hold the same bytes, in a time that does not depend on where they differ.
+bool sameSecret(QByteArrayView a, QByteArrayView b);
+// Overwrites a secret's characters before its memory is given back.
+void wipeSecret(QString &secret);
+void wipeSecret(QByteArray &secret);
 
 // Where the per-user key lives (for diagnostics and tests).
 QString secretKeyPath();

@@ -218,6 +218,7 @@ void TLoginForm::Login()
             return;
         }
         busy.reset();
+        TxtPassword->clear();  // nothing of it stays behind the closed dialog
         accept();
     } catch (const std::exception &e) {
         busy.reset();

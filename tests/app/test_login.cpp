@@ -2,6 +2,7 @@
 #include "data/Secrets.h"
 #include "login/ConnectDialog.h"
 #include "login/LoginU.h"
+#include "login/UserLogin.h"
 #include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
@@ -69,11 +70,15 @@ private slots:
             {"accent", "Accent", "café"},
             {"emoji", "Emoji", "pw🐱"},
             {"thai", "Thai", "รหัสผ่าน"},
+            // One name under the table's collation, two passwords: the row whose password it is.
+            {"shared", "Shared one", "one"},
+            {"SHARED", "Shared two", "two"},
             {"", "nobody", ""},  // an empty user name with an empty password is a row like any other
         };
         for (const QStringList &u : users)
             if (!u[0].isEmpty())
                 test::exec(QString::fromLatin1(insert), {{QStringLiteral("u"), u[0]}, {QStringLiteral("f"), u[1]}, {QStringLiteral("p"), u[2]}});
+        test::exec(QStringLiteral("INSERT INTO zel.users (username, fullname, password) VALUES ('nopass', 'No password', NULL)"));
     }
     void init()
     {
@@ -111,6 +116,11 @@ private slots:
         QTest::newRow("same emoji") << "emoji" << "pw🐱" << "Emoji";
         QTest::newRow("Thai tone mark left out") << "thai" << "รหัสผาน" << "";
         QTest::newRow("Thai as stored") << "thai" << "รหัสผ่าน" << "Thai";
+        QTest::newRow("same name, first row's password") << "shared" << "one" << "Shared one";
+        QTest::newRow("same name, second row's password") << "shared" << "two" << "Shared two";
+        QTest::newRow("same name, neither password") << "shared" << "three" << "";
+        QTest::newRow("no stored password, empty typed") << "nopass" << "" << "";
+        QTest::newRow("no stored password, text typed") << "nopass" << "NULL" << "";
     }
     void login()
     {
@@ -143,6 +153,38 @@ private slots:
             QCOMPARE(allLogRows(), 1);
             QCOMPARE(ui.quits, 0);
         }
+    }
+
+    // What the server writes down of a login (its general log, where a process list or a slow
+    // log sees the same text) names the user and never holds the typed password.
+    void passwordNeverReachesTheServer_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("right") << "demo-pass" << true;
+        QTest::newRow("wrong") << "typed-wrong-9" << false;
+    }
+    void passwordNeverReachesTheServer()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        test::execText(QStringLiteral("SET GLOBAL log_output = 'TABLE'"));
+        test::execText(QStringLiteral("TRUNCATE TABLE mysql.general_log"));
+        test::execText(QStringLiteral("SET GLOBAL general_log = 1"));
+        const bool loggedIn = UserLogin().login(*db, QStringLiteral("demo"), password);
+        test::execText(QStringLiteral("SET GLOBAL general_log = 0"));
+        QCOMPARE(loggedIn, accepted);
+        const auto count = [](const QString &where, const QString &v) {
+            return test::query(QStringLiteral("SELECT COUNT(*) AS n FROM mysql.general_log WHERE ") + where, {{QStringLiteral("v"), v}})
+                .value(0, QStringLiteral("n"))
+                .toInt();
+        };
+        QCOMPARE(count(QStringLiteral("CONVERT(argument USING utf8mb4) LIKE :v"),
+                       QStringLiteral("select * from users where username='demo'")),
+                 1);
+        QCOMPARE(count(QStringLiteral("LOCATE(:v, CONVERT(argument USING utf8mb4)) > 0"), password), 0);
+        QCOMPARE(count(QStringLiteral("LOCATE(:v, CONVERT(argument USING utf8mb4)) > 0"), QStringLiteral("Login")), accepted ? 1 : 0);
+        test::execText(QStringLiteral("TRUNCATE TABLE mysql.general_log"));
     }
 
     void enterKeys()

@@ -1,1 +1,1 @@
-select * from users where username=:usx and CAST(password AS BINARY) = CAST(:pdx AS BINARY)
+select * from users where username=:usx
