@@ -77,14 +77,21 @@ private slots:
     void cancelEndsTheStatementAndKeepsTheSession_data()
     {
         QTest::addColumn<bool>("inTransaction");
-        QTest::newRow("a long search") << false;
-        QTest::newRow("an upload's transaction") << true;
+        QTest::addColumn<int>("linkDelayMs");
+        QTest::newRow("a long search") << false << 0;
+        QTest::newRow("an upload's transaction") << true << 0;
+        QTest::newRow("a long search over a slow link") << false << 100;
+        QTest::newRow("an upload's transaction over a slow link") << true << 100;
     }
     void cancelEndsTheStatementAndKeepsTheSession()
     {
         QFETCH(bool, inTransaction);
+        QFETCH(int, linkDelayMs);
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        proxy.setDelay(linkDelayMs);
         Worker worker(QStringLiteral("test-worker"));
-        const ConnectionSet set = onTestServer();
+        const ConnectionSet set = onTestServer(linkDelayMs ? proxy.port() : 0);
 
         Ending first;
         post(worker, std::make_shared<WorkTicket>(), set, first, sessionId);
@@ -116,6 +123,36 @@ private slots:
         QTRY_VERIFY(next.over);
         QVERIFY2(next.error.isEmpty(), qPrintable(next.error));
         QCOMPARE(next.rows.value(0, QStringLiteral("id")), first.rows.value(0, QStringLiteral("id")));
+    }
+
+    // A cancel that comes as its statement ends, over a slow link: its KILL QUERY reaches the
+    // server while the worker already runs the next request on the same session, which is
+    // no one's to end.
+    void lateCancelNeverEndsTheNextRequest()
+    {
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        proxy.setDelay(100);
+        Worker worker(QStringLiteral("test-worker"));
+        const ConnectionSet set = onTestServer(proxy.port());
+        Ending opened;
+        post(worker, std::make_shared<WorkTicket>(), set, opened, sessionId);
+        QTRY_VERIFY_WITH_TIMEOUT(opened.over, 10000);
+        QVERIFY2(opened.error.isEmpty(), qPrintable(opened.error));
+        for (int round = 1; round <= 20; ++round) {
+            const auto cancelled = std::make_shared<WorkTicket>();
+            Ending first, next;
+            post(worker, cancelled, set, first, [](DbConnection &c) { return c.select(QStringLiteral("SELECT SLEEP(0.25) AS s")); });
+            post(worker, std::make_shared<WorkTicket>(), set, next, [](DbConnection &c) { return c.select(QStringLiteral("SELECT SLEEP(1) AS s")); });
+            QTest::qWait(190);  // the first statement runs on the server, or is on its way back
+            QVERIFY(cancelled->cancel());
+            QTRY_VERIFY_WITH_TIMEOUT(next.over, 20000);
+            const QString where = QStringLiteral("round %1: ").arg(round);
+            QVERIFY2(next.error.isEmpty(), qPrintable(where + next.error));
+            QVERIFY2(!next.cancelled, qPrintable(where + QStringLiteral("cancelled")));
+            // SLEEP() gives 1 when it was cut short.
+            QVERIFY2(next.rows.value(0, QStringLiteral("s")).toInt() == 0, qPrintable(where + QStringLiteral("interrupted")));
+        }
     }
 
     void requestCancelledBeforeItsTurnNeverRuns()
