@@ -34,6 +34,19 @@ ConnectionSet onTestServer(int port = 0, int timeoutS = 0)
     return test::onlyConnection(ConnectionId::KR, c.settings());
 }
 
+// A worker whose KR session goes through a proxy that delays each way by delayMs (straight to
+// the server at 0).
+struct WorkerOverLink {
+    explicit WorkerOverLink(int delayMs)
+        : proxy(test::testServer().host, quint16(test::testServer().port)), set(onTestServer(delayMs ? proxy.port() : 0))
+    {
+        proxy.setDelay(delayMs);
+    }
+    test::FaultProxy proxy;
+    Worker worker{QStringLiteral("test-worker")};
+    const ConnectionSet set;
+};
+
 // Posts a job that runs `work` on the KR connection and records its ending.
 void post(Worker &w, const WorkTicketPtr &ticket, const ConnectionSet &set, Ending &end,
           std::function<ResultTable(DbConnection &)> work)
@@ -87,11 +100,9 @@ private slots:
     {
         QFETCH(bool, inTransaction);
         QFETCH(int, linkDelayMs);
-        const auto s = test::testServer();
-        test::FaultProxy proxy(s.host, quint16(s.port));
-        proxy.setDelay(linkDelayMs);
-        Worker worker(QStringLiteral("test-worker"));
-        const ConnectionSet set = onTestServer(linkDelayMs ? proxy.port() : 0);
+        WorkerOverLink link(linkDelayMs);
+        Worker &worker = link.worker;
+        const ConnectionSet &set = link.set;
 
         Ending first;
         post(worker, std::make_shared<WorkTicket>(), set, first, sessionId);
@@ -126,32 +137,44 @@ private slots:
     }
 
     // A cancel that comes as its statement ends, over a slow link: its KILL QUERY reaches the
-    // server while the worker already runs the next request on the same session, which is
-    // no one's to end.
+    // server while the worker may already run the next request on the same session, which
+    // is no one's to end. A kill slower than the session waits for it finds that session gone.
+    void lateCancelNeverEndsTheNextRequest_data()
+    {
+        QTest::addColumn<int>("linkDelayMs");
+        QTest::addColumn<int>("cancelAfterMs");  // from the post; the first statement is SLEEP(0.25)
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("its kill answered meanwhile") << 100 << 190 << QStringLiteral("SELECT SLEEP(1) AS s") << 20;
+        // The answer comes back at 2.65 s, the kill reaches the server 4.8 s after the cancel.
+        QTest::newRow("its kill slower than the wait for it") << 1200 << 2350 << QStringLiteral("SELECT SLEEP(3) AS s") << 1;
+    }
     void lateCancelNeverEndsTheNextRequest()
     {
-        const auto s = test::testServer();
-        test::FaultProxy proxy(s.host, quint16(s.port));
-        proxy.setDelay(100);
-        Worker worker(QStringLiteral("test-worker"));
-        const ConnectionSet set = onTestServer(proxy.port());
+        QFETCH(int, linkDelayMs);
+        QFETCH(int, cancelAfterMs);
+        QFETCH(QString, next);
+        QFETCH(int, rounds);
+        WorkerOverLink link(linkDelayMs);
+        Worker &worker = link.worker;
+        const ConnectionSet &set = link.set;
         Ending opened;
         post(worker, std::make_shared<WorkTicket>(), set, opened, sessionId);
-        QTRY_VERIFY_WITH_TIMEOUT(opened.over, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(opened.over, 30000);
         QVERIFY2(opened.error.isEmpty(), qPrintable(opened.error));
-        for (int round = 1; round <= 20; ++round) {
+        for (int round = 1; round <= rounds; ++round) {
             const auto cancelled = std::make_shared<WorkTicket>();
-            Ending first, next;
+            Ending first, second;
             post(worker, cancelled, set, first, [](DbConnection &c) { return c.select(QStringLiteral("SELECT SLEEP(0.25) AS s")); });
-            post(worker, std::make_shared<WorkTicket>(), set, next, [](DbConnection &c) { return c.select(QStringLiteral("SELECT SLEEP(1) AS s")); });
-            QTest::qWait(190);  // the first statement runs on the server, or is on its way back
+            post(worker, std::make_shared<WorkTicket>(), set, second, [next](DbConnection &c) { return c.select(next); });
+            QTest::qWait(cancelAfterMs);
             QVERIFY(cancelled->cancel());
-            QTRY_VERIFY_WITH_TIMEOUT(next.over, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(second.over, 60000);
             const QString where = QStringLiteral("round %1: ").arg(round);
-            QVERIFY2(next.error.isEmpty(), qPrintable(where + next.error));
-            QVERIFY2(!next.cancelled, qPrintable(where + QStringLiteral("cancelled")));
+            QVERIFY2(second.error.isEmpty(), qPrintable(where + second.error));
+            QVERIFY2(!second.cancelled, qPrintable(where + QStringLiteral("cancelled")));
             // SLEEP() gives 1 when it was cut short.
-            QVERIFY2(next.rows.value(0, QStringLiteral("s")).toInt() == 0, qPrintable(where + QStringLiteral("interrupted")));
+            QVERIFY2(second.rows.value(0, QStringLiteral("s")).toInt() == 0, qPrintable(where + QStringLiteral("interrupted")));
         }
     }
 
