@@ -97,20 +97,32 @@ SQLHANDLE odbcHandle(QSqlQuery &q)
     return *static_cast<const SQLHANDLE *>(h.constData());
 }
 
-// Ends the statement's cancel reach before the statement itself goes.
+// How long a session waits for its cancel's KILL QUERY to be answered before it gives the
+// session up instead: about what the killer takes to connect where the server answers.
+constexpr std::chrono::seconds killFence{3};
+
+// Ends the statement's cancel reach before the statement itself goes. A KILL QUERY names the
+// session, not the statement: one still on its way would end whatever the session ran next.
+// So nothing more is sent on the session until a started interrupt has been answered; when
+// that takes longer than the fence, `giveUpSession` drops the link, and the kill finds no
+// later statement. An SQLCancel holds the statement's lock while it runs, so that waiting
+// for the lock is its fence too (and the handle never outlives its statement).
 class InterruptScope {
 public:
-    explicit InterruptScope(std::shared_ptr<OdbcStatement> stmt = {}) : stmt_(std::move(stmt)) {}
+    explicit InterruptScope(std::function<void()> giveUpSession = {}) : giveUpSession_(std::move(giveUpSession)) {}
     ~InterruptScope()
     {
-        if (WorkTicket *w = currentWork())
-            w->clearInterrupt();
+        if (WorkTicket *w = currentWork(); w && !w->clearInterrupt(killFence) && giveUpSession_)
+            giveUpSession_();
         if (stmt_) {
             std::lock_guard guard(stmt_->lock);
             stmt_->handle = nullptr;
         }
     }
     std::shared_ptr<OdbcStatement> stmt_;
+
+private:
+    std::function<void()> giveUpSession_;
 };
 
 std::atomic<int> killerCount{0};
@@ -622,7 +634,7 @@ DbConnection::Outcome DbConnection::runMySql(const QString &sql, const NamedSql 
         reopenAfterLostLink();
     // One COM_QUERY: the values written in by the library's escaping for this session.
     const QByteArray statement = mysql_->compose(named, values);
-    InterruptScope interrupt;
+    InterruptScope interrupt([this] { dropLink(); });
     if (work) {
         armInterrupt(*work);
         work->throwIfCancelled();

@@ -1,6 +1,7 @@
 #include "data/Work.h"
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zel {
@@ -12,7 +13,8 @@ thread_local WorkTicket *current = nullptr;
 // Interrupts, each on a thread of its own: joined once done, the rest when the program ends.
 struct InterruptThread {
     std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
+    std::shared_future<void> returned;
+    bool done() const { return returned.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 };
 struct Interrupts {
     std::vector<InterruptThread> threads;
@@ -35,13 +37,11 @@ bool WorkTicket::cancel()
     int expected = Open;
     if (!state_.compare_exchange_strong(expected, Cancelled))
         return expected == Cancelled;
-    Interrupt interrupt;
-    {
-        std::lock_guard lock(interruptLock_);
-        interrupt = interrupt_;
-    }
-    if (interrupt)
-        runInterrupt(std::move(interrupt));
+    // Started under the lock, so that clearInterrupt() either finds it started or keeps it
+    // from starting.
+    std::lock_guard lock(interruptLock_);
+    if (interrupt_)
+        started_ = runInterrupt(interrupt_);
     return true;
 }
 
@@ -69,11 +69,16 @@ void WorkTicket::setAbort(Interrupt abort)
     abort_ = std::move(abort);
 }
 
-void WorkTicket::clearInterrupt()
+bool WorkTicket::clearInterrupt(std::chrono::milliseconds fence)
 {
-    std::lock_guard lock(interruptLock_);
-    interrupt_ = nullptr;
-    abort_ = nullptr;
+    std::shared_future<void> started;
+    {
+        std::lock_guard lock(interruptLock_);
+        interrupt_ = nullptr;
+        abort_ = nullptr;
+        started = std::exchange(started_, {});
+    }
+    return !started.valid() || started.wait_for(fence) == std::future_status::ready;
 }
 
 void WorkTicket::abort()
@@ -88,26 +93,28 @@ WorkTicket *currentWork() { return current; }
 CurrentWork::CurrentWork(WorkTicket *ticket) : previous_(current) { current = ticket; }
 CurrentWork::~CurrentWork() { current = previous_; }
 
-void runInterrupt(std::function<void()> interrupt)
+std::shared_future<void> runInterrupt(std::function<void()> interrupt)
 {
     std::lock_guard lock(interruptsLock);
     std::erase_if(interrupts.threads, [](InterruptThread &t) {
-        if (!*t.done)
+        if (!t.done())
             return false;
         t.thread.join();
         return true;
     });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    interrupts.threads.push_back({std::thread([interrupt = std::move(interrupt), done] {
-                              try {
-                                  interrupt();
-                              } catch (...) {
-                                  // A cancel that cannot reach the server changes nothing: the
-                                  // window is free already and the late result is dropped.
-                              }
-                              *done = true;
-                          }),
-                          done});
+    std::promise<void> returned;
+    std::shared_future<void> answer = returned.get_future().share();
+    std::thread thread([interrupt = std::move(interrupt), returned = std::move(returned)]() mutable {
+        try {
+            interrupt();
+        } catch (...) {
+            // A cancel that cannot reach the server changes nothing: the window is free
+            // already and the late result is dropped.
+        }
+        returned.set_value();
+    });
+    interrupts.threads.push_back({std::move(thread), answer});
+    return answer;
 }
 
 void waitForInterrupts()

@@ -3,7 +3,9 @@
 
 #include <QtGlobal>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -52,7 +54,10 @@ public:
     // link under the statement, which then fails at once. Set with the interrupt and cleared
     // with it; abort() runs it under the same lock, so the link it cuts is the statement's own.
     void setAbort(Interrupt abort);
-    void clearInterrupt();
+    // Ends the reach of what was set. An interrupt that a cancel has started goes on (a KILL
+    // on its way to the server), and whatever the session ran next could be what it ends:
+    // this waits for it up to `fence`, and says false when it is still under way after it.
+    bool clearInterrupt(std::chrono::milliseconds fence = {});
     void abort();
 
 private:
@@ -64,6 +69,7 @@ private:
     std::mutex interruptLock_;
     Interrupt interrupt_;
     Interrupt abort_;
+    std::shared_future<void> started_;  // the interrupt cancel() started, until cleared
 };
 
 using WorkTicketPtr = std::shared_ptr<WorkTicket>;
@@ -84,8 +90,8 @@ private:
 };
 
 // Interrupts run here, never on the window thread: a KILL QUERY opens a connection.
-// Waits for those under way when the program ends.
-void runInterrupt(std::function<void()> interrupt);
+// Waits for those under way when the program ends. Ready once the interrupt has returned.
+std::shared_future<void> runInterrupt(std::function<void()> interrupt);
 void waitForInterrupts();
 
 } // namespace zel

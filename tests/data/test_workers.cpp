@@ -34,6 +34,19 @@ ConnectionSet onTestServer(int port = 0, int timeoutS = 0)
     return test::onlyConnection(ConnectionId::KR, c.settings());
 }
 
+// A worker whose KR session goes through a proxy that delays each way by delayMs (straight to
+// the server at 0).
+struct WorkerOverLink {
+    explicit WorkerOverLink(int delayMs)
+        : proxy(test::testServer().host, quint16(test::testServer().port)), set(onTestServer(delayMs ? proxy.port() : 0))
+    {
+        proxy.setDelay(delayMs);
+    }
+    test::FaultProxy proxy;
+    Worker worker{QStringLiteral("test-worker")};
+    const ConnectionSet set;
+};
+
 // Posts a job that runs `work` on the KR connection and records its ending.
 void post(Worker &w, const WorkTicketPtr &ticket, const ConnectionSet &set, Ending &end,
           std::function<ResultTable(DbConnection &)> work)
@@ -77,14 +90,19 @@ private slots:
     void cancelEndsTheStatementAndKeepsTheSession_data()
     {
         QTest::addColumn<bool>("inTransaction");
-        QTest::newRow("a long search") << false;
-        QTest::newRow("an upload's transaction") << true;
+        QTest::addColumn<int>("linkDelayMs");
+        QTest::newRow("a long search") << false << 0;
+        QTest::newRow("an upload's transaction") << true << 0;
+        QTest::newRow("a long search over a slow link") << false << 100;
+        QTest::newRow("an upload's transaction over a slow link") << true << 100;
     }
     void cancelEndsTheStatementAndKeepsTheSession()
     {
         QFETCH(bool, inTransaction);
-        Worker worker(QStringLiteral("test-worker"));
-        const ConnectionSet set = onTestServer();
+        QFETCH(int, linkDelayMs);
+        WorkerOverLink link(linkDelayMs);
+        Worker &worker = link.worker;
+        const ConnectionSet &set = link.set;
 
         Ending first;
         post(worker, std::make_shared<WorkTicket>(), set, first, sessionId);
@@ -116,6 +134,48 @@ private slots:
         QTRY_VERIFY(next.over);
         QVERIFY2(next.error.isEmpty(), qPrintable(next.error));
         QCOMPARE(next.rows.value(0, QStringLiteral("id")), first.rows.value(0, QStringLiteral("id")));
+    }
+
+    // A cancel that comes as its statement ends, over a slow link: its KILL QUERY reaches the
+    // server while the worker may already run the next request on the same session, which
+    // is no one's to end. A kill slower than the session waits for it finds that session gone.
+    void lateCancelNeverEndsTheNextRequest_data()
+    {
+        QTest::addColumn<int>("linkDelayMs");
+        QTest::addColumn<int>("cancelAfterMs");  // from the post; the first statement is SLEEP(0.25)
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("its kill answered meanwhile") << 100 << 190 << QStringLiteral("SELECT SLEEP(1) AS s") << 20;
+        // The answer comes back at 2.65 s, the kill reaches the server 4.8 s after the cancel.
+        QTest::newRow("its kill slower than the wait for it") << 1200 << 2350 << QStringLiteral("SELECT SLEEP(3) AS s") << 1;
+    }
+    void lateCancelNeverEndsTheNextRequest()
+    {
+        QFETCH(int, linkDelayMs);
+        QFETCH(int, cancelAfterMs);
+        QFETCH(QString, next);
+        QFETCH(int, rounds);
+        WorkerOverLink link(linkDelayMs);
+        Worker &worker = link.worker;
+        const ConnectionSet &set = link.set;
+        Ending opened;
+        post(worker, std::make_shared<WorkTicket>(), set, opened, sessionId);
+        QTRY_VERIFY_WITH_TIMEOUT(opened.over, 30000);
+        QVERIFY2(opened.error.isEmpty(), qPrintable(opened.error));
+        for (int round = 1; round <= rounds; ++round) {
+            const auto cancelled = std::make_shared<WorkTicket>();
+            Ending first, second;
+            post(worker, cancelled, set, first, [](DbConnection &c) { return c.select(QStringLiteral("SELECT SLEEP(0.25) AS s")); });
+            post(worker, std::make_shared<WorkTicket>(), set, second, [next](DbConnection &c) { return c.select(next); });
+            QTest::qWait(cancelAfterMs);
+            QVERIFY(cancelled->cancel());
+            QTRY_VERIFY_WITH_TIMEOUT(second.over, 60000);
+            const QString where = QStringLiteral("round %1: ").arg(round);
+            QVERIFY2(second.error.isEmpty(), qPrintable(where + second.error));
+            QVERIFY2(!second.cancelled, qPrintable(where + QStringLiteral("cancelled")));
+            // SLEEP() gives 1 when it was cut short.
+            QVERIFY2(second.rows.value(0, QStringLiteral("s")).toInt() == 0, qPrintable(where + QStringLiteral("interrupted")));
+        }
     }
 
     void requestCancelledBeforeItsTurnNeverRuns()
