@@ -31,6 +31,15 @@ QString providerName(Provider p);
 // "MySQL" or "SQL Server", without regard to case and blanks; throws Error otherwise.
 Provider providerFromName(const QString &name);
 
+// How an ODBC link to SQL Server is encrypted (Settings.ini: ERP_ENCRYPT, ERP_TRUST_SERVER_CERTIFICATE).
+// The defaults are ODBC Driver 18's own: encrypted, the server's certificate checked.
+struct OdbcEncryption {
+    enum class Mode { Yes, No, Strict };
+    Mode mode = Mode::Yes;
+    bool trustServerCertificate = false;
+    bool operator==(const OdbcEncryption &) const = default;
+};
+
 // What a connection is opened with: a copy opens the same session on another thread.
 struct ConnectionSettings {
     Provider provider = Provider::MySQL;
@@ -38,6 +47,7 @@ struct ConnectionSettings {
     int port = 0;
     int connectTimeout = 15;
     int queryTimeout = 0;
+    OdbcEncryption odbcEncryption;
     bool operator==(const ConnectionSettings &) const = default;
 };
 
@@ -74,6 +84,8 @@ public:
     // Name of the ODBC driver for SQL Server ("FreeTDS", "ODBC Driver 18 for SQL Server").
     void setOdbcDriver(const QString &v);
     QString odbcDriver() const { return odbcDriver_; }
+    void setOdbcEncryption(const OdbcEncryption &v);
+    const OdbcEncryption &odbcEncryption() const { return odbcEncryption_; }
     // Seconds to wait for the server when connecting.
     void setConnectTimeout(int seconds);
     // Seconds the server may stay silent during a statement before it fails as not
@@ -152,6 +164,7 @@ private:
     int port_ = 0;
     int connectTimeout_ = 15;
     int queryTimeout_ = 0;
+    OdbcEncryption odbcEncryption_;
     int waitLimitS_ = 0;           // the time-out of the wait under way
     bool openPhase_ = false;       // the wait is the open and the session's set-up
     QElapsedTimer waitClock_;
