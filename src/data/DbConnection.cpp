@@ -206,7 +206,11 @@ void DbConnection::setUsername(const QString &v) { username_ = v; dirty_ = true;
 void DbConnection::setPassword(const QString &v) { password_ = v; dirty_ = true; }
 void DbConnection::setPort(int v) { port_ = v; dirty_ = true; }
 void DbConnection::setOdbcDriver(const QString &v) { odbcDriver_ = v; dirty_ = true; }
-void DbConnection::setOdbcEncryption(const OdbcEncryption &v) { odbcEncryption_ = v; dirty_ = true; }
+void DbConnection::setOdbcEncryption(const OdbcEncryption &v)
+{
+    odbcEncryption_ = v;
+    dirty_ = true;
+}
 void DbConnection::setConnectTimeout(int seconds) { connectTimeout_ = seconds; dirty_ = true; }
 void DbConnection::setQueryTimeout(int seconds) { queryTimeout_ = seconds; dirty_ = true; }
 

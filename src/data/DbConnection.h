@@ -34,7 +34,11 @@ Provider providerFromName(const QString &name);
 // How an ODBC link to SQL Server is encrypted (Settings.ini: ERP_ENCRYPT, ERP_TRUST_SERVER_CERTIFICATE).
 // The defaults are ODBC Driver 18's own: encrypted, the server's certificate checked.
 struct OdbcEncryption {
-    enum class Mode { Yes, No, Strict };
+    enum class Mode {
+        Yes,     // the whole session encrypted
+        No,      // the data plain unless the server insists
+        Strict,  // TDS 8.0: encrypted from the first packet, the certificate always checked
+    };
     Mode mode = Mode::Yes;
     bool trustServerCertificate = false;
     bool operator==(const OdbcEncryption &) const = default;

@@ -71,7 +71,7 @@ QString freeTdsEncryption(const ConnectionSettings &s)
     return QStringLiteral("Encryption=require;");
 }
 
-} // namespace
+}  // namespace
 
 QString odbcConnectionString(const ConnectionSettings &s)
 {
@@ -90,4 +90,4 @@ QString odbcConnectionString(const ConnectionSettings &s)
     return cs;
 }
 
-} // namespace zel
+}  // namespace zel

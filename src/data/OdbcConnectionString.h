@@ -20,4 +20,4 @@ QString odbcValue(const QString &v);
 // is sent, when the driver cannot encrypt as s asks: nothing is quietly made weaker.
 QString odbcConnectionString(const ConnectionSettings &s);
 
-} // namespace zel
+}  // namespace zel

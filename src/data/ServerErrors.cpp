@@ -71,7 +71,11 @@ QString advice(Kind kind)
     return {};
 }
 
-enum class Refusal { None, Certificate, NoEncryption };
+enum class Refusal {
+    None,
+    Certificate,   // the server's certificate is not trusted here
+    NoEncryption,  // the server or this machine's driver cannot encrypt
+};
 
 // The drivers' native numbers for a refused encrypted link. Schannel's (Windows, ODBC Driver 17 and
 // 18): SEC_E_UNTRUSTED_ROOT, SEC_E_WRONG_PRINCIPAL; SEC_E_ALGORITHM_MISMATCH and the drivers' own 21,

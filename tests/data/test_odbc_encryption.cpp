@@ -127,7 +127,7 @@ private:
         a += QByteArray("\x01\x00\x11\x00\x01", 5);  // ENCRYPTION at 17, 1 byte
         a += char(0xff);
         a += QByteArray("\x10\x00\x10\x00\x00\x00", 6);  // 16.0.4096
-        a += char(0x02);                                  // ENCRYPT_NOT_SUP
+        a += char(0x02);                                 // ENCRYPT_NOT_SUP
         return a;
     }
 
@@ -168,13 +168,22 @@ void pointAtLoopback(DbConnection &c, int port, OdbcEncryption e)
     c.setOdbcEncryption(e);
 }
 
+// Settings.ini in dir with the lines of its [ZEL] section; gives the file's name.
+QString writeSettings(const QTemporaryDir &dir, const QByteArray &lines)
+{
+    QFile f(dir.filePath(QStringLiteral("Settings.ini")));
+    if (!f.open(QIODevice::WriteOnly) || f.write("[ZEL]\n" + lines) < 0)
+        qFatal("cannot write %s", qPrintable(f.fileName()));
+    return f.fileName();
+}
+
 void requireFreeTds()
 {
     if (!odbcDriverInstalled(kFreeTds))
         QSKIP("FreeTDS's ODBC driver is not installed here");
 }
 
-} // namespace
+}  // namespace
 
 class TestOdbcEncryption : public QObject {
     Q_OBJECT
@@ -187,7 +196,7 @@ private slots:
         QTest::addColumn<QString>("driver");
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<bool>("trust");
-        QTest::addColumn<QString>("encryption");  // the string's encryption words; empty: refused
+        QTest::addColumn<QString>("encryption");    // the string's encryption words; empty: refused
         QTest::addColumn<QString>("refusalNames");  // what the refusal names
 
         for (const QString &d : {kDriver18, kDriver17}) {
@@ -286,7 +295,8 @@ private slots:
             << true << kCertificate;
         // Schannel's wrong host name (SEC_E_WRONG_PRINCIPAL, microsoft/vscode-mssql#17775).
         QTest::newRow("Windows 08001/-2146893022 wrong principal")
-            << "-2146893022" << "[Microsoft][ODBC Driver 17 for SQL Server]SSL Provider: The target principal name is incorrect."
+            << "-2146893022"
+            << "[Microsoft][ODBC Driver 17 for SQL Server]SSL Provider: The target principal name is incorrect."
             << true << kCertificate;
         // Linux and macOS (OpenSSL): native -1, which Qt leaves empty. mkleehammer/pyodbc#610,
         // dbt-msft/dbt-sqlserver#219, MicrosoftDocs/sql-docs#9240.
@@ -304,7 +314,8 @@ private slots:
         // "Encryption not supported on the client" (21) with Schannel's SEC_E_ALGORITHM_MISMATCH:
         // ADOdb/ADOdb#544 (Driver 11), microsoft/msphpsql#1218 (Driver 17).
         QTest::newRow("Driver 17 Windows 08001/21 not supported on the client")
-            << "21" << "[Microsoft][ODBC Driver 17 for SQL Server]Encryption not supported on the client." << true << kNoEncryption;
+            << "21"
+            << "[Microsoft][ODBC Driver 17 for SQL Server]Encryption not supported on the client." << true << kNoEncryption;
         QTest::newRow("Driver 11 Windows 08001/-2146893007 no common algorithm")
             << "-2146893007"
             << "[Microsoft][ODBC Driver 11 for SQL Server]SSL Provider: The client and server cannot communicate, because they "
@@ -346,9 +357,11 @@ private slots:
                "is unavailable or does not exist"
             << true << QString();
         QTest::newRow("Driver 18 28000/18456 login failed")
-            << "18456" << "[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Login failed for user 'qad'." << true << QString();
+            << "18456"
+            << "[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Login failed for user 'qad'." << true << QString();
         QTest::newRow("Driver 18 Linux 08001/-1 login timeout")
-            << "" << "[Microsoft][ODBC Driver 18 for SQL Server]Login timeout expired" << true << QString();
+            << ""
+            << "[Microsoft][ODBC Driver 18 for SQL Server]Login timeout expired" << true << QString();
     }
     void adviceFromRecordedRefusals()
     {
@@ -386,10 +399,7 @@ private slots:
         QFETCH(bool, trust);
         QFETCH(QStringList, problemKeys);
         QTemporaryDir d;
-        QFile f(d.filePath(QStringLiteral("Settings.ini")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[ZEL]\nERP_PROVIDER=SQL Server\n" + lines + "CONNECT_TIMEOUT_S=9\n");
-        f.close();
+        const QString file = writeSettings(d, "ERP_PROVIDER=SQL Server\n" + lines + "CONNECT_TIMEOUT_S=9\n");
         const AppSettings s = AppSettings::load(d.path());
         QCOMPARE(s.erpEncryption.mode, mode);
         QCOMPARE(s.erpEncryption.trustServerCertificate, trust);
@@ -398,8 +408,8 @@ private slots:
         for (int i = 0; i < problemKeys.size(); ++i) {
             const QString &p = s.problems[i];
             const QString fallback = problemKeys[i].startsWith(QStringLiteral("ERP_ENCRYPT")) ? QStringLiteral("the default yes")
-                                                                                             : QStringLiteral("the default no");
-            QVERIFY2(p.contains(f.fileName()) && p.contains(problemKeys[i]) && p.contains(fallback), qPrintable(p));
+                                                                                              : QStringLiteral("the default no");
+            QVERIFY2(p.contains(file) && p.contains(problemKeys[i]) && p.contains(fallback), qPrintable(p));
         }
     }
 
@@ -408,10 +418,7 @@ private slots:
     void dataModuleAppliesThemToTheErpConnections()
     {
         QTemporaryDir d;
-        QFile f(d.filePath(QStringLiteral("Settings.ini")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[ZEL]\nERP_ENCRYPT=strict\nERP_TRUST_SERVER_CERTIFICATE=yes\n");
-        f.close();
+        writeSettings(d, "ERP_ENCRYPT=strict\nERP_TRUST_SERVER_CERTIFICATE=yes\n");
         TDBModule m(d.path());
         const OdbcEncryption asked{Mode::Strict, true};
         QCOMPARE(m.DovelConn.odbcEncryption(), asked);
