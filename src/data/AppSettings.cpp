@@ -5,6 +5,8 @@
 #include "data/Secrets.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace zel {
 
@@ -63,6 +65,26 @@ struct Reader {
             bad(key, QStringLiteral("is no known database provider (MySQL or SQL Server)"), providerName(out));
         }
     }
+    // One of a few words, without regard to case and blanks.
+    template <class T>
+    void choice(const char *key, std::initializer_list<std::pair<const char *, T>> words, T &out) const
+    {
+        if (!has(key))
+            return;
+        const QString given = raw(key).trimmed().toLower();
+        QStringList names;
+        QString current;
+        for (const auto &[name, value] : words) {
+            if (given == QLatin1String(name)) {
+                out = value;
+                return;
+            }
+            names << QLatin1String(name);
+            if (value == out && current.isEmpty())
+                current = QLatin1String(name);
+        }
+        bad(key, QStringLiteral("is none of %1").arg(names.join(QStringLiteral(", "))), current);
+    }
     void secret(const char *key, QString &out) const
     {
         if (!has(key))
@@ -99,6 +121,9 @@ AppSettings AppSettings::load(const QString &folder)
     r.text("TARNBECK_SERVER", s.tarnbeckServer);
     r.provider("ERP_PROVIDER", s.erpProvider);
     r.text("ERP_ODBC_DRIVER", s.odbcDriver);
+    using Encrypt = OdbcEncryption::Mode;
+    r.choice<Encrypt>("ERP_ENCRYPT", {{"yes", Encrypt::Yes}, {"no", Encrypt::No}, {"strict", Encrypt::Strict}}, s.erpEncryption.mode);
+    r.choice<bool>("ERP_TRUST_SERVER_CERTIFICATE", {{"no", false}, {"yes", true}}, s.erpEncryption.trustServerCertificate);
     r.number("CONNECT_TIMEOUT_S", s.connectTimeoutSeconds, 1, 600);
     r.number("QUERY_TIMEOUT_S", s.queryTimeoutSeconds, 1, 86400);
     r.number("ERP_PARALLEL", s.erpParallel, 1, 32);

@@ -33,6 +33,8 @@ struct AppSettings {
 #else
     QString odbcDriver = QStringLiteral("FreeTDS");
 #endif
+    // How the ERP connections encrypt over ODBC (ERP_ENCRYPT, ERP_TRUST_SERVER_CERTIFICATE).
+    OdbcEncryption erpEncryption;
     int connectTimeoutSeconds = 15;
     // How long a server may stay silent during a statement: ten minutes, which the
     // longest report on a slow ERP server still fits in.

@@ -24,6 +24,7 @@ TDBModule::TDBModule(const QString &folder, QObject *parent) : QObject(parent), 
     for (DbConnection *c : {&DovelConn, &TarnbeckConn}) {
         c->setProvider(settings_.erpProvider);
         c->setOdbcDriver(settings_.odbcDriver);
+        c->setOdbcEncryption(settings_.erpEncryption);
     }
     DovelConn.setServer(settings_.dovelServer);
     DovelConn.setDatabase(QStringLiteral("Zel63"));

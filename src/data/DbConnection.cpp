@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "data/MySqlSession.h"
 #include "data/NamedSql.h"
+#include "data/OdbcConnectionString.h"
 #include "data/OdbcDrivers.h"
 #include "data/ServerErrors.h"
 #include "data/Work.h"
@@ -60,14 +61,6 @@ bool saysTimedOut(Provider p, const QString &text, const QString &code)
     if (p == Provider::MySQL)
         return text.contains(QStringLiteral("system error: 110"));
     return code.contains(QStringLiteral("HYT00")) || code.contains(QStringLiteral("HYT01"));
-}
-
-// ODBC connection-string value: braces protect ';', '=' and blanks; '}' is doubled.
-QString odbcValue(const QString &v)
-{
-    QString out = v;
-    out.replace(u'}', QStringLiteral("}}"));
-    return u'{' + out + u'}';
 }
 
 // The session's socket, which shutdown() can cut from another thread.
@@ -225,12 +218,18 @@ void DbConnection::setUsername(const QString &v) { username_ = v; dirty_ = true;
 void DbConnection::setPassword(const QString &v) { password_ = v; dirty_ = true; }
 void DbConnection::setPort(int v) { port_ = v; dirty_ = true; }
 void DbConnection::setOdbcDriver(const QString &v) { odbcDriver_ = v; dirty_ = true; }
+void DbConnection::setOdbcEncryption(const OdbcEncryption &v)
+{
+    odbcEncryption_ = v;
+    dirty_ = true;
+}
 void DbConnection::setConnectTimeout(int seconds) { connectTimeout_ = seconds; dirty_ = true; }
 void DbConnection::setQueryTimeout(int seconds) { queryTimeout_ = seconds; dirty_ = true; }
 
 ConnectionSettings DbConnection::settings() const
 {
-    return {provider_, server_, database_, username_, password_, odbcDriver_, port_, connectTimeout_, queryTimeout_};
+    return {provider_, server_, database_, username_, password_, odbcDriver_, port_, connectTimeout_, queryTimeout_,
+            odbcEncryption_};
 }
 
 void DbConnection::applySettings(const ConnectionSettings &s)
@@ -255,6 +254,7 @@ void DbConnection::applySettings(const ConnectionSettings &s)
     port_ = s.port;
     connectTimeout_ = s.connectTimeout;
     queryTimeout_ = s.queryTimeout;
+    odbcEncryption_ = s.odbcEncryption;
     dirty_ = true;
 }
 
@@ -301,29 +301,22 @@ void DbConnection::close()
 
 void DbConnection::configure()
 {
-    dirty_ = false;
     if (provider_ == Provider::MySQL) {
+        dirty_ = false;
         // The MySQL session takes its settings when it opens; Qt's connection is not used.
         if (qtRegistered_ && QSqlDatabase::contains(name_))
             QSqlDatabase::removeDatabase(name_);
         qtRegistered_ = false;
         return;
     }
+    // A string the driver cannot honour throws here and leaves the connection to be configured again.
+    const QString cs = odbcConnectionString(settings());
+    dirty_ = false;
     const QString driver = QStringLiteral("QODBC");
     if (QSqlDatabase::contains(name_) && db().driverName() != driver)
         QSqlDatabase::removeDatabase(name_);
     QSqlDatabase d = QSqlDatabase::contains(name_) ? db() : QSqlDatabase::addDatabase(driver, name_);
     qtRegistered_ = true;
-    QString cs = QStringLiteral("DRIVER=%1;").arg(odbcValue(odbcDriver_));
-    const bool freeTds = odbcDriver_.contains(QStringLiteral("FreeTDS"), Qt::CaseInsensitive);
-    if (freeTds) {
-        cs += QStringLiteral("SERVER=%1;").arg(odbcValue(server_));
-        cs += QStringLiteral("PORT=%1;").arg(port_ > 0 ? port_ : 1433);
-        cs += QStringLiteral("TDS_Version=7.4;ClientCharset=UTF-8;");
-    } else {
-        cs += QStringLiteral("SERVER=%1;").arg(odbcValue(port_ > 0 ? QStringLiteral("%1,%2").arg(server_).arg(port_) : server_));
-    }
-    cs += QStringLiteral("DATABASE=%1;UID=%2;PWD=%3;").arg(odbcValue(database_), odbcValue(username_), odbcValue(password_));
     d.setDatabaseName(cs);
     d.setUserName(QString());
     d.setPassword(QString());
@@ -366,6 +359,11 @@ void DbConnection::fail(const QString &what, const QString &serverMessage, const
     }
     if (limit > 0)
         throw DbTimeoutError(timeoutText(limit) + u'\n' + text, code, false);
+    if (provider_ == Provider::SQLServer && openPhase_) {
+        const QString advice = odbcEncryptionAdvice(code, text, odbcEncryption_.mode != OdbcEncryption::Mode::No);
+        if (!advice.isEmpty())
+            throw DbError(advice + u'\n' + text, code, false);
+    }
     const bool lost = isLostLinkError(provider_, code);
     throw DbError(serverErrorText(provider_, code, lost, text), code, lost);
 }

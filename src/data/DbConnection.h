@@ -31,6 +31,19 @@ QString providerName(Provider p);
 // "MySQL" or "SQL Server", without regard to case and blanks; throws Error otherwise.
 Provider providerFromName(const QString &name);
 
+// How an ODBC link to SQL Server is encrypted (Settings.ini: ERP_ENCRYPT, ERP_TRUST_SERVER_CERTIFICATE).
+// The defaults are ODBC Driver 18's own: encrypted, the server's certificate checked.
+struct OdbcEncryption {
+    enum class Mode {
+        Yes,     // the whole session encrypted
+        No,      // the data plain unless the server insists
+        Strict,  // TDS 8.0: encrypted from the first packet, the certificate always checked
+    };
+    Mode mode = Mode::Yes;
+    bool trustServerCertificate = false;
+    bool operator==(const OdbcEncryption &) const = default;
+};
+
 // What a connection is opened with: a copy opens the same session on another thread.
 struct ConnectionSettings {
     Provider provider = Provider::MySQL;
@@ -38,6 +51,7 @@ struct ConnectionSettings {
     int port = 0;
     int connectTimeout = 15;
     int queryTimeout = 0;
+    OdbcEncryption odbcEncryption;
     bool operator==(const ConnectionSettings &) const = default;
 };
 
@@ -74,6 +88,8 @@ public:
     // Name of the ODBC driver for SQL Server ("FreeTDS", "ODBC Driver 18 for SQL Server").
     void setOdbcDriver(const QString &v);
     QString odbcDriver() const { return odbcDriver_; }
+    void setOdbcEncryption(const OdbcEncryption &v);
+    const OdbcEncryption &odbcEncryption() const { return odbcEncryption_; }
     // Seconds to wait for the server when connecting.
     void setConnectTimeout(int seconds);
     // Seconds the server may stay silent during a statement before it fails as not
@@ -152,6 +168,7 @@ private:
     int port_ = 0;
     int connectTimeout_ = 15;
     int queryTimeout_ = 0;
+    OdbcEncryption odbcEncryption_;
     int waitLimitS_ = 0;           // the time-out of the wait under way
     bool openPhase_ = false;       // the wait is the open and the session's set-up
     QElapsedTimer waitClock_;

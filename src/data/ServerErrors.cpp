@@ -1,6 +1,8 @@
 #include "data/ServerErrors.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 namespace zel {
 
@@ -69,7 +71,73 @@ QString advice(Kind kind)
     return {};
 }
 
+enum class Refusal {
+    None,
+    Certificate,   // the server's certificate is not trusted here
+    NoEncryption,  // the server or this machine's driver cannot encrypt
+};
+
+// The drivers' native numbers for a refused encrypted link. Schannel's (Windows, ODBC Driver 17 and
+// 18): SEC_E_UNTRUSTED_ROOT, SEC_E_WRONG_PRINCIPAL; SEC_E_ALGORITHM_MISMATCH and the drivers' own 21,
+// "Encryption not supported on the client". FreeTDS's 20002 (TDSEFCON) follows a failed TLS
+// handshake as it follows any failure after the socket opened: it counts only with encryption
+// required and no other record beside the driver's summary.
+const int certificateRefused[] = {-2146893019, -2146893022};
+const int encryptionRefused[] = {21, -2146893007};
+const int freeTdsConnectionFailed = 20002;
+
+template <size_t N>
+bool among(int code, const int (&list)[N])
+{
+    return std::find(std::begin(list), std::end(list), code) != std::end(list);
+}
+
+Refusal refusalOf(const QString &nativeCode, const QString &driverText, bool encryptionRequired)
+{
+    bool numbered = false;
+    const int code = nativeCode.trimmed().toInt(&numbered);
+    if (numbered && code != -1) {
+        if (among(code, certificateRefused))
+            return Refusal::Certificate;
+        if (among(code, encryptionRefused))
+            return Refusal::NoEncryption;
+        if (code == freeTdsConnectionFailed && encryptionRequired
+            && driverText.count(QStringLiteral("[FreeTDS]")) == 2)
+            return Refusal::NoEncryption;
+        return Refusal::None;
+    }
+    // The drivers on Linux and macOS give no number (-1) for OpenSSL's refusals: OpenSSL's own
+    // reason strings, which are never translated, tell them apart.
+    if (!driverText.contains(QStringLiteral("SSL Provider")) && !driverText.contains(QStringLiteral("Encryption not supported")))
+        return Refusal::None;
+    if (driverText.contains(QStringLiteral("certificate verify failed")))
+        return Refusal::Certificate;
+    if (driverText.contains(QStringLiteral("unsupported protocol")) || driverText.contains(QStringLiteral("Encryption not supported")))
+        return Refusal::NoEncryption;
+    return Refusal::None;
+}
+
 } // namespace
+
+QString odbcEncryptionAdvice(const QString &nativeCode, const QString &driverText, bool encryptionRequired)
+{
+    switch (refusalOf(nativeCode, driverText, encryptionRequired)) {
+    case Refusal::Certificate:
+        return QStringLiteral("เซิร์ฟเวอร์ ERP ใช้ใบรับรองที่เครื่องนี้ไม่เชื่อถือ จึงไม่เชื่อมต่อ: "
+                              "ติดตั้งใบรับรองของเซิร์ฟเวอร์หรือของผู้ออกใบรับรองในเครื่องนี้ "
+                              "หรือตั้ง ERP_TRUST_SERVER_CERTIFICATE=yes ซึ่งยังเข้ารหัสแต่ไม่ตรวจว่าเป็นเซิร์ฟเวอร์จริง "
+                              "(เสี่ยงถูกดักกลางทาง) หรือ ERP_ENCRYPT=no ซึ่งไม่เข้ารหัสข้อมูลเลย "
+                              "(ใช้ได้ในเครือข่ายที่ไว้ใจเท่านั้น)");
+    case Refusal::NoEncryption:
+        return QStringLiteral("เซิร์ฟเวอร์ ERP หรือไดรเวอร์ในเครื่องนี้เข้ารหัสการเชื่อมต่อตาม ERP_ENCRYPT ไม่ได้ "
+                              "จึงไม่เชื่อมต่อ: ให้ผู้ดูแลเปิดการเข้ารหัส (TLS 1.2 ขึ้นไป) บนเซิร์ฟเวอร์ "
+                              "หรือตั้ง ERP_ENCRYPT=no ซึ่งส่งข้อมูลโดยไม่เข้ารหัส (ใช้ได้ในเครือข่ายที่ไว้ใจเท่านั้น); "
+                              "ERP_TRUST_SERVER_CERTIFICATE=yes ยอมไม่ตรวจใบรับรองแต่ไม่ช่วยในกรณีนี้");
+    case Refusal::None:
+        break;
+    }
+    return {};
+}
 
 QString serverErrorAdvice(Provider provider, const QString &nativeCode, bool linkLost)
 {

@@ -16,6 +16,13 @@ QString serverErrorText(Provider provider, const QString &nativeCode, bool linkL
 // table the advice comes from, ODBC by SQLSTATE class 08 (a connection exception).
 bool isLostLinkError(Provider provider, const QString &nativeCode);
 
+// What a user can do when the ERP's ODBC driver refused the encrypted link: the server's certificate
+// not trusted, or encryption not to be had from the server or the client. One Thai sentence naming
+// ERP_ENCRYPT and ERP_TRUST_SERVER_CERTIFICATE and what each gives up; empty for any other error.
+// nativeCode and driverText are what Qt's ODBC driver gives (the last record's native number, the
+// records' texts); encryptionRequired: the link was asked for encryption (ERP_ENCRYPT yes or strict).
+QString odbcEncryptionAdvice(const QString &nativeCode, const QString &driverText, bool encryptionRequired);
+
 // The advice for a statement the program stopped waiting for.
 QString noAnswerAdvice(const QString &server, const QString &label, int seconds);
 

@@ -9,6 +9,7 @@ target_sources(zel_core PRIVATE
   data/ServerErrors.h data/ServerErrors.cpp
   data/DbConnection.h data/DbConnection.cpp
   data/OdbcDrivers.h data/OdbcDrivers.cpp
+  data/OdbcConnectionString.h data/OdbcConnectionString.cpp
   data/DbQuery.h data/DbQuery.cpp
   data/DateRange.h data/DateRange.cpp
   data/Transaction.h data/Transaction.cpp

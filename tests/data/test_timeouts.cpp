@@ -148,6 +148,7 @@ private slots:
         c.setPort(proxy.port());
         c.setDatabase(QStringLiteral("x"));
         c.setUsername(QStringLiteral("sa"));
+        c.setOdbcEncryption({OdbcEncryption::Mode::Yes, true});  // what FreeTDS can do: encrypted, unchecked
         c.setConnectTimeout(kTimeoutS);
         c.setQueryTimeout(kTimeoutS);
         QElapsedTimer clock;
