@@ -215,10 +215,20 @@ void DbConnection::setPort(int v) { port_ = v; dirty_ = true; }
 void DbConnection::setOdbcDriver(const QString &v) { odbcDriver_ = v; dirty_ = true; }
 void DbConnection::setConnectTimeout(int seconds) { connectTimeout_ = seconds; dirty_ = true; }
 void DbConnection::setQueryTimeout(int seconds) { queryTimeout_ = seconds; dirty_ = true; }
+void DbConnection::setTls(const TlsSettings &tls) { tls_ = tls; dirty_ = true; }
+
+LinkState DbConnection::linkState() const
+{
+    if (provider_ == Provider::MySQL && mysql_->isOpen())
+        return mysql_->linkState();
+    LinkState s;
+    s.host = server_;
+    return s;
+}
 
 ConnectionSettings DbConnection::settings() const
 {
-    return {provider_, server_, database_, username_, password_, odbcDriver_, port_, connectTimeout_, queryTimeout_};
+    return {provider_, server_, database_, username_, password_, odbcDriver_, port_, connectTimeout_, queryTimeout_, tls_};
 }
 
 void DbConnection::applySettings(const ConnectionSettings &s)
@@ -243,6 +253,7 @@ void DbConnection::applySettings(const ConnectionSettings &s)
     port_ = s.port;
     connectTimeout_ = s.connectTimeout;
     queryTimeout_ = s.queryTimeout;
+    tls_ = s.tls;
     dirty_ = true;
 }
 
@@ -444,9 +455,18 @@ void DbConnection::openMySql()
     o.port = port_ > 0 ? port_ : 3306;
     o.connectTimeout = connectTimeout_;
     o.readWriteTimeout = queryTimeout_;
+    o.tls = tls_;
     if (!mysql_->open(o)) {
         const QString text = mysql_->errorText(), code = QString::number(mysql_->errorCode());
+        const QString refusal = mysql_->tlsRefusal();
+        const bool timedOut = mysql_->tlsTimedOut();
         mysql_->close();
+        endWait();
+        // Refused before any login: nothing to repeat, never a lost link.
+        if (!refusal.isEmpty() && timedOut)
+            throw DbTimeoutError(refusal + u'\n' + text, code, false);
+        if (!refusal.isEmpty())
+            throw DbError(refusal + u'\n' + text, code, false);
         fail(QStringLiteral("Cannot connect to %1").arg(server_), text, code);
     }
     endWait();

@@ -54,7 +54,8 @@ void writePlainProfile(const QString &path, const QString &server, const QString
 void writeErpProfiles(const QString &folder, int tarnbeckPort = 0, int erpParallel = 0);
 // writeErpProfiles, the supplier's database ("KR_" in Settings.ini) on the test server as well,
 // and a data module over them that has read its profiles: what opens every window.
-std::unique_ptr<TDBModule> windowsModule(const QString &folder);
+// extraSettings: further Settings.ini lines.
+std::unique_ptr<TDBModule> windowsModule(const QString &folder, const QString &extraSettings = {});
 
 // LOCK TABLES ... WRITE on one table from a session of its own: work that touches the table
 // waits on the server until the lock is released (or the work is cancelled).
