@@ -58,7 +58,8 @@ namespace {
 bool saysTimedOut(Provider p, const QString &text, const QString &code)
 {
     if (p == Provider::MySQL)
-        return text.contains(QStringLiteral("system error: 110"));
+        // Over TLS the library words the same time-out as the TLS layer's failed read.
+        return text.contains(QStringLiteral("system error: 110")) || text.contains(QStringLiteral("Connection timed out (110)"));
     return code.contains(QStringLiteral("HYT00")) || code.contains(QStringLiteral("HYT01"));
 }
 
@@ -461,12 +462,13 @@ void DbConnection::openMySql()
         const QString refusal = mysql_->tlsRefusal();
         const bool timedOut = mysql_->tlsTimedOut();
         mysql_->close();
-        endWait();
         // Refused before any login: nothing to repeat, never a lost link.
-        if (!refusal.isEmpty() && timedOut)
-            throw DbTimeoutError(refusal + u'\n' + text, code, false);
-        if (!refusal.isEmpty())
+        if (!refusal.isEmpty()) {
+            endWait();
+            if (timedOut)
+                throw DbTimeoutError(refusal + u'\n' + text, code, false);
             throw DbError(refusal + u'\n' + text, code, false);
+        }
         fail(QStringLiteral("Cannot connect to %1").arg(server_), text, code);
     }
     endWait();

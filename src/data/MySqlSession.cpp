@@ -189,6 +189,7 @@ bool MySqlSession::open(const Options &o)
         explainTlsFailure(o);
         return false;  // the handle stays for its error until close()
     }
+    connected_ = true;
     database_ = o.database;
     return true;
 }
@@ -335,6 +336,7 @@ void MySqlSession::close()
     if (mysql_)
         mysql_close(mysql_);
     mysql_ = nullptr;
+    connected_ = false;
     database_.clear();
 }
 
@@ -418,7 +420,12 @@ unsigned MySqlSession::errorCode() const
 {
     if (!ownError_.isEmpty())
         return CR_SSL_CONNECTION_ERROR;
-    return mysql_ ? mysql_errno(mysql_) : CR_OUT_OF_MEMORY;
+    if (!mysql_)
+        return CR_OUT_OF_MEMORY;
+    // Over TLS a link that breaks during a statement is the TLS layer's read or write failing:
+    // the same lost link as over plain TCP.
+    const unsigned code = mysql_errno(mysql_);
+    return connected_ && code == CR_SSL_CONNECTION_ERROR ? CR_SERVER_LOST : code;
 }
 
 QString MySqlSession::errorText() const

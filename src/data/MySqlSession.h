@@ -86,6 +86,7 @@ private:
     QString database_, host_;
     QString tlsRefusal_, ownError_;
     bool tlsTimedOut_ = false;
+    bool connected_ = false;  // the handshake succeeded: later TLS errors are a broken link
 };
 
 // The rows of the statement just sent, read as they arrive (the session serves nothing else

@@ -45,6 +45,13 @@ void pointAtTestServer(DbConnection &c, const QString &database)
     c.setDatabase(database);
 }
 
+void withoutTls(DbConnection &c)
+{
+    TlsSettings off;
+    off.mode = TlsSettings::Mode::Off;
+    c.setTls(off);
+}
+
 DbConnection &admin()
 {
     // Never destroyed: Qt's connection registry is gone by the time statics are.

@@ -34,6 +34,9 @@ void killSession(DbConnection &c);
 
 // A connection of the given provider name that reaches db on the test server as admin.
 void pointAtTestServer(DbConnection &c, const QString &database);
+// Sessions whose statements the fault proxy must read (its statement watch, its round-trip
+// count) go without TLS, which would hide them from it.
+void withoutTls(DbConnection &c);
 // A worker's settings with only the connection id set: what a split search or a worker test
 // runs on.
 inline ConnectionSet onlyConnection(ConnectionId id, const ConnectionSettings &settings)
