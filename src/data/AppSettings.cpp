@@ -127,6 +127,7 @@ AppSettings AppSettings::load(const QString &folder)
     r.number("CONNECT_TIMEOUT_S", s.connectTimeoutSeconds, 1, 600);
     r.number("QUERY_TIMEOUT_S", s.queryTimeoutSeconds, 1, 86400);
     r.number("ERP_PARALLEL", s.erpParallel, 1, 32);
+    TlsSettings::read(ini, kSection, file, folder, s.exchangeTls, s.problems);
     r.url("DOWNLOAD_URL", s.downloadUrl);
     if (r.has("LINE_API")) {
         const QString form = r.raw("LINE_API").trimmed().toLower();

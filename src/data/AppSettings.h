@@ -1,6 +1,7 @@
 #pragma once
 #include "data/ChatSettings.h"
 #include "data/DbConnection.h"
+#include "data/TlsSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,8 @@ struct AppSettings {
     // How many parts a long ERP report splits into, each on a connection of its own, run
     // side by side; 1 runs it as one statement.
     int erpParallel = 4;
+    // TLS of every MySQL/MariaDB session (EXCHANGE_TLS, EXCHANGE_TLS_CA, EXCHANGE_TLS_FINGERPRINT).
+    TlsSettings exchangeTls;
 
     QUrl downloadUrl = QUrl(QStringLiteral("http://localhost/downloads/"));
     ChatSettings chat;  // defaults in ChatSettings.h

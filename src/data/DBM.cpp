@@ -15,6 +15,7 @@ TDBModule::TDBModule(const QString &folder, QObject *parent) : QObject(parent), 
     for (DbConnection *c : {&ZelConn, &DovelConn, &TarnbeckConn, &KRConnection}) {
         c->setConnectTimeout(settings_.connectTimeoutSeconds);
         c->setQueryTimeout(settings_.queryTimeoutSeconds);
+        c->setTls(settings_.exchangeTls);
     }
 
     ZelConn.setServer(settings_.zelServer);

@@ -59,7 +59,8 @@ namespace {
 bool saysTimedOut(Provider p, const QString &text, const QString &code)
 {
     if (p == Provider::MySQL)
-        return text.contains(QStringLiteral("system error: 110"));
+        // Over TLS the library words the same time-out as the TLS layer's failed read.
+        return text.contains(QStringLiteral("system error: 110")) || text.contains(QStringLiteral("Connection timed out (110)"));
     return code.contains(QStringLiteral("HYT00")) || code.contains(QStringLiteral("HYT01"));
 }
 
@@ -225,11 +226,21 @@ void DbConnection::setOdbcEncryption(const OdbcEncryption &v)
 }
 void DbConnection::setConnectTimeout(int seconds) { connectTimeout_ = seconds; dirty_ = true; }
 void DbConnection::setQueryTimeout(int seconds) { queryTimeout_ = seconds; dirty_ = true; }
+void DbConnection::setTls(const TlsSettings &tls) { tls_ = tls; dirty_ = true; }
+
+LinkState DbConnection::linkState() const
+{
+    if (provider_ == Provider::MySQL && mysql_->isOpen())
+        return mysql_->linkState();
+    LinkState s;
+    s.host = server_;
+    return s;
+}
 
 ConnectionSettings DbConnection::settings() const
 {
     return {provider_, server_, database_, username_, password_, odbcDriver_, port_, connectTimeout_, queryTimeout_,
-            odbcEncryption_};
+            odbcEncryption_, tls_};
 }
 
 void DbConnection::applySettings(const ConnectionSettings &s)
@@ -255,6 +266,7 @@ void DbConnection::applySettings(const ConnectionSettings &s)
     connectTimeout_ = s.connectTimeout;
     queryTimeout_ = s.queryTimeout;
     odbcEncryption_ = s.odbcEncryption;
+    tls_ = s.tls;
     dirty_ = true;
 }
 
@@ -454,9 +466,19 @@ void DbConnection::openMySql()
     o.port = port_ > 0 ? port_ : 3306;
     o.connectTimeout = connectTimeout_;
     o.readWriteTimeout = queryTimeout_;
+    o.tls = tls_;
     if (!mysql_->open(o)) {
         const QString text = mysql_->errorText(), code = QString::number(mysql_->errorCode());
+        const QString refusal = mysql_->tlsRefusal();
+        const bool timedOut = mysql_->tlsTimedOut();
         mysql_->close();
+        // Refused before any login: nothing to repeat, never a lost link.
+        if (!refusal.isEmpty()) {
+            endWait();
+            if (timedOut)
+                throw DbTimeoutError(refusal + u'\n' + text, code, false);
+            throw DbError(refusal + u'\n' + text, code, false);
+        }
         fail(QStringLiteral("Cannot connect to %1").arg(server_), text, code);
     }
     endWait();

@@ -1,6 +1,7 @@
 #pragma once
 #include "base/Errors.h"
 #include "data/ResultTable.h"
+#include "data/TlsSettings.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -52,6 +53,7 @@ struct ConnectionSettings {
     int connectTimeout = 15;
     int queryTimeout = 0;
     OdbcEncryption odbcEncryption;
+    TlsSettings tls;  // MySQL/MariaDB sessions only
     bool operator==(const ConnectionSettings &) const = default;
 };
 
@@ -96,6 +98,11 @@ public:
     // answering in time (0: without end). Such a failure is never repeated.
     void setQueryTimeout(int seconds);
     int queryTimeout() const { return queryTimeout_; }
+    // How MySQL/MariaDB sessions protect their link; the next session takes it.
+    void setTls(const TlsSettings &tls);
+    const TlsSettings &tls() const { return tls_; }
+    // The open MySQL/MariaDB session's link (no round trip); unencrypted when none is open.
+    LinkState linkState() const;
 
     ConnectionSettings settings() const;
     // Takes another connection's settings; reopens on next use only where they differ.
@@ -169,6 +176,7 @@ private:
     int connectTimeout_ = 15;
     int queryTimeout_ = 0;
     OdbcEncryption odbcEncryption_;
+    TlsSettings tls_;
     int waitLimitS_ = 0;           // the time-out of the wait under way
     bool openPhase_ = false;       // the wait is the open and the session's set-up
     QElapsedTimer waitClock_;

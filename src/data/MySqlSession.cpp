@@ -1,14 +1,17 @@
 #include "data/MySqlSession.h"
 
 #include "base/Errors.h"
+#include "data/TlsProbe.h"
 
 #include <QDate>
+#include <QFile>
 #include <QDateTime>
 #include <QTime>
 
 #include <charconv>
 #include <cmath>
 #include <mutex>
+#include <QHash>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -127,6 +130,27 @@ Stamp readStamp(const char *p, unsigned long n)
     return t;
 }
 
+// The SHA-1 the library pins a session to (it checks no other digest), learnt once per server
+// and certificate from a probe whose certificate had the SHA-256 asked for, or any certificate
+// where only TLS is required.
+std::mutex pinLock;
+QHash<QString, QByteArray> pins;
+
+QString pinKey(const MySqlSession::Options &o) { return o.host + u':' + QString::number(o.port) + u'/' + o.tls.fingerprint; }
+
+QString serverName(const MySqlSession::Options &o)
+{
+    return QStringLiteral("%1:%2").arg(o.host.isEmpty() ? QStringLiteral("localhost") : o.host).arg(o.port);
+}
+
+bool says(const QString &text, std::initializer_list<const char *> words)
+{
+    for (const char *w : words)
+        if (text.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 } // namespace
 
 MySqlSession::MySqlSession() { initLibrary(); }
@@ -138,6 +162,9 @@ bool MySqlSession::open(const Options &o)
     close();
     mysql_ = mysql_init(nullptr);
     if (!mysql_)
+        return false;
+    host_ = o.host;
+    if (!setUpTls(o))
         return false;
     mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const unsigned connectTimeout = unsigned(std::max(o.connectTimeout, 0));
@@ -158,10 +185,150 @@ bool MySqlSession::open(const Options &o)
     // One statement per query: never CLIENT_MULTI_STATEMENTS, so no text can carry a second.
     if (!mysql_real_connect(mysql_, o.host.isEmpty() ? nullptr : host.constData(), user.constData(),
                             password.constData(), o.database.isEmpty() ? nullptr : db.constData(),
-                            unsigned(o.port), nullptr, CLIENT_MULTI_RESULTS))
+                            unsigned(o.port), nullptr, CLIENT_MULTI_RESULTS)) {
+        explainTlsFailure(o);
         return false;  // the handle stays for its error until close()
+    }
+    connected_ = true;
     database_ = o.database;
     return true;
+}
+
+bool MySqlSession::setUpTls(const Options &o)
+{
+    tlsRefusal_.clear();
+    ownError_.clear();
+    tlsTimedOut_ = false;
+    const TlsSettings &t = o.tls;
+    if (t.mode == TlsSettings::Mode::Off)
+        return true;
+    const my_bool on = 1;
+    // Asks for TLS; alone it still takes a server that offers none.
+    mysql_options(mysql_, MYSQL_OPT_SSL_ENFORCE, &on);
+    const bool verify = t.mode == TlsSettings::Mode::Verify;
+    if (verify && !t.caFile.isEmpty()) {
+        switch (TlsSettings::caFault(t.caFile)) {
+        case TlsSettings::CaFault::None: break;
+        case TlsSettings::CaFault::Missing:
+            refuseTls(QStringLiteral("ไม่พบไฟล์ใบรับรอง CA ที่ตั้งไว้ จึงไม่เชื่อมต่อ (Settings.ini: EXCHANGE_TLS_CA)"), t.caFile);
+            return false;
+        case TlsSettings::CaFault::Unreadable:
+            refuseTls(QStringLiteral("อ่านไฟล์ใบรับรอง CA ที่ตั้งไว้ไม่ได้ จึงไม่เชื่อมต่อ (Settings.ini: EXCHANGE_TLS_CA)"), t.caFile);
+            return false;
+        case TlsSettings::CaFault::NotPem:
+            refuseTls(QStringLiteral("ไฟล์ใบรับรอง CA ที่ตั้งไว้ไม่ใช่ใบรับรองแบบ PEM จึงไม่เชื่อมต่อ (Settings.ini: EXCHANGE_TLS_CA)"), t.caFile);
+            return false;
+        }
+        const QByteArray ca = QFile::encodeName(t.caFile);
+        mysql_options(mysql_, MYSQL_OPT_SSL_CA, ca.constData());
+    }
+    const bool pinned = t.mode == TlsSettings::Mode::Required || (verify && !t.fingerprint.isEmpty());
+    if (verify && (t.fingerprint.isEmpty() || !t.caFile.isEmpty())) {
+        // The chain and the host name; also refuses a server that offers no TLS.
+        mysql_options(mysql_, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+    }
+    if (!pinned)
+        return true;
+    if (verify && TlsSettings::normalFingerprint(t.fingerprint).isEmpty()) {
+        refuseTls(QStringLiteral("ค่าลายนิ้วมือที่ตั้งไว้ไม่ใช่ SHA-256 (เลขฐานสิบหก 64 หลัก) จึงไม่เชื่อมต่อ "
+                                 "(Settings.ini: EXCHANGE_TLS_FINGERPRINT)"),
+                  t.fingerprint);
+        return false;
+    }
+    // The library pins by SHA-1 only: the server's certificate is fetched once before any
+    // login, its SHA-256 compared, and the session pinned to that very certificate. A pin
+    // also makes the library refuse a server that offers no TLS.
+    QByteArray sha1;
+    {
+        std::lock_guard guard(pinLock);
+        sha1 = pins.value(pinKey(o));
+    }
+    if (sha1.isEmpty()) {
+        const ServerCertificate c = probeServerCertificate(o.host.isEmpty() ? QStringLiteral("localhost") : o.host, o.port,
+                                                           std::max(o.connectTimeout, 1) * 1000);
+        if (!c.answered) {
+            refuseTls(QStringLiteral("เซิร์ฟเวอร์ %1 ไม่ตอบการเริ่มเข้ารหัส TLS ภายใน %2 วินาที (Settings.ini: CONNECT_TIMEOUT_S)")
+                          .arg(serverName(o))
+                          .arg(o.connectTimeout),
+                      c.error, true);
+            return false;
+        }
+        if (!c.tlsOffered) {
+            refuseTls(QStringLiteral("เซิร์ฟเวอร์ %1 ไม่เสนอการเข้ารหัส TLS จึงไม่เชื่อมต่อ (Settings.ini: EXCHANGE_TLS=%2)")
+                          .arg(serverName(o), TlsSettings::modeName(t.mode)),
+                      QStringLiteral("SSL is required, but the server does not support it"));
+            return false;
+        }
+        if (verify && c.sha256 != t.fingerprint.toLatin1()) {
+            refuseTls(QStringLiteral("ลายนิ้วมือ SHA-256 ของใบรับรองเซิร์ฟเวอร์ %1 ไม่ตรงกับที่ตั้งไว้ จึงไม่เชื่อมต่อ "
+                                     "(Settings.ini: EXCHANGE_TLS_FINGERPRINT)")
+                          .arg(serverName(o)),
+                      QStringLiteral("SHA-256 of the server's certificate: %1").arg(QString::fromLatin1(c.sha256)));
+            return false;
+        }
+        sha1 = c.sha1;
+        std::lock_guard guard(pinLock);
+        pins.insert(pinKey(o), sha1);
+    }
+    mysql_options(mysql_, MARIADB_OPT_TLS_PEER_FP, sha1.constData());
+    return true;
+}
+
+void MySqlSession::refuseTls(const QString &sentence, const QString &detail, bool timedOut)
+{
+    tlsRefusal_ = sentence;
+    ownError_ = detail;
+    tlsTimedOut_ = timedOut;
+}
+
+void MySqlSession::explainTlsFailure(const Options &o)
+{
+    const TlsSettings &t = o.tls;
+    if (t.mode == TlsSettings::Mode::Off || mysql_errno(mysql_) != CR_SSL_CONNECTION_ERROR)
+        return;
+    const QString text = QString::fromUtf8(mysql_error(mysql_));
+    const QString server = serverName(o);
+    const bool greeted = mysql_->server_capabilities != 0;
+    if (says(text, {"Fingerprint"})) {
+        // The certificate is no longer the one pinned: learnt again on the next open.
+        std::lock_guard guard(pinLock);
+        pins.remove(pinKey(o));
+    }
+    if (greeted && !(mysql_->server_capabilities & CLIENT_SSL))
+        tlsRefusal_ = QStringLiteral("เซิร์ฟเวอร์ %1 ไม่เสนอการเข้ารหัส TLS จึงไม่เชื่อมต่อ (Settings.ini: EXCHANGE_TLS=%2)")
+                          .arg(server, TlsSettings::modeName(t.mode));
+    else if (says(text, {"Fingerprint"}))
+        tlsRefusal_ = t.mode == TlsSettings::Mode::Verify
+            ? QStringLiteral("ลายนิ้วมือ SHA-256 ของใบรับรองเซิร์ฟเวอร์ %1 ไม่ตรงกับที่ตั้งไว้ จึงไม่เชื่อมต่อ "
+                             "(Settings.ini: EXCHANGE_TLS_FINGERPRINT)").arg(server)
+            : QStringLiteral("ใบรับรองของเซิร์ฟเวอร์ %1 เปลี่ยนไประหว่างการเชื่อมต่อ จึงไม่เชื่อมต่อ ลองใหม่อีกครั้ง "
+                             "(Settings.ini: EXCHANGE_TLS=%2)").arg(server, TlsSettings::modeName(t.mode));
+    else if (says(text, {"expired", "not yet valid", "CERT_E_EXPIRED", "SEC_E_CERT_EXPIRED", "validity period"}))
+        tlsRefusal_ = QStringLiteral("ใบรับรองของเซิร์ฟเวอร์ %1 หมดอายุหรือยังไม่ถึงวันเริ่มใช้ จึงไม่เชื่อมต่อ "
+                                     "(Settings.ini: EXCHANGE_TLS=verify)").arg(server);
+    else if (says(text, {"Validation of SSL server certificate failed", "CN_NO_MATCH", "WRONG_PRINCIPAL", "host name", "hostname"}))
+        tlsRefusal_ = QStringLiteral("ใบรับรองของเซิร์ฟเวอร์ไม่ได้ออกให้ชื่อ %1 ที่ตั้งไว้ จึงไม่เชื่อมต่อ "
+                                     "(ชื่อเซิร์ฟเวอร์ในโปรไฟล์ และ Settings.ini: EXCHANGE_TLS=verify)").arg(o.host);
+    else if (t.mode == TlsSettings::Mode::Verify)
+        tlsRefusal_ = QStringLiteral("ใบรับรองของเซิร์ฟเวอร์ %1 ไม่ได้ออกโดยผู้ออกใบรับรองที่เชื่อถือ จึงไม่เชื่อมต่อ "
+                                     "(Settings.ini: EXCHANGE_TLS_CA)").arg(server);
+    else
+        tlsRefusal_ = QStringLiteral("การเริ่มเข้ารหัส TLS กับเซิร์ฟเวอร์ %1 ไม่สำเร็จ (Settings.ini: EXCHANGE_TLS=%2)")
+                          .arg(server, TlsSettings::modeName(t.mode));
+}
+
+LinkState MySqlSession::linkState() const
+{
+    LinkState s;
+    s.host = host_;
+    if (!mysql_)
+        return s;
+    if (const char *cipher = mysql_get_ssl_cipher(mysql_))
+        s.cipher = QString::fromLatin1(cipher);
+    const char *version = nullptr;
+    if (!s.cipher.isEmpty() && mariadb_get_infov(mysql_, MARIADB_CONNECTION_TLS_VERSION, &version) == 0 && version)
+        s.version = QString::fromLatin1(version);
+    return s;
 }
 
 void MySqlSession::close()
@@ -169,6 +336,7 @@ void MySqlSession::close()
     if (mysql_)
         mysql_close(mysql_);
     mysql_ = nullptr;
+    connected_ = false;
     database_.clear();
 }
 
@@ -248,10 +416,22 @@ qint64 MySqlSession::affectedRows() const { return qint64(mysql_affected_rows(my
 
 unsigned MySqlSession::warningCount() const { return mysql_ ? mysql_warning_count(mysql_) : 0; }
 
-unsigned MySqlSession::errorCode() const { return mysql_ ? mysql_errno(mysql_) : CR_OUT_OF_MEMORY; }
+unsigned MySqlSession::errorCode() const
+{
+    if (!ownError_.isEmpty())
+        return CR_SSL_CONNECTION_ERROR;
+    if (!mysql_)
+        return CR_OUT_OF_MEMORY;
+    // Over TLS a link that breaks during a statement is the TLS layer's read or write failing:
+    // the same lost link as over plain TCP.
+    const unsigned code = mysql_errno(mysql_);
+    return connected_ && code == CR_SSL_CONNECTION_ERROR ? CR_SERVER_LOST : code;
+}
 
 QString MySqlSession::errorText() const
 {
+    if (!ownError_.isEmpty())
+        return ownError_;
     return mysql_ ? QString::fromUtf8(mysql_error(mysql_)) : QStringLiteral("Unable to allocate a MySQL session");
 }
 

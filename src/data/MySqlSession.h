@@ -1,5 +1,6 @@
 #pragma once
 #include "data/NamedSql.h"
+#include "data/TlsSettings.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -24,6 +25,7 @@ public:
         int port = 3306;
         int connectTimeout = 15;
         int readWriteTimeout = 0;  // 0: without end
+        TlsSettings tls;
     };
 
     MySqlSession();
@@ -54,6 +56,14 @@ public:
     // false when one of them failed.
     bool skipMoreResults();
 
+    // After a failed open(): the Thai sentence saying which TLS check refused the link and
+    // which setting decides it (empty when TLS was not the reason); errorText() has the detail.
+    QString tlsRefusal() const { return tlsRefusal_; }
+    // The refusal is the server not answering the TLS handshake in time.
+    bool tlsTimedOut() const { return tlsTimedOut_; }
+    // The open session's link, as the library knows it (no round trip).
+    LinkState linkState() const;
+
     unsigned errorCode() const;
     // The warnings the last statement's answer counted.
     unsigned warningCount() const;
@@ -68,8 +78,15 @@ public:
     st_mysql *handle() const { return mysql_; }
 
 private:
+    bool setUpTls(const Options &o);
+    void refuseTls(const QString &sentence, const QString &detail, bool timedOut = false);
+    void explainTlsFailure(const Options &o);
+
     st_mysql *mysql_ = nullptr;
-    QString database_;
+    QString database_, host_;
+    QString tlsRefusal_, ownError_;
+    bool tlsTimedOut_ = false;
+    bool connected_ = false;  // the handshake succeeded: later TLS errors are a broken link
 };
 
 // The rows of the statement just sent, read as they arrive (the session serves nothing else

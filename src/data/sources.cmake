@@ -5,6 +5,8 @@ target_sources(zel_core PRIVATE
   data/SplitSelect.h data/SplitSelect.cpp
   data/Work.h data/Work.cpp
   data/Workers.h data/Workers.cpp
+  data/TlsSettings.h data/TlsSettings.cpp
+  data/TlsProbe.h data/TlsProbe.cpp
   data/MySqlSession.h data/MySqlSession.cpp
   data/ServerErrors.h data/ServerErrors.cpp
   data/DbConnection.h data/DbConnection.cpp

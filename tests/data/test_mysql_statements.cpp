@@ -226,6 +226,7 @@ private slots:
         point(c);
         c.setServer(QStringLiteral("127.0.0.1"));
         c.setPort(proxy.port());
+        test::withoutTls(c);
         c.open();
         // The login itself: the greeting is answered once (more only if the server asks for
         // another authentication method, which this one does not).

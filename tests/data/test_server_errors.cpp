@@ -223,12 +223,27 @@ private slots:
             c.setServer(QStringLiteral("127.0.0.1"));
             c.setPort(proxy.port());
             c.setQueryTimeout(1);
+            test::withoutTls(c);  // the library words it as over plain TCP
             c.open();
             proxy.setStalled(true);
             return failureOf([&] { c.select(QStringLiteral("SELECT 1")); });
         }) << QStringLiteral("เซิร์ฟเวอร์ 127.0.0.1:%1 (Zel) ไม่ตอบภายใน 1 วินาที ตรวจสอบเครือข่ายหรือเซิร์ฟเวอร์ แล้วลองใหม่อีกครั้ง: "
                              "the server did not answer in time")
            << QStringLiteral("Lost connection");
+        QTest::newRow("no answer in time over TLS") << std::function<QString()>([] {
+            const test::ServerInfo s = test::testServer();
+            test::FaultProxy proxy(s.host, quint16(s.port));
+            DbConnection c(QStringLiteral("silent"), Provider::MySQL, QStringLiteral("Zel"));
+            pointAt(c);
+            c.setServer(QStringLiteral("127.0.0.1"));
+            c.setPort(proxy.port());
+            c.setQueryTimeout(1);
+            c.open();
+            proxy.setStalled(true);
+            return failureOf([&] { c.select(QStringLiteral("SELECT 1")); });
+        }) << QStringLiteral("เซิร์ฟเวอร์ 127.0.0.1:%1 (Zel) ไม่ตอบภายใน 1 วินาที ตรวจสอบเครือข่ายหรือเซิร์ฟเวอร์ แล้วลองใหม่อีกครั้ง: "
+                             "the server did not answer in time")
+           << QStringLiteral("Connection timed out");
 
         QTest::newRow("other errors as the server words them") << std::function<QString()>([] {
             DbConnection c(QStringLiteral("syntax"), Provider::MySQL);

@@ -225,6 +225,7 @@ private slots:
         c->setServer(QStringLiteral("127.0.0.1"));
         c->setPort(proxy.port());
         c->setConnectTimeout(5);
+        test::withoutTls(*c);
         int checks = 0;
         const auto check = [&](DbConnection &again) {
             ++checks;

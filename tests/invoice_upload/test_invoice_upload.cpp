@@ -343,6 +343,7 @@ private slots:
         test::FaultProxy proxy(s.host, quint16(s.port));
         m->db->ZelConn.setServer(QStringLiteral("127.0.0.1"));
         m->db->ZelConn.setPort(proxy.port());
+        test::withoutTls(m->db->ZelConn);
         m->db->ZelConn.setConnectTimeout(5);
         Listed l = listed(arcode);
         const Rows before = allRows();

@@ -108,6 +108,7 @@ class TestPoUpload : public QObject {
         kr.setServer(QStringLiteral("127.0.0.1"));
         kr.setPort(proxy.port());
         kr.setConnectTimeout(5);
+        test::withoutTls(kr);
     }
 
 private slots:

@@ -599,6 +599,7 @@ private slots:
         test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(testServer().port));
         db_->KRConnection.setServer(QStringLiteral("127.0.0.1"));
         db_->KRConnection.setPort(proxy.port());
+        test::withoutTls(db_->KRConnection);
         db_->KRConnection.setConnectTimeout(5);
         const QString now = today.toString("yyyy-MM-dd") + " 08:15:00";
         po::header("PO-LC", {{"DocDate", now}});

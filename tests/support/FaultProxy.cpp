@@ -1,5 +1,7 @@
 #include "support/FaultProxy.h"
 
+#include <cstring>
+
 #ifdef _WIN32
 // Winsock under the same names, so that the Windows test programs (under Wine) have the proxy too.
 #include <winsock2.h>
@@ -180,6 +182,7 @@ struct Link {
     std::set<uint32_t> watched;      // ids of prepared statements that match
     bool dropAnswer = false;         // the matching statement went: reset at its answer
     bool clientSpokeLast = false;
+    bool greeted = false;  // the server's greeting has passed
 };
 
 } // namespace
@@ -213,6 +216,7 @@ struct FaultProxy::State {
     FaultProxy::Lost losing = FaultProxy::Lost::Answer;
     std::atomic<bool> loseMet{false};
     std::atomic<bool> refusing{false};
+    std::atomic<bool> hidingTls{false};
 
     std::list<Link> links;
     std::thread thread;
@@ -342,6 +346,19 @@ struct FaultProxy::State {
         });
     }
 
+    // The greeting's capabilities without CLIENT_SSL: a server that offers no TLS. The greeting
+    // comes whole in the first chunk on loopback: packet header, protocol version, the version
+    // text, thread id, 8 bytes of scramble, a filler, then the capabilities' low half.
+    static void hideTlsOffer(char *buf, size_t n)
+    {
+        const char *end = static_cast<const char *>(memchr(buf + 5, 0, n > 5 ? n - 5 : 0));
+        if (!end)
+            return;
+        const size_t at = size_t(end - buf) + 1 + 4 + 8 + 1;
+        if (at + 1 < n)
+            buf[at + 1] = char(static_cast<unsigned char>(buf[at + 1]) & ~0x08);  // 0x0800
+    }
+
     void read(Link &l, Socket from, Direction &d)
     {
         char buf[65536];
@@ -357,6 +374,11 @@ struct FaultProxy::State {
             if (n > 0 && from == l.client && watchUp(l, buf, size_t(n))) {
                 cut(l);
                 return;
+            }
+            if (n > 0 && from == l.server && !l.greeted) {
+                l.greeted = true;
+                if (hidingTls.load())
+                    hideTlsOffer(buf, size_t(n));
             }
             if (n > 0 && from == l.server)
                 watchDown(l, buf, size_t(n));
@@ -651,6 +673,8 @@ void FaultProxy::loseAt(const QString &pattern, Lost what)
 }
 
 bool FaultProxy::lostDone() const { return d->loseMet.load(); }
+
+void FaultProxy::setHidingTls(bool hiding) { d->hidingTls = hiding; }
 
 void FaultProxy::setRefusing(bool refusing)
 {

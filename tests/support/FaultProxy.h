@@ -43,6 +43,9 @@ public:
     void loseAt(const QString &pattern, Lost what = Lost::Answer);
     // Whether the armed statement has been met since loseAt.
     bool lostDone() const;
+    // New connections see a server that offers no TLS (the greeting's CLIENT_SSL cleared): a
+    // plain server, or a link whose TLS offer someone strips.
+    void setHidingTls(bool hiding);
     // Resets each new connection at once: a server that cannot be reached (current links go on).
     void setRefusing(bool refusing);
 

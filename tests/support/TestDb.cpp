@@ -45,6 +45,13 @@ void pointAtTestServer(DbConnection &c, const QString &database)
     c.setDatabase(database);
 }
 
+void withoutTls(DbConnection &c)
+{
+    TlsSettings off;
+    off.mode = TlsSettings::Mode::Off;
+    c.setTls(off);
+}
+
 DbConnection &admin()
 {
     // Never destroyed: Qt's connection registry is gone by the time statics are.
@@ -118,14 +125,14 @@ void writeErpProfiles(const QString &folder, int tarnbeckPort, int erpParallel)
         throw std::runtime_error("cannot write Settings.ini");
 }
 
-std::unique_ptr<TDBModule> windowsModule(const QString &folder)
+std::unique_ptr<TDBModule> windowsModule(const QString &folder, const QString &extraSettings)
 {
     writeErpProfiles(folder);
     const ServerInfo s = testServer();
     QFile settings(folder + QStringLiteral("/Settings.ini"));
     if (!settings.open(QIODevice::Append)
-        || settings.write(QStringLiteral("KR_SERVER=%1\nKR_PORT=%2\nKR_USERNAME=%3\nKR_PASSWORD=%4\n")
-                              .arg(s.host).arg(s.port).arg(s.user, s.password).toUtf8()) < 0)
+        || settings.write(QStringLiteral("KR_SERVER=%1\nKR_PORT=%2\nKR_USERNAME=%3\nKR_PASSWORD=%4\n%5")
+                              .arg(s.host).arg(s.port).arg(s.user, s.password, extraSettings).toUtf8()) < 0)
         throw std::runtime_error("cannot write Settings.ini");
     settings.close();
     auto db = std::make_unique<TDBModule>(folder);

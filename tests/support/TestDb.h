@@ -34,6 +34,9 @@ void killSession(DbConnection &c);
 
 // A connection of the given provider name that reaches db on the test server as admin.
 void pointAtTestServer(DbConnection &c, const QString &database);
+// Sessions whose statements the fault proxy must read (its statement watch, its round-trip
+// count) go without TLS, which would hide them from it.
+void withoutTls(DbConnection &c);
 // A worker's settings with only the connection id set: what a split search or a worker test
 // runs on.
 inline ConnectionSet onlyConnection(ConnectionId id, const ConnectionSettings &settings)
@@ -54,7 +57,8 @@ void writePlainProfile(const QString &path, const QString &server, const QString
 void writeErpProfiles(const QString &folder, int tarnbeckPort = 0, int erpParallel = 0);
 // writeErpProfiles, the supplier's database ("KR_" in Settings.ini) on the test server as well,
 // and a data module over them that has read its profiles: what opens every window.
-std::unique_ptr<TDBModule> windowsModule(const QString &folder);
+// extraSettings: further Settings.ini lines.
+std::unique_ptr<TDBModule> windowsModule(const QString &folder, const QString &extraSettings = {});
 
 // LOCK TABLES ... WRITE on one table from a session of its own: work that touches the table
 // waits on the server until the lock is released (or the work is cancelled).

@@ -1,0 +1,311 @@
+// TLS of the MySQL/MariaDB sessions against the test server, which speaks TLS with the
+// certificates made at its set-up (ZEL_TESTDB_DIR/tls); a fault proxy that hides the server's
+// TLS offer stands in for a server without TLS.
+#include "data/AppSettings.h"
+#include "data/DBM.h"
+#include "data/IniFile.h"
+#include "support/FaultProxy.h"
+#include "support/RecordingSeam.h"
+#include "support/TestDb.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zel;
+using namespace zel::test;
+
+namespace {
+const QString kUser = QStringLiteral("tls_user"), kPassword = QStringLiteral("Tls-Secret-7f3a");
+
+QString tlsDir() { return qEnvironmentVariable("ZEL_TESTDB_DIR") + QStringLiteral("/tls"); }
+
+QString serverSha256(bool colons)
+{
+    QFile f(tlsDir() + QStringLiteral("/server.sha256"));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("no server.sha256");
+    QString t = QString::fromLatin1(f.readAll()).trimmed();
+    return colons ? t : t.remove(u':').toLower();
+}
+
+// The server's certificate from one of the stand-ins, in force from the next handshake.
+void useServerCertificate(const QString &name)
+{
+    const QString target = tlsDir() + QStringLiteral("/server.pem");
+    QFile::remove(target);
+    QVERIFY(QFile::copy(tlsDir() + u'/' + name, target));
+    execText(QStringLiteral("FLUSH SSL"));
+}
+
+// The error a first statement on c gives, empty when it runs.
+QString firstError(DbConnection &c, bool *timedOut = nullptr)
+{
+    try {
+        c.select(QStringLiteral("SELECT 1 AS one"));
+    } catch (const DbTimeoutError &e) {
+        if (timedOut)
+            *timedOut = true;
+        return e.text();
+    } catch (const Error &e) {
+        return e.text();
+    }
+    return {};
+}
+
+QString serverCipher(DbConnection &c)
+{
+    return c.select(QStringLiteral("SELECT VARIABLE_VALUE AS v FROM information_schema.SESSION_STATUS "
+                                   "WHERE VARIABLE_NAME = 'Ssl_cipher'"))
+        .value(0, QStringLiteral("v"))
+        .toString();
+}
+
+int loggedLinesOfUser()
+{
+    return query(QStringLiteral("SELECT COUNT(*) AS n FROM mysql.general_log WHERE thread_id <> CONNECTION_ID() AND (user_host LIKE :u OR argument LIKE :u "
+                                "OR argument LIKE :p)"),
+                 {{QStringLiteral("u"), QStringLiteral("%tls_user%")}, {QStringLiteral("p"), u'%' + kPassword + u'%'}})
+        .value(0, QStringLiteral("n"))
+        .toInt();
+}
+} // namespace
+
+class TestTls : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FaultProxy> plain_;
+
+    DbConnection *connection(const QString &name, const TlsSettings &tls, bool plainServer)
+    {
+        auto *c = new DbConnection(name, Provider::MySQL);
+        const ServerInfo s = testServer();
+        c->setServer(s.host);
+        c->setPort(plainServer ? plain_->port() : s.port);
+        c->setUsername(kUser);
+        c->setPassword(kPassword);
+        c->setConnectTimeout(5);
+        c->setTls(tls);
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const ServerInfo s = testServer();
+        plain_ = std::make_unique<FaultProxy>(s.host, quint16(s.port));
+        plain_->setHidingTls(true);
+        execText(QStringLiteral("DROP USER IF EXISTS 'tls_user'@'127.0.0.1'"));
+        execText(QStringLiteral("CREATE USER 'tls_user'@'127.0.0.1' IDENTIFIED BY '%1'").arg(kPassword));
+        execText(QStringLiteral("SET GLOBAL log_output = 'TABLE'"));
+        execText(QStringLiteral("SET GLOBAL general_log = 1"));
+    }
+
+    void cleanupTestCase()
+    {
+        execText(QStringLiteral("SET GLOBAL general_log = 0"));
+        execText(QStringLiteral("DROP USER IF EXISTS 'tls_user'@'127.0.0.1'"));
+    }
+
+    // The data module's sessions and a worker's copies of them, as the server sees them.
+    void everySessionIsEncryptedByDefault_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("default") << QString() << true;
+        QTest::newRow("preferred") << QStringLiteral("EXCHANGE_TLS=preferred\n") << true;
+        QTest::newRow("off") << QStringLiteral("EXCHANGE_TLS=Off\n") << false;
+    }
+    void everySessionIsEncryptedByDefault()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, encrypted);
+        QTemporaryDir dir;
+        RecordingSeam seam;
+        auto db = windowsModule(dir.path(), setting);
+        QVERIFY(seam.errors.isEmpty());
+        const ConnectionSet set = db->connectionSettings();
+        for (ConnectionId id : {ConnectionId::Zel, ConnectionId::KR, ConnectionId::Dovel}) {
+            DbConnection &own = db->connection(id);
+            const QString cipher = serverCipher(own);
+            QCOMPARE(!cipher.isEmpty(), encrypted);
+            QCOMPARE(own.linkState().cipher, cipher);
+            QCOMPARE(own.linkState().text(), encrypted ? QStringLiteral("เข้ารหัส TLS 1.3") : QStringLiteral("ไม่เข้ารหัส"));
+            // A worker's copy, and the cancel's short-lived session, open from these settings.
+            DbConnection copy(QStringLiteral("tls-copy"), Provider::MySQL);
+            copy.applySettings(set[size_t(id)]);
+            QCOMPARE(!serverCipher(copy).isEmpty(), encrypted);
+        }
+    }
+
+    void refusedOrAccepted_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("ca");           // a file of the test server's tls folder
+        QTest::addColumn<QString>("fingerprint");  // "right", "right:" (with colons) or a value
+        QTest::addColumn<bool>("plainServer");
+        QTest::addColumn<QString>("refusal");  // what the first line says; empty: accepted
+        const QString noTls = QStringLiteral("ไม่เสนอการเข้ารหัส TLS");
+        QTest::newRow("preferred, plain server") << "preferred" << "" << "" << true << "";
+        QTest::newRow("required, TLS server") << "required" << "" << "" << false << "";
+        QTest::newRow("required, plain server") << "required" << "" << "" << true << noTls;
+        QTest::newRow("verify, its CA") << "verify" << "ca.pem" << "" << false << "";
+        QTest::newRow("verify, its CA, plain server") << "verify" << "ca.pem" << "" << true << noTls;
+        QTest::newRow("verify, another CA") << "verify" << "other-ca.pem" << "" << false
+                                            << QStringLiteral("ไม่ได้ออกโดยผู้ออกใบรับรองที่เชื่อถือ");
+        QTest::newRow("verify, system CAs only") << "verify" << "" << "" << false
+                                                 << QStringLiteral("ไม่ได้ออกโดยผู้ออกใบรับรองที่เชื่อถือ");
+        QTest::newRow("verify, right fingerprint") << "verify" << "" << "right" << false << "";
+        QTest::newRow("verify, right fingerprint with colons") << "verify" << "" << "right:" << false << "";
+        QTest::newRow("verify, right fingerprint, plain server") << "verify" << "" << "right" << true << noTls;
+        QTest::newRow("verify, wrong fingerprint") << "verify" << "" << QString(64, u'a') << false
+                                                   << QStringLiteral("ลายนิ้วมือ SHA-256 ของใบรับรองเซิร์ฟเวอร์");
+        QTest::newRow("verify, fingerprint of 40 digits") << "verify" << "" << QString(40, u'a') << false
+                                                          << QStringLiteral("ไม่ใช่ SHA-256");
+        QTest::newRow("verify, fingerprint not hex") << "verify" << "" << QString(64, u'g') << false
+                                                     << QStringLiteral("ไม่ใช่ SHA-256");
+        QTest::newRow("verify, CA file missing") << "verify" << "no-such.pem" << "" << false
+                                                 << QStringLiteral("ไม่พบไฟล์ใบรับรอง CA");
+        QTest::newRow("verify, CA file not PEM") << "verify" << "server.ext" << "" << false
+                                                 << QStringLiteral("ไม่ใช่ใบรับรองแบบ PEM");
+    }
+    void refusedOrAccepted()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, ca);
+        QFETCH(QString, fingerprint);
+        QFETCH(bool, plainServer);
+        QFETCH(QString, refusal);
+        IniFile ini;
+        QStringList problems;
+        QString text = QStringLiteral("[ZEL]\nEXCHANGE_TLS=%1\n").arg(mode);
+        if (!ca.isEmpty())
+            text += QStringLiteral("EXCHANGE_TLS_CA=%1\n").arg(ca);
+        if (fingerprint.startsWith(QLatin1String("right")))
+            fingerprint = serverSha256(fingerprint.endsWith(u':'));
+        if (!fingerprint.isEmpty())
+            text += QStringLiteral("EXCHANGE_TLS_FINGERPRINT=%1\n").arg(fingerprint);
+        QTemporaryDir dir;
+        QFile f(dir.path() + QStringLiteral("/Settings.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.close();
+        ini = IniFile::load(f.fileName());
+        TlsSettings tls;
+        // The CA is named relative to the settings folder: the tls folder here.
+        TlsSettings::read(ini, QStringLiteral("ZEL"), f.fileName(), tlsDir(), tls, problems);
+        execText(QStringLiteral("TRUNCATE mysql.general_log"));
+        std::unique_ptr<DbConnection> c(connection(QStringLiteral("tls-case"), tls, plainServer));
+        const QString error = firstError(*c);
+        if (refusal.isEmpty()) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(c->linkState().encrypted(), !plainServer);
+            QVERIFY(loggedLinesOfUser() > 0);
+            return;
+        }
+        QVERIFY2(error.section(u'\n', 0, 0).contains(refusal), qPrintable(error));
+        QVERIFY2(error.contains(QLatin1String("Settings.ini: ")), qPrintable(error));
+        QVERIFY2(error.contains(u'\n') && !error.section(u'\n', 1).trimmed().isEmpty(), qPrintable(error));
+        // Refused before the login: the server logged nothing of the session, no password anywhere.
+        QCOMPARE(loggedLinesOfUser(), 0);
+        QVERIFY(!error.contains(kPassword));
+    }
+
+    // A certificate for another name, and one that expired after a first session.
+    void certificateChangesOnTheServer_data()
+    {
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("another host name") << "wrong-name.pem" << QStringLiteral("ไม่ได้ออกให้ชื่อ 127.0.0.1");
+        QTest::newRow("expired") << "expired.pem" << QStringLiteral("หมดอายุ");
+    }
+    void certificateChangesOnTheServer()
+    {
+        QFETCH(QString, certificate);
+        QFETCH(QString, refusal);
+        TlsSettings tls;
+        tls.mode = TlsSettings::Mode::Verify;
+        tls.caFile = tlsDir() + QStringLiteral("/ca.pem");
+        std::unique_ptr<DbConnection> first(connection(QStringLiteral("tls-first"), tls, false));
+        QCOMPARE(firstError(*first), QString());
+        useServerCertificate(certificate);
+        QTest::qWait(1100);  // the expired one's last second has passed
+        execText(QStringLiteral("TRUNCATE mysql.general_log"));
+        std::unique_ptr<DbConnection> second(connection(QStringLiteral("tls-second"), tls, false));
+        const QString error = firstError(*second);
+        useServerCertificate(QStringLiteral("valid.pem"));
+        QVERIFY2(error.section(u'\n', 0, 0).contains(refusal), qPrintable(error));
+        QCOMPARE(loggedLinesOfUser(), 0);
+        // The first session goes on over its link.
+        QCOMPARE(firstError(*first), QString());
+        QCOMPARE(firstError(*second), QString());
+    }
+
+    void handshakeNeverAnswered()
+    {
+        const ServerInfo s = testServer();
+        FaultProxy silent(s.host, quint16(s.port));
+        silent.setStalled(true);
+        TlsSettings tls;
+        tls.mode = TlsSettings::Mode::Required;
+        std::unique_ptr<DbConnection> c(connection(QStringLiteral("tls-silent"), tls, false));
+        c->setPort(silent.port());
+        c->setConnectTimeout(1);
+        bool timedOut = false;
+        const QString error = firstError(*c, &timedOut);
+        QVERIFY2(error.contains(QStringLiteral("ไม่ตอบการเริ่มเข้ารหัส TLS ภายใน 1 วินาที")), qPrintable(error));
+        QVERIFY(error.contains(QLatin1String("CONNECT_TIMEOUT_S")));
+        QVERIFY(timedOut);
+    }
+
+    void settingsFileProblems()
+    {
+        QTemporaryDir dir;
+        QFile f(dir.path() + QStringLiteral("/Settings.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[ZEL]\nEXCHANGE_TLS=sometimes\nEXCHANGE_TLS_CA=certs/none.pem\nEXCHANGE_TLS_FINGERPRINT=ab:cd\n");
+        f.close();
+        const AppSettings s = AppSettings::load(dir.path());
+        QCOMPARE(s.exchangeTls.mode, TlsSettings::Mode::Preferred);
+        QCOMPARE(s.exchangeTls.caFile, dir.path() + QStringLiteral("/certs/none.pem"));
+        QCOMPARE(s.problems.size(), 3);
+        for (const char *key : {"EXCHANGE_TLS=sometimes", "EXCHANGE_TLS_CA=certs/none.pem", "EXCHANGE_TLS_FINGERPRINT=ab:cd"})
+            QVERIFY2(s.problems.join(u'\n').contains(QLatin1String(key)), key);
+        // An absolute CA and a fingerprint with colons in capitals are taken as they are meant.
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[ZEL]\nEXCHANGE_TLS=VERIFY\nEXCHANGE_TLS_CA=%1/ca.pem\nEXCHANGE_TLS_FINGERPRINT=%2\n")
+                    .arg(tlsDir(), serverSha256(true))
+                    .toUtf8());
+        f.close();
+        const AppSettings v = AppSettings::load(dir.path());
+        QVERIFY2(v.problems.isEmpty(), qPrintable(v.problems.join(u'\n')));
+        QCOMPARE(v.exchangeTls.mode, TlsSettings::Mode::Verify);
+        QCOMPARE(v.exchangeTls.caFile, tlsDir() + QStringLiteral("/ca.pem"));
+        QCOMPARE(v.exchangeTls.fingerprint, serverSha256(false));
+    }
+
+    void linkStateMarksAnExposedPlainLink_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("exposed");
+        for (const char *h : {"127.0.0.1", "localhost", "::1", "10.1.2.3", "172.20.0.5", "192.168.1.10", "fd00::5"})
+            QTest::newRow(h) << QString::fromLatin1(h) << false;
+        for (const char *h : {"203.0.113.7", "172.32.0.1", "exchange.example.com", "2001:db8::1"})
+            QTest::newRow(h) << QString::fromLatin1(h) << true;
+    }
+    void linkStateMarksAnExposedPlainLink()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, exposed);
+        LinkState plain;
+        plain.host = host;
+        QCOMPARE(plain.exposed(), exposed);
+        LinkState tls = plain;
+        tls.cipher = QStringLiteral("TLS_AES_256_GCM_SHA384");
+        tls.version = QStringLiteral("TLSv1.2");
+        QVERIFY(!tls.exposed());
+        QCOMPARE(tls.text(), QStringLiteral("เข้ารหัส TLS 1.2"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTls)
+#include "test_tls.moc"
