@@ -263,8 +263,6 @@ private:
     QString family_;
 };
 
-// A font other than AngsanaUPC is set smaller until the fixed captions fit their boxes
-// and a line of 16 points fits the 0.7 cm of a month line.
 // A Thai font draws a mark shifted (a tone mark lowered over "น", a vowel moved left) with a
 // glyph of its own that its character map reaches only from the private-use characters
 // U+F700…U+F71A; the PDF's text layer, made from that map, would carry those. The mark each
@@ -307,6 +305,8 @@ void realThaiInTextLayer(QByteArray &pdf)
     }
 }
 
+// A font other than AngsanaUPC is set smaller until the fixed captions fit their boxes
+// and a line of 16 points fits the 0.7 cm of a month line.
 double fontScale(const QString &family, QPaintDevice &device, double unit)
 {
     if (family.compare(QStringLiteral("AngsanaUPC"), Qt::CaseInsensitive) == 0)
