@@ -24,6 +24,13 @@ const QString slackName = QStringLiteral("Slack");
 
 constexpr int shownAnswerChars = 200;
 
+// A request that never got an answer: what to do first, the service's own words after.
+Error notReached(const QString &service, const QString &reason)
+{
+    return Error(QStringLiteral("ส่งข้อความถึง %1 ไม่ได้ ตรวจสอบเครือข่ายหรือที่อยู่ในการตั้งค่า แล้วลองใหม่อีกครั้ง (%1: %2)")
+                     .arg(service, reason));
+}
+
 int positiveOr(int ms, int fallback) { return ms > 0 ? ms : fallback; }
 
 // The answer as a user may read it: its own text, cut to a line's length.
@@ -129,7 +136,7 @@ ChatNotifier::Sent ChatNotifier::lineSend(DbConnection &zel, const QString &msg)
     const HttpAnswer o = exchangeHttp(client, p);
     lastStatus_ = o.status;
     if (o.failed)
-        throw Error(name + QStringLiteral(": ") + o.reason);
+        throw notReached(name, o.reason);
     if (o.status < 200 || o.status > 299)
         throw Error(name + QStringLiteral(": the server answered HTTP %1").arg(o.status));
     return Sent::Yes;
@@ -167,7 +174,7 @@ ChatNotifier::Sent ChatNotifier::slackSend(DbConnection &kr, const QString &msg)
     const HttpAnswer o = exchangeHttp(*slackClient_, p);
     lastStatus_ = o.status;
     if (o.failed)
-        throw Error(slackName + QStringLiteral(": ") + o.reason);
+        throw notReached(slackName, o.reason);
     // A revoked or mistyped webhook answers 4xx: that is no delivered notice.
     if (o.status < 200 || o.status > 299)
         throw Error(slackName + QStringLiteral(": the server answered HTTP %1").arg(o.status));

@@ -2,6 +2,7 @@
 // What every window and dialog builds with: its font, its buttons and the Escape rule.
 // A window's search on the workers is startSearch (frame/WindowWork.h).
 #include <QFont>
+#include <QLabel>
 #include <QString>
 
 class QKeyEvent;
@@ -23,5 +24,18 @@ QPushButton *pushButton(const char *name, const QString &text, QWidget *parent);
 // buttons and the title bar's close box do. True (the key taken) for Escape; a window's
 // keyPressEvent returns then.
 bool keepOnEscape(QKeyEvent *event);
+
+// A label of one line that never widens its window: a text longer than its room is shown
+// elided, and pointing at it shows the whole text.
+class LineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override;
+    bool isElided() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+};
 
 } // namespace zel

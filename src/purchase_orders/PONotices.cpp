@@ -69,9 +69,15 @@ QString noRowText(bool line)
     return line ? QStringLiteral("ไม่พบ Line Token") : QStringLiteral("ไม่พบ Slack webhook ของ VelbrookBot");
 }
 
-QString sentText(bool line) { return QStringLiteral("แจ้ง Kerrow แล้ว: %1 ส่งแล้ว").arg(channelName(line)); }
+QString sentText(const QString &docno, bool line)
+{
+    return QStringLiteral("แจ้ง Kerrow แล้ว: %1, %2 ส่งแล้ว").arg(docno, channelName(line));
+}
 
-QString Report::sentSummary() { return QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"); }
+QString Report::sentSummary(const QString &docno)
+{
+    return QStringLiteral("แจ้ง Kerrow แล้ว: %1, LINE ส่งแล้ว, Slack ส่งแล้ว").arg(docno);
+}
 
 Report sendAfterUpload(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno,
                        const QString &user)

@@ -21,7 +21,7 @@ QString resendSlackText(const QString &docno);
 // Why a channel was not sent when its table has no row to send with.
 QString noRowText(bool line);
 // A channel sent from the list, for the window's label line.
-QString sentText(bool line);
+QString sentText(const QString &docno, bool line);
 
 // How one channel went.
 struct Channel {
@@ -35,8 +35,8 @@ struct Report {
     Channel line, slack;
     QString text;  // one line per channel: sent, or why not
     bool allSent() const { return line.sent && slack.sent; }
-    // For the label line when both went: "แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว".
-    static QString sentSummary();
+    // For the label line when both went: "แจ้ง Kerrow แล้ว: PO6912-0001, LINE ส่งแล้ว, Slack ส่งแล้ว".
+    static QString sentSummary(const QString &docno);
     QString unrecorded() const { return line.unrecorded.isEmpty() ? slack.unrecorded : line.unrecorded; }
 };
 

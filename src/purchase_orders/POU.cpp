@@ -129,7 +129,7 @@ std::function<POList::Listing(WorkConnections &)> TPOForm::listingJob(const POLi
 
 void TPOForm::Load_open() { runListing({true, {}, {}}); }
 
-void TPOForm::runListing(const POList::Search &what, const QStringList &label)
+void TPOForm::runListing(const POList::Search &what, const QStringList &label, const QString &keep)
 {
     // What the user asks for wins over a refresh under way.
     refreshWork_->abandon();
@@ -138,7 +138,7 @@ void TPOForm::runListing(const POList::Search &what, const QStringList &label)
     // empties the list and its lines.
     runSearch<POList::Listing>(
         ConnectionId::KR, listingJob(what),
-        [this, label](POList::Listing &listing) { takeListing(listing, false, label); });
+        [this, label, keep](POList::Listing &listing) { takeListing(listing, false, label, keep); });
 }
 
 void TPOForm::Timer1Timer()
@@ -156,9 +156,10 @@ void TPOForm::Timer1Timer()
         [](WindowWork::End, const QString &) {});
 }
 
-void TPOForm::takeListing(POList::Listing &listing, bool refresh, QStringList label)
+void TPOForm::takeListing(POList::Listing &listing, bool refresh, QStringList label, const QString &sent)
 {
-    const QString keep = refresh && listGrid()->currentSourceRow() >= 0 ? currentDocNo() : QString();
+    const QString keep = !sent.isEmpty() ? sent : refresh && listGrid()->currentSourceRow() >= 0 ? currentDocNo()
+                                                                                                 : QString();
     const ResultTable &rows = listing.rows;
     QHash<QString, bool> answered;
     for (int r = 0; r < rows.rowCount(); ++r) {
@@ -202,8 +203,11 @@ void TPOForm::showRows(const QString &currentDocNo)
     for (int r = 0; r < shown.rowCount(); ++r)
         if (shown.rows.at(r).at(docno).toString() == currentDocNo) {
             const int position = int(grid->arrangement().rows().indexOf(r));
-            if (position >= 0)
-                grid->view()->setCurrentIndex(grid->model()->indexOfPosition(position));
+            if (position >= 0) {
+                const QModelIndex at = grid->model()->indexOfPosition(position);
+                grid->view()->setCurrentIndex(at);
+                grid->view()->scrollTo(at);
+            }
             break;
         }
 }
@@ -278,7 +282,7 @@ void TPOForm::addClick()
     if (!finder->noticeSummary().isEmpty())
         label << finder->noticeSummary();
     tellUnrecorded(label, finder->unrecorded());
-    runListing(dateSearch(), label);
+    runListing(dateSearch(), label, finder->uploadedDocNo());
 }
 
 void TPOForm::deleteClick()
@@ -354,14 +358,14 @@ void TPOForm::resendClick()
             return finder.uploadAndNotify(c[ConnectionId::Dovel], c[ConnectionId::KR], c[ConnectionId::Zel],
                                           FindTPOOrder::header(found, 0), user, chat);
         },
-        [this](Outcome &out) {
+        [this, docno](Outcome &out) {
             QStringList label;
-            const QString sent = showUploadOutcome(out);
+            const QString sent = showUploadOutcome(out, docno);
             if (!sent.isEmpty())
                 label << sent;
             if (out.failure.isEmpty())
                 tellUnrecorded(label, out.notices.unrecorded());
-            runListing(last_, label);
+            runListing(last_, label, docno);
         });
 }
 
@@ -390,10 +394,10 @@ void TPOForm::sendNotice(const QString &docno, bool line)
         },
         // Sent: the label line says so; no row: the box names the missing one; a failed
         // send: the box has its error.
-        [this, line](Channel &sent) {
+        [this, docno, line](Channel &sent) {
             QStringList label;
             if (sent.sent)
-                label << po_notice::sentText(line);
+                label << po_notice::sentText(docno, line);
             else
                 seam().errorBox(sent.noRow ? po_notice::noRowText(line) : sent.error);
             tellUnrecorded(label, sent.unrecorded);

@@ -50,11 +50,12 @@ protected:
 
 private:
     // The search and its ERP comparison; label: what the label line says afterwards.
-    void runListing(const POList::Search &what, const QStringList &label = {});
+    // keep: the order to select in the new rows (the one just sent), else the first row.
+    void runListing(const POList::Search &what, const QStringList &label = {}, const QString &keep = {});
     std::function<POList::Listing(WorkConnections &)> listingJob(const POList::Search &what) const;
     // Takes a listing: rows shown with the new answers marked, the current order kept
     // where asked; the label line gets what it must say.
-    void takeListing(POList::Listing &listing, bool keepCurrent, QStringList label);
+    void takeListing(POList::Listing &listing, bool keepCurrent, QStringList label, const QString &keep = {});
     void showRows(const QString &currentDocNo);
     void rowSelected(int sourceRow);
     void tellUnrecorded(QStringList &label, const QString &unrecorded);

@@ -594,9 +594,10 @@ private slots:
         auto n = notifier(s);
         const auto error = send(*n, service, QStringLiteral("ZEL ได้เพิ่ม PO1"));
         QVERIFY(error);
-        QVERIFY2(error->startsWith(service == lineName ? QStringLiteral("LINE Notify: ") : QStringLiteral("Slack: ")),
-                 qPrintable(*error));
-        QVERIFY2(error->contains(reason), qPrintable(*error));
+        // The Thai sentence first, the service's own words after it.
+        const QString named = service == lineName ? QStringLiteral("LINE Notify") : QStringLiteral("Slack");
+        QVERIFY2(error->startsWith(QStringLiteral("ส่งข้อความถึง %1 ไม่ได้ ").arg(named)), qPrintable(*error));
+        QVERIFY2(error->contains(QStringLiteral("(%1: %2").arg(named, reason)), qPrintable(*error));
         checkNoSecrets(*error);
         if (server == u"silent" && scheme == u"http")
             QCOMPARE(sink_->requests().size(), 1);  // it was asked, and kept waiting

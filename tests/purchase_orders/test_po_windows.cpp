@@ -528,7 +528,7 @@ private slots:
         // Success is no box to press: the list's label line says it, over the reloaded list.
         QCOMPARE(seam_->infos, QStringList{"พบ 1 แถว"});
         QCOMPARE(seam_->errors, error ? QStringList{message} : QStringList());
-        QCOMPARE(w->work().status(), error ? QString() : QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(w->work().status(), error ? QString() : QStringLiteral("แจ้ง Kerrow แล้ว: PO'9, LINE ส่งแล้ว, Slack ส่งแล้ว"));
         // Every attempt recorded, by the server's clock, without token or address.
         QStringList logged;
         for (const QString &l : log)
@@ -621,7 +621,7 @@ private slots:
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-LC"});
         if (reachable) {
             QCOMPARE(seam_->errors, QStringList());
-            QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
+            QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-LC, LINE ส่งแล้ว, Slack ส่งแล้ว"));
             QCOMPARE(line_->requests().size(), 1);
             QCOMPARE(slack_->requests().size(), 1);
         } else {
@@ -720,8 +720,8 @@ private slots:
         QTest::addColumn<int>("answer");     // the sink's HTTP status
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("errors");
-        QTest::newRow("LINE sent") << true << true << 200 << "แจ้ง Kerrow แล้ว: LINE ส่งแล้ว" << QStringList();
-        QTest::newRow("Slack sent") << false << true << 200 << "แจ้ง Kerrow แล้ว: Slack ส่งแล้ว" << QStringList();
+        QTest::newRow("LINE sent") << true << true << 200 << "แจ้ง Kerrow แล้ว: PO-R, LINE ส่งแล้ว" << QStringList();
+        QTest::newRow("Slack sent") << false << true << 200 << "แจ้ง Kerrow แล้ว: PO-R, Slack ส่งแล้ว" << QStringList();
         QTest::newRow("no LINE token") << true << false << 200 << "" << QStringList{"ไม่พบ Line Token"};
         QTest::newRow("no Slack webhook")
             << false << false << 200 << "" << QStringList{"ไม่พบ Slack webhook ของ VelbrookBot"};
@@ -799,7 +799,7 @@ private slots:
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-C"});
         QVERIFY2(seam_->errors.isEmpty(), qPrintable(seam_->errors.join(" / ")));
         QCOMPARE(seam_->infos, (QStringList{"พบ 1 แถว", "พบ 1 แถว"}));  // found twice; the notices went
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-C, LINE ส่งแล้ว, Slack ส่งแล้ว"));
         QCOMPARE(line_->requests().size(), 1);
         QCOMPARE(slack_->requests().size(), 1);
     }
@@ -882,8 +882,10 @@ private slots:
         QVERIFY(test::settled());
         QCOMPARE(seam_->confirms, QStringList{"ยืนยันการส่ง PO PO-G ให้ Kerrow ใหม่"});
         QCOMPARE(seam_->errors, QStringList());
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-G, LINE ส่งแล้ว, Slack ส่งแล้ว"));
         QCOMPARE(rowsOf(g, {"docno", "state", "kr_saleorder"}), (QStringList{"PO-G2|รอ SO|", "PO-G|ตอบแล้ว|SO-G"}));
+        // The order sent again is still the one selected, not the first row.
+        QCOMPARE(g->currentValue(QStringLiteral("docno")).toString(), QStringLiteral("PO-G"));
         QCOMPARE(query("SELECT GROUP_CONCAT(CONCAT(itemcode, ' ', qty, ' ', amount) ORDER BY roworder)"
                        " FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-G'").rows.value(0).value(0).toString(),
                  QStringLiteral("G1 3 300,G2 1 42"));
@@ -944,11 +946,11 @@ private slots:
         w->toolItem(TDocumentFrame::ToolItem::Add)->click();
         QVERIFY(test::settled());
         QCOMPARE(seam_->errors, QStringList());
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว · ไม่ได้บันทึกประวัติการแจ้ง:"
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-U, LINE ส่งแล้ว, Slack ส่งแล้ว · ไม่ได้บันทึกประวัติการแจ้ง:"
                                                     " ไม่พบตาราง zel_notice_log ในฐานข้อมูล zel"));
         w->SendLine1->trigger();
         QVERIFY(test::settled());
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว"));
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-U, LINE ส่งแล้ว"));
         QCOMPARE(line_->requests().size(), 2);
         QCOMPARE(slack_->requests().size(), 1);
         QString note;
