@@ -477,23 +477,25 @@ private slots:
         for (const QByteArray &form : {QByteArray("notify"), QByteArray("messaging")}) {
             const QString api = form == "notify" ? "LINE Notify" : "LINE Messaging API";
             const auto refused = [&](const QString &channel, const QString &name, int status) {
-                return QStringLiteral("%1|ไม่ได้ส่ง|%3|%2: the server answered HTTP %3").arg(channel, name).arg(status);
+                const QString action = status >= 500 ? QStringLiteral("ส่งใหม่ได้") : QStringLiteral("แก้ที่อยู่/โทเค็น");
+                return QStringLiteral("%1|%4|%3|%2: the server answered HTTP %3").arg(channel, name).arg(status).arg(action);
             };
             QTest::addRow("%s: both sent", form.data()) << form << 200 << 200 << QStringList{"LINE: ส่งแล้ว", "Slack: ส่งแล้ว"} << false
                 << QStringList{lineSent, slackSent};
             QTest::addRow("%s: LINE fails", form.data()) << form << 500 << 200
-                << QStringList{QStringLiteral("LINE: ไม่ได้ส่ง (%1: the server answered HTTP 500)").arg(api), "Slack: ส่งแล้ว"} << true
+                << QStringList{QStringLiteral("LINE: ส่งใหม่ได้ (%1: the server answered HTTP 500)").arg(api), "Slack: ส่งแล้ว"} << true
                 << QStringList{refused("LINE", api, 500), slackSent};
             QTest::addRow("%s: Slack fails", form.data()) << form << 200 << 403
-                << QStringList{"LINE: ส่งแล้ว", "Slack: ไม่ได้ส่ง (Slack: the server answered HTTP 403)"} << true
+                << QStringList{"LINE: ส่งแล้ว", "Slack: แก้ที่อยู่/โทเค็น (Slack: the server answered HTTP 403)"} << true
                 << QStringList{lineSent, refused("Slack", "Slack", 403)};
             QTest::addRow("%s: both fail", form.data()) << form << 401 << 404
-                << QStringList{QStringLiteral("LINE: ไม่ได้ส่ง (%1: the server answered HTTP 401)").arg(api),
-                               "Slack: ไม่ได้ส่ง (Slack: the server answered HTTP 404)"} << true
+                << QStringList{QStringLiteral("LINE: แก้ที่อยู่/โทเค็น (%1: the server answered HTTP 401)").arg(api),
+                               "Slack: แก้ที่อยู่/โทเค็น (Slack: the server answered HTTP 404)"} << true
                 << QStringList{refused("LINE", api, 401), refused("Slack", "Slack", 404)};
             QTest::addRow("%s: no rows", form.data()) << form << 0 << 0
-                << QStringList{"LINE: ไม่ได้ส่ง (ไม่พบ Line Token)", "Slack: ไม่ได้ส่ง (ไม่พบ Slack webhook ของ VelbrookBot)"} << true
-                << QStringList{"LINE|ไม่ได้ส่ง|NULL|ไม่พบ Line Token", "Slack|ไม่ได้ส่ง|NULL|ไม่พบ Slack webhook ของ VelbrookBot"};
+                << QStringList{"LINE: แก้ที่อยู่/โทเค็น (ไม่พบ Line Token)", "Slack: แก้ที่อยู่/โทเค็น (ไม่พบ Slack webhook ของ VelbrookBot)"} << true
+                << QStringList{"LINE|แก้ที่อยู่/โทเค็น|NULL|ไม่พบ Line Token",
+                               "Slack|แก้ที่อยู่/โทเค็น|NULL|ไม่พบ Slack webhook ของ VelbrookBot"};
         }
     }
     void addThroughFinder()
@@ -721,12 +723,18 @@ private slots:
         QTest::addColumn<QStringList>("errors");
         QTest::newRow("LINE sent") << true << true << 200 << "แจ้ง Kerrow แล้ว: LINE ส่งแล้ว" << QStringList();
         QTest::newRow("Slack sent") << false << true << 200 << "แจ้ง Kerrow แล้ว: Slack ส่งแล้ว" << QStringList();
-        QTest::newRow("no LINE token") << true << false << 200 << "" << QStringList{"ไม่พบ Line Token"};
-        QTest::newRow("no Slack webhook")
-            << false << false << 200 << "" << QStringList{"ไม่พบ Slack webhook ของ VelbrookBot"};
-        QTest::newRow("LINE refused")
-            << true << true << 500 << "" << QStringList{"LINE Notify: the server answered HTTP 500"};
-        QTest::newRow("Slack refused") << false << true << 403 << "" << QStringList{"Slack: the server answered HTTP 403"};
+        // A failure: what to do, then what happened, in the label line and the box alike.
+        const auto failed = [](const QString &channel, const QString &text) {
+            return QStringList{channel + ": " + text, text};
+        };
+        const QStringList noToken = failed("LINE", "แก้ที่อยู่/โทเค็น: ไม่พบ Line Token");
+        const QStringList noHook = failed("Slack", "แก้ที่อยู่/โทเค็น: ไม่พบ Slack webhook ของ VelbrookBot");
+        const QStringList line500 = failed("LINE", "ส่งใหม่ได้: LINE Notify: the server answered HTTP 500");
+        const QStringList slack403 = failed("Slack", "แก้ที่อยู่/โทเค็น: Slack: the server answered HTTP 403");
+        QTest::newRow("no LINE token") << true << false << 200 << noToken[0] << noToken.mid(1);
+        QTest::newRow("no Slack webhook") << false << false << 200 << noHook[0] << noHook.mid(1);
+        QTest::newRow("LINE refused") << true << true << 500 << line500[0] << line500.mid(1);
+        QTest::newRow("Slack refused") << false << true << 403 << slack403[0] << slack403.mid(1);
     }
     void resendOutcome()
     {
@@ -816,7 +824,7 @@ private slots:
         exec("UPDATE kr_report.zel_purchaseorder SET zel_update = NOW() - INTERVAL 2 HOUR WHERE docno = 'PO-W3'");
         auto w = openList();
         DataGrid *g = w->listGrid();
-        QCOMPARE(rowsOf(g, {"docno", "state", "waited"}), (QStringList{"PO-W3|รอ SO|2 ชม.", "PO-W2|ตอบแล้ว|"}));
+        QCOMPARE(rowsOf(g, {"docno", "state", "waited"}), (QStringList{"PO-W3|รอ SO|2 ชม.", "PO-W2|ตอบไม่ตรง|"}));
         QCOMPARE(g->view()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("สถานะ"));
         QCOMPARE(g->view()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Kerrow (SO)"));
         w->BtnOpen->click();
@@ -882,7 +890,7 @@ private slots:
         QCOMPARE(seam_->confirms, QStringList{"ยืนยันการส่ง PO PO-G ให้ Kerrow ใหม่"});
         QCOMPARE(seam_->errors, QStringList());
         QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
-        QCOMPARE(rowsOf(g, {"docno", "state", "kr_saleorder"}), (QStringList{"PO-G2|รอ SO|", "PO-G|ตอบแล้ว|SO-G"}));
+        QCOMPARE(rowsOf(g, {"docno", "state", "kr_saleorder"}), (QStringList{"PO-G2|รอ SO|", "PO-G|ตอบไม่ตรง|SO-G"}));
         QCOMPARE(query("SELECT GROUP_CONCAT(CONCAT(itemcode, ' ', qty, ' ', amount) ORDER BY roworder)"
                        " FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-G'").rows.value(0).value(0).toString(),
                  QStringLiteral("G1 3 300,G2 1 42"));
@@ -898,7 +906,7 @@ private slots:
         w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
         QVERIFY(test::settled());
         QCOMPARE(differences, QStringList());
-        QCOMPARE(history, (QStringList{"Slack|ไม่ได้ส่ง|500", "Slack|ส่งแล้ว|200", "LINE|ส่งแล้ว|200"}));
+        QCOMPARE(history, (QStringList{"Slack|ส่งใหม่ได้|500", "Slack|ส่งแล้ว|200", "LINE|ส่งแล้ว|200"}));
         QCOMPARE(note, QStringLiteral("ตรงกับ ERP"));
 
         // Cancelled in the ERP: shown so, and never uploaded again.
@@ -972,17 +980,18 @@ private slots:
         DataGrid *g = w->listGrid();
         selectDocNo(g, "PO-R1");
         exec("UPDATE kr_report.zel_purchaseorder SET kr_saleorder = 'SO-R2' WHERE docno = 'PO-R2'");
+        saleOrder("SO-R2", today, 1059.27, 1, 0);  // as ordered: no lines, the same net amount
         w->Timer1Timer();
         QVERIFY(test::settled());
         QCOMPARE(rowsOf(g, {"docno", "state", "flagged"}),
-                 (QStringList{"PO-R3|รอ SO|0", "PO-R2|ตอบแล้ว (ใหม่)|1", "PO-R1|รอ SO|0"}));
+                 (QStringList{"PO-R3|รอ SO|0", "PO-R2|ตอบตรง (ใหม่)|1", "PO-R1|รอ SO|0"}));
         QCOMPARE(w->listGrid()->currentValue("docno").toString(), QStringLiteral("PO-R1"));
         // A second look keeps the mark; selecting the row takes it away.
         w->Timer1Timer();
         QVERIFY(test::settled());
-        QCOMPARE(rowsOf(g, {"state"}).at(1), QStringLiteral("ตอบแล้ว (ใหม่)"));
+        QCOMPARE(rowsOf(g, {"state"}).at(1), QStringLiteral("ตอบตรง (ใหม่)"));
         selectDocNo(g, "PO-R2");
-        QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-R3|รอ SO", "PO-R2|ตอบแล้ว", "PO-R1|รอ SO"}));
+        QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-R3|รอ SO", "PO-R2|ตอบตรง", "PO-R1|รอ SO"}));
         QCOMPARE(w->listGrid()->currentValue("docno").toString(), QStringLiteral("PO-R2"));
         QCOMPARE(seam_->errors, QStringList());
         QCOMPARE(seam_->infos, QStringList());
