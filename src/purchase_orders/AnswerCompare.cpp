@@ -171,10 +171,11 @@ ResultTable answerTable(const AnswerCheck &check)
     for (const char *name : {"what", "hint"})
         t.columns.append({QLatin1String(name), QMetaType(QMetaType::QString)});
     t.columns.append({QStringLiteral("differs"), QMetaType(QMetaType::Int)});
-    const QVariant none(QMetaType(QMetaType::Double));
+    const QVariant none;  // no line on that side: an empty cell
     const auto cell = [&](bool there, double v) { return there ? QVariant(v) : none; };
     for (const AnswerLine &l : check.lines) {
-        const QString hint = sideText(QStringLiteral("สั่ง"), l.ordered, l.orderedQty, l.orderedPrice, l.orderedAmount)
+        const QString hint = QStringLiteral("%1 %2\n").arg(l.itemcode, l.itemname)
+                             + sideText(QStringLiteral("สั่ง"), l.ordered, l.orderedQty, l.orderedPrice, l.orderedAmount)
                              + u'\n'
                              + sideText(QStringLiteral("Kerrow"), l.answered, l.answeredQty, l.answeredPrice, l.answeredAmount);
         t.rows.append({l.itemcode, l.itemname, cell(l.ordered, l.orderedQty), cell(l.answered, l.answeredQty),

@@ -57,7 +57,7 @@ inline const QString net = QStringLiteral("ยอดสุทธิต่าง"
 AnswerChecks compareAnswers(const ResultTable &headers, const ResultTable &lines, const ResultTable &saleOrders);
 
 // One order's lines for a grid: itemcode, itemname, the ordered and answered qty, price and
-// amount (empty where a side has no line), what, hint (both sides' values in full) and
+// amount (empty where a side has no line), what, hint (the item, and both sides' values in full) and
 // differs (1 where the line differs); last the net amounts as a line of their own.
 ResultTable answerTable(const AnswerCheck &check);
 

@@ -59,7 +59,8 @@ TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
     POForm = this;
     setObjectName(QStringLiteral("POForm"));
     setWindowTitle(QString());
-    setClientSize(974, 644);
+    // Wider than designed by the column "กำหนดส่ง", so that every figure still shows without scrolling.
+    setClientSize(1010, 644);
     setTitleCaption(QStringLiteral("ระบบยืนยัน PO"));
     placeToolItem(ToolItem::Add);
     placeToolItem(ToolItem::Delete);

@@ -1,8 +1,12 @@
 // Kerrow's sale orders against the uploaded purchase orders, line by line, on the private
-// server: the list's answer states, the promised date, and each kind of difference.
+// server: the list's answer states, the promised date, and each kind of difference; and a
+// LINE notice that may have arrived, sent again under its key.
+#include "data/ChatNotifier.h"
 #include "data/DbConnection.h"
+#include "http_sink/HttpSink.h"
 #include "purchase_orders/AnswerCompare.h"
 #include "purchase_orders/FindTPOOrder.h"
+#include "purchase_orders/PONotices.h"
 #include "purchase_orders/POList.h"
 #include "purchase_orders/POStates.h"
 #include "purchase_orders/PoKit.h"
@@ -48,7 +52,7 @@ QStringList words(const AnswerCheck &c)
 
 class TestPoAnswer : public QObject {
     Q_OBJECT
-    std::unique_ptr<DbConnection> erp_, kr_;
+    std::unique_ptr<DbConnection> erp_, kr_, zel_;
     std::unique_ptr<RecordingSeam> seam_;
     int row_ = 900;  // the ERP's line numbers, unique across orders
 
@@ -98,6 +102,8 @@ private slots:
         kr_ = std::make_unique<DbConnection>("answer-kr", Provider::MySQL);
         pointAtTestServer(*erp_, po::kErp);
         pointAtTestServer(*kr_, "kr_report");
+        zel_ = std::make_unique<DbConnection>("answer-zel", Provider::MySQL);
+        pointAtTestServer(*zel_, "zel");
     }
     void init()
     {
@@ -197,7 +203,7 @@ private slots:
         answer("PO-H", kSo, QStringList{"K1|2.5|100.12349|250.31"}, 250.31);
         const ResultTable t = answerTable(listDay().answers.value("PO-H"));
         QCOMPARE(t.text(0, "what"), QStringLiteral("จำนวนต่าง"));
-        QCOMPARE(t.text(0, "hint"), QStringLiteral("สั่ง: จำนวน 2, ราคา 100.1235, มูลค่า 200.2469\n"
+        QCOMPARE(t.text(0, "hint"), QStringLiteral("K1 คอนกรีต 240 ksc K1\nสั่ง: จำนวน 2, ราคา 100.1235, มูลค่า 200.2469\n"
                                                    "Kerrow: จำนวน 2.5, ราคา 100.12349, มูลค่า 250.31"));
         QCOMPARE(t.text(1, "hint"), QStringLiteral("สั่ง: ยอดสุทธิ 200.25\nKerrow: ยอดสุทธิ 250.31"));
     }
@@ -264,6 +270,45 @@ private slots:
         QCOMPARE(l.comparisonError, QString());
         QCOMPARE(l.checks.size(), 1);
         QCOMPARE(l.rows.text(0, po_state::stateField), po_state::answered);
+    }
+
+    // A push whose answer was lost keeps its retry key for the order; the next LINE notice of
+    // that order carries it and LINE's 409 counts as sent. Each outcome is in the log as an
+    // action (or "ส่งแล้ว") with its detail.
+    void lostAnswerSentAgain()
+    {
+        zel::test::HttpSink sink;
+        exec("DELETE FROM zel.zel_notice_log");
+        exec("DELETE FROM zel.line_token");
+        exec("INSERT INTO zel.line_token (token_text) VALUES ('lt-token')");
+        ChatSettings s;
+        s.lineForm = ChatSettings::LineForm::Messaging;
+        s.linePushEndpoint = sink.url("/v2/bot/message/push");
+        s.lineTo = "Cgroup";
+        s.lineTimeoutMs = 1000;
+        QVERIFY(sink.setFailure("timeout"));
+        ChatNotifier chat(s);
+        const po_notice::Channel first = po_notice::sendAgain(chat, *zel_, *kr_, "PO-K", "demo", true);
+        QVERIFY(!first.sent);
+        QCOMPARE(first.outcome, QStringLiteral("ส่งใหม่ได้"));
+        QVERIFY2(first.error.startsWith("ส่งใหม่ได้: LINE Messaging API: timed out"), qPrintable(first.error));
+        QVERIFY(sink.setFailure("none"));
+        ChatNotifier later(s);  // a later send, as a new window's would be
+        const po_notice::Channel again = po_notice::sendAgain(later, *zel_, *kr_, "PO-K", "demo", true);
+        QVERIFY(again.sent);
+        QCOMPARE(sink.requests().size(), 2);
+        QCOMPARE(sink.requests().at(1).header("X-Line-Retry-Key"), sink.requests().at(0).header("X-Line-Retry-Key"));
+        // Another order's notice is no resend: a key of its own.
+        QVERIFY(po_notice::sendAgain(later, *zel_, *kr_, "PO-OTHER", "demo", true).sent);
+        QVERIFY(sink.requests().at(2).header("X-Line-Retry-Key") != sink.requests().at(0).header("X-Line-Retry-Key"));
+        const ResultTable log = query("SELECT outcome, http_status, detail FROM zel.zel_notice_log WHERE docno = 'PO-K' ORDER BY id");
+        QCOMPARE(log.rowCount(), 2);
+        QCOMPARE(log.text(0, "outcome"), QStringLiteral("ส่งใหม่ได้"));
+        QVERIFY(log.value(0, "http_status").isNull());
+        QVERIFY2(log.text(0, "detail").startsWith("LINE Messaging API: timed out"), qPrintable(log.text(0, "detail")));
+        QCOMPARE(log.text(1, "outcome"), QStringLiteral("ส่งแล้ว"));
+        QCOMPARE(log.text(1, "http_status"), QStringLiteral("409"));
+        QVERIFY2(log.text(1, "detail").contains("409"), qPrintable(log.text(1, "detail")));
     }
 };
 
