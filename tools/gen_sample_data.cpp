@@ -1242,7 +1242,11 @@ private:
 // Kerrow added.
 
 // How Kerrow answered an older order.
-enum class Answer { AsOrdered, Quantity, Price, LineMissing, LineAdded };
+enum class Answer { AsOrdered,
+                    Quantity,
+                    Price,
+                    LineMissing,
+                    LineAdded };
 
 void writeExchange(const Options &o, const Erp &main, Out &out)
 {
@@ -1319,9 +1323,7 @@ void writeExchange(const Options &o, const Erp &main, Out &out)
             const Money amount = times(qty, price) - discount;
             sum += amount + discount;
             disc += discount;
-            sos.row().i(++soLineId).i(++soLine).s(soNo).d(soDay).s("AR-VB001").s("ตามใบสั่งซื้อ " + po.docno)
-                .s(item.code).s(item.name).m(qty).m(price).m(discount).m(amount).m(amount)
-                .i(item.unit == "คิว" ? 3 : 1).i(1).end();
+            sos.row().i(++soLineId).i(++soLine).s(soNo).d(soDay).s("AR-VB001").s("ตามใบสั่งซื้อ " + po.docno).s(item.code).s(item.name).m(qty).m(price).m(discount).m(amount).m(amount).i(item.unit == "คิว" ? 3 : 1).i(1).end();
         };
         for (const Line *lp : live) {
             const Line &l = *lp;
@@ -1350,9 +1352,7 @@ void writeExchange(const Options &o, const Erp &main, Out &out)
                                   ? po.net
                                   : (after - po.discount) + percentOf(after - po.discount, 7);
             const Money tax = net - after;
-            so.row().i(++soId).s(soNo).d(soDay).s("AR-VB001").d(soDay + 7 + int64_t(k % 5) * 3).s("S-07")
-                .s("ขายคอนกรีตผสมเสร็จตามใบสั่งซื้อ " + po.docno + " ของ Velbrook").i(1).m(sum).m(after).m(after)
-                .m(tax).m(net).m(net).end();
+            so.row().i(++soId).s(soNo).d(soDay).s("AR-VB001").d(soDay + 7 + int64_t(k % 5) * 3).s("S-07").s("ขายคอนกรีตผสมเสร็จตามใบสั่งซื้อ " + po.docno + " ของ Velbrook").i(1).m(sum).m(after).m(after).m(tax).m(net).m(net).end();
         }
     }
     h.finish();

@@ -159,15 +159,14 @@ NoticeError refusal(const QString &name, const HttpAnswer &o)
                                detail + QStringLiteral(" (โควตาข้อความ LINE ของเดือนนี้หมดแล้ว ส่งได้อีกเมื่อขึ้นเดือนใหม่)"));
         const qint64 wait = retryAfterSeconds(o.retryAfter);
         return NoticeError(NoticeAction::WaitAndResend,
-                           detail + (wait >= 0 ? QStringLiteral(" (ส่งถี่เกินไป รอ %1 วินาที)").arg(wait)
-                                               : QStringLiteral(" (ส่งถี่เกินไป รอสักครู่)")));
+                           detail + (wait >= 0 ? QStringLiteral(" (ส่งถี่เกินไป รอ %1 วินาที)").arg(wait) : QStringLiteral(" (ส่งถี่เกินไป รอสักครู่)")));
     }
     if (o.status == 408 || o.status >= 500 || o.status < 400)
         return NoticeError(NoticeAction::Resend, detail);
     return NoticeError(NoticeAction::FixAddress, detail);
 }
 
-} // namespace
+}  // namespace
 
 void ChatNotifier::LineSendNotify(DbConnection &zel, const QString &msg)
 {
@@ -314,9 +313,7 @@ ChatNotifier::Sent ChatNotifier::slackSend(DbConnection &kr, const QString &msg)
     // address that answers so is no working webhook.
     if (o.body.trimmed() != "ok")
         throw NoticeError(NoticeAction::FixAddress,
-                          slackName + QStringLiteral(": the webhook answered HTTP %1 with %2 instead of \"ok\"")
-                                          .arg(o.status)
-                                          .arg(shownAnswer(o.body)));
+                          slackName + QStringLiteral(": the webhook answered HTTP %1 with %2 instead of \"ok\"").arg(o.status).arg(shownAnswer(o.body)));
     return Sent::Yes;
 }
 

@@ -29,6 +29,7 @@ public:
     NoticeAction action() const { return action_; }
     // "ส่งใหม่ได้: LINE Messaging API: the server answered HTTP 503", as the user reads it.
     QString shown() const { return actionText(action_) + QStringLiteral(": ") + text(); }
+
 private:
     NoticeAction action_;
 };

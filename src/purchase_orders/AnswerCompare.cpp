@@ -67,7 +67,8 @@ AnswerLine pairOf(const Side *o, const Side *a)
         l.answeredPrice = a->price;
         l.answeredAmount = a->amount;
     }
-    l.what = o && a ? whatDiffers(*o, *a) : o ? answer_words::missing : answer_words::added;
+    l.what = o && a ? whatDiffers(*o, *a) : o ? answer_words::missing
+                                              : answer_words::added;
     return l;
 }
 
@@ -114,7 +115,7 @@ QString sideText(const QString &who, bool there, double qty, double price, doubl
     return QStringLiteral("%1: จำนวน %2, ราคา %3, มูลค่า %4").arg(who, full(qty), full(price), full(amount));
 }
 
-} // namespace
+}  // namespace
 
 bool AnswerLine::differs() const { return what != answer_words::same; }
 
@@ -191,4 +192,4 @@ ResultTable answerTable(const AnswerCheck &check)
     return t;
 }
 
-} // namespace zel
+}  // namespace zel

@@ -44,7 +44,7 @@ inline const QString amount = QStringLiteral("มูลค่าต่าง");
 inline const QString missing = QStringLiteral("ไม่มีใน SO");
 inline const QString added = QStringLiteral("Kerrow เพิ่ม");
 inline const QString net = QStringLiteral("ยอดสุทธิต่าง");
-} // namespace answer_words
+}  // namespace answer_words
 
 // Compares each header with a sale-order number (docno, netamount, kr_saleorder) and its
 // uploaded lines (docno, roworder, itemcode, itemname, qty, price, amount) with the sale
@@ -61,4 +61,4 @@ AnswerChecks compareAnswers(const ResultTable &headers, const ResultTable &lines
 // differs (1 where the line differs); last the net amounts as a line of their own.
 ResultTable answerTable(const AnswerCheck &check);
 
-} // namespace zel
+}  // namespace zel

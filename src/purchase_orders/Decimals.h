@@ -22,4 +22,4 @@ inline std::int64_t scaled(double v, int places)
 
 inline bool same(double a, double b, int places) { return scaled(a, places) == scaled(b, places); }
 
-} // namespace zel::decimals
+}  // namespace zel::decimals

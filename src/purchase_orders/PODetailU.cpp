@@ -72,19 +72,14 @@ GridColumns TPODetailForm::answerColumns()
     const QString hint = QStringLiteral("hint");
     return {
         // The item's name is in the hint of each figure: the figures need the room.
-        {.field = QStringLiteral("itemcode"), .caption = QStringLiteral("รหัสสินค้า"), .width = 70, .kind = GridKind::Text,
-         .role = GridRole::Code, .hintField = hint},
+        {.field = QStringLiteral("itemcode"), .caption = QStringLiteral("รหัสสินค้า"), .width = 70, .kind = GridKind::Text, .role = GridRole::Code, .hintField = hint},
         {.field = QStringLiteral("ordered_qty"), .caption = QStringLiteral("จำนวนสั่ง"), .width = 50, .hintField = hint},
         {.field = QStringLiteral("answered_qty"), .caption = QStringLiteral("จำนวน SO"), .width = 50, .hintField = hint},
         {.field = QStringLiteral("ordered_price"), .caption = QStringLiteral("ราคาสั่ง"), .width = 55, .hintField = hint},
         {.field = QStringLiteral("answered_price"), .caption = QStringLiteral("ราคา SO"), .width = 55, .hintField = hint},
-        {.field = QStringLiteral("ordered_amount"), .caption = QStringLiteral("มูลค่าสั่ง"), .format = GridFormat::Amount,
-         .hintField = hint},
-        {.field = QStringLiteral("answered_amount"), .caption = QStringLiteral("มูลค่า SO"), .format = GridFormat::Amount,
-         .hintField = hint},
-        {.field = QStringLiteral("what"), .caption = QStringLiteral("ต่างกันที่"), .width = 90, .kind = GridKind::Text,
-         .style = GridStyle::Emphasis, .role = GridRole::Code, .emphasisWhen = QStringLiteral("differs"),
-         .hintField = hint},
+        {.field = QStringLiteral("ordered_amount"), .caption = QStringLiteral("มูลค่าสั่ง"), .format = GridFormat::Amount, .hintField = hint},
+        {.field = QStringLiteral("answered_amount"), .caption = QStringLiteral("มูลค่า SO"), .format = GridFormat::Amount, .hintField = hint},
+        {.field = QStringLiteral("what"), .caption = QStringLiteral("ต่างกันที่"), .width = 90, .kind = GridKind::Text, .style = GridStyle::Emphasis, .role = GridRole::Code, .emphasisWhen = QStringLiteral("differs"), .hintField = hint},
     };
 }
 

@@ -71,7 +71,7 @@ QString failureOf(F &&compare)
         return errorText(e);
     }
 }
-} // namespace
+}  // namespace
 
 POList::Listing POList::search(DbConnection &kr, DbConnection &erp, const Search &what, int answerHours) const
 {

@@ -11,9 +11,9 @@ namespace zel {
 namespace po_state {
 
 inline const QString waiting = QStringLiteral("รอ SO");
-inline const QString answered = QStringLiteral("ตอบแล้ว");      // the answer not compared
-inline const QString matching = QStringLiteral("ตอบตรง");       // every line as ordered
-inline const QString differing = QStringLiteral("ตอบไม่ตรง");   // any difference
+inline const QString answered = QStringLiteral("ตอบแล้ว");     // the answer not compared
+inline const QString matching = QStringLiteral("ตอบตรง");     // every line as ordered
+inline const QString differing = QStringLiteral("ตอบไม่ตรง");  // any difference
 inline const QString late = QStringLiteral("เกินกำหนด");
 inline const QString changed = QStringLiteral("แก้ไขใน ERP");
 inline const QString cancelled = QStringLiteral("ยกเลิกใน ERP");

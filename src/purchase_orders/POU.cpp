@@ -24,12 +24,9 @@ TPOForm *POForm = nullptr;
 GridColumns TPOForm::columns()
 {
     return {
-        {.field = po_state::stateField, .caption = QStringLiteral("สถานะ"), .width = 92, .kind = GridKind::Text,
-         .style = GridStyle::Emphasis, .role = GridRole::Code, .emphasisWhen = po_state::flaggedField},
-        {.field = po_state::waitedField, .caption = QStringLiteral("รอมา"), .width = 70, .kind = GridKind::Text,
-         .style = GridStyle::Emphasis, .emphasisWhen = po_state::flaggedField},
-        {.field = QStringLiteral("kr_saleorder"), .caption = QStringLiteral("Kerrow (SO)"), .kind = GridKind::Text,
-         .style = GridStyle::Emphasis, .role = GridRole::Code},
+        {.field = po_state::stateField, .caption = QStringLiteral("สถานะ"), .width = 92, .kind = GridKind::Text, .style = GridStyle::Emphasis, .role = GridRole::Code, .emphasisWhen = po_state::flaggedField},
+        {.field = po_state::waitedField, .caption = QStringLiteral("รอมา"), .width = 70, .kind = GridKind::Text, .style = GridStyle::Emphasis, .emphasisWhen = po_state::flaggedField},
+        {.field = QStringLiteral("kr_saleorder"), .caption = QStringLiteral("Kerrow (SO)"), .kind = GridKind::Text, .style = GridStyle::Emphasis, .role = GridRole::Code},
         {po_state::dueField, QStringLiteral("กำหนดส่ง"), 69, GridFormat::Date},
         codeColumn({QStringLiteral("sorefno"), QStringLiteral("PO Ref"), 81}),
         codeColumn({QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 78}),

@@ -809,7 +809,7 @@ private slots:
         QTest::addColumn<QString>("service");  // line (Notify), push or slack
         QTest::addColumn<QString>("failure");  // the sink's class; "refused": nobody listens
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("detail");   // a part of what follows the action
+        QTest::addColumn<QString>("detail");  // a part of what follows the action
         const QString fix = QStringLiteral("แก้ที่อยู่/โทเค็น"), wait = QStringLiteral("รอแล้วส่งใหม่"),
                       again = QStringLiteral("ส่งใหม่ได้");
         for (const QString &service : {QStringLiteral("line"), QStringLiteral("push"), QStringLiteral("slack")}) {

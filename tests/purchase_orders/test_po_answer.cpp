@@ -48,7 +48,7 @@ QStringList words(const AnswerCheck &c)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestPoAnswer : public QObject {
     Q_OBJECT

@@ -494,19 +494,20 @@ private slots:
             QTest::addRow("%s: both sent", form.data()) << form << 200 << 200 << QStringList{"LINE: ส่งแล้ว", "Slack: ส่งแล้ว"} << false
                 << QStringList{lineSent, slackSent};
             QTest::addRow("%s: LINE fails", form.data()) << form << 500 << 200
-                << QStringList{QStringLiteral("LINE: ส่งใหม่ได้ (%1: the server answered HTTP 500)").arg(api), "Slack: ส่งแล้ว"} << true
-                << QStringList{refused("LINE", api, 500), slackSent};
+                                                         << QStringList{QStringLiteral("LINE: ส่งใหม่ได้ (%1: the server answered HTTP 500)").arg(api), "Slack: ส่งแล้ว"} << true
+                                                         << QStringList{refused("LINE", api, 500), slackSent};
             QTest::addRow("%s: Slack fails", form.data()) << form << 200 << 403
-                << QStringList{"LINE: ส่งแล้ว", "Slack: แก้ที่อยู่/โทเค็น (Slack: the server answered HTTP 403)"} << true
-                << QStringList{lineSent, refused("Slack", "Slack", 403)};
+                                                          << QStringList{"LINE: ส่งแล้ว", "Slack: แก้ที่อยู่/โทเค็น (Slack: the server answered HTTP 403)"} << true
+                                                          << QStringList{lineSent, refused("Slack", "Slack", 403)};
             QTest::addRow("%s: both fail", form.data()) << form << 401 << 404
-                << QStringList{QStringLiteral("LINE: แก้ที่อยู่/โทเค็น (%1: the server answered HTTP 401)").arg(api),
-                               "Slack: แก้ที่อยู่/โทเค็น (Slack: the server answered HTTP 404)"} << true
-                << QStringList{refused("LINE", api, 401), refused("Slack", "Slack", 404)};
+                                                        << QStringList{QStringLiteral("LINE: แก้ที่อยู่/โทเค็น (%1: the server answered HTTP 401)").arg(api),
+                                                                       "Slack: แก้ที่อยู่/โทเค็น (Slack: the server answered HTTP 404)"}
+                                                        << true
+                                                        << QStringList{refused("LINE", api, 401), refused("Slack", "Slack", 404)};
             QTest::addRow("%s: no rows", form.data()) << form << 0 << 0
-                << QStringList{"LINE: แก้ที่อยู่/โทเค็น (ไม่พบ Line Token)", "Slack: แก้ที่อยู่/โทเค็น (ไม่พบ Slack webhook ของ VelbrookBot)"} << true
-                << QStringList{"LINE|แก้ที่อยู่/โทเค็น|NULL|ไม่พบ Line Token",
-                               "Slack|แก้ที่อยู่/โทเค็น|NULL|ไม่พบ Slack webhook ของ VelbrookBot"};
+                                                      << QStringList{"LINE: แก้ที่อยู่/โทเค็น (ไม่พบ Line Token)", "Slack: แก้ที่อยู่/โทเค็น (ไม่พบ Slack webhook ของ VelbrookBot)"} << true
+                                                      << QStringList{"LINE|แก้ที่อยู่/โทเค็น|NULL|ไม่พบ Line Token",
+                                                                     "Slack|แก้ที่อยู่/โทเค็น|NULL|ไม่พบ Slack webhook ของ VelbrookBot"};
         }
     }
     void addThroughFinder()
@@ -1009,7 +1010,6 @@ private slots:
         QCOMPARE(seam_->infos, QStringList());
     }
 
-
     // Kerrow's answers in the list: as ordered or not, the promised date in the user's style,
     // sorted and grouped like any column; the view's tab "เทียบกับ SO" side by side.
     void answersInListAndView()
@@ -1033,8 +1033,7 @@ private slots:
                 exec("INSERT INTO kr_report.kr_saleordersub (roworder, docno, docdate, arcode, itemcode, itemname, qty, price,"
                      " discountamount, amount, netamount, unitcode, sostatus) VALUES (:r, :d, :day, 'AR-VB001', :c, 'คอนกรีต',"
                      " :q, :p, 0, :a, :a, 1, 1)",
-                     {{"r", ++row}, {"d", so}, {"day", today}, {"c", l[0]}, {"q", l[1]}, {"p", l[2]},
-                      {"a", l[1].toDouble() * l[2].toDouble()}});
+                     {{"r", ++row}, {"d", so}, {"day", today}, {"c", l[0]}, {"q", l[1]}, {"p", l[2]}, {"a", l[1].toDouble() * l[2].toDouble()}});
         };
         saleOrderOf("SO-A1", today.addDays(7), 251, {{"A1", 2, 100.5}, {"A3", 1, 10}});  // a price, a line gone, one added
         saleOrderOf("SO-A2", today.addDays(3), 100, {{"B1", 1, 100}});                   // as ordered

@@ -297,7 +297,7 @@ void HttpSink::answerFailure(QTcpSocket *socket, const Request &r, bool close)
     const bool slack = service(r) == u"slack";
     // Each service in its own words: LINE a JSON message, Slack a word.
     const auto answer = [&](int status, const char *lineText, const char *slackWord,
-                            QList<QPair<QByteArray, QByteArray>> extra = {}) {
+                            const QList<QPair<QByteArray, QByteArray>> &extra = {}) {
         const QByteArray body = slack ? QByteArray(slackWord)
                                       : "{\"message\":\"" + QByteArray(lineText) + "\"}";
         writeResponse(socket, status, slack ? "text/plain" : "application/json", body, extra, close);
@@ -339,8 +339,8 @@ void HttpSink::respond(QTcpSocket *socket, const Request &r)
     if (kind == u"line-quota") {
         const QByteArray body = r.path().endsWith("/consumption")
                                     ? "{\"totalUsage\":" + QByteArray::number(used_) + '}'
-                                    : limit_ < 0 ? QByteArray("{\"type\":\"none\"}")
-                                                 : "{\"type\":\"limited\",\"value\":" + QByteArray::number(limit_) + '}';
+                                : limit_ < 0 ? QByteArray("{\"type\":\"none\"}")
+                                             : "{\"type\":\"limited\",\"value\":" + QByteArray::number(limit_) + '}';
         writeResponse(socket, quotaStatus_, "application/json", quotaStatus_ == 200 ? body : "{\"message\":\"error\"}",
                       {}, close);
         return;
