@@ -13,6 +13,7 @@ namespace {
 struct Side {
     int roworder = 0;
     QString item, name;
+    QString key;  // the item as lines pair by it
     double qty = 0, price = 0, amount = 0;
 };
 
@@ -24,11 +25,24 @@ struct SaleOrder {
 
 QString itemKey(const QString &code) { return code.trimmed().toCaseFolded(); }
 
-Side sideOf(const ResultTable &t, int row)
+// Where a line's fields stand in a table, found once for all its rows.
+struct LineFields {
+    int roworder, item, name, qty, price, amount;
+    explicit LineFields(const ResultTable &t)
+        : roworder(t.columnIndex(QStringLiteral("roworder"))), item(t.columnIndex(QStringLiteral("itemcode"))),
+          name(t.columnIndex(QStringLiteral("itemname"))), qty(t.columnIndex(QStringLiteral("qty"))),
+          price(t.columnIndex(QStringLiteral("price"))), amount(t.columnIndex(QStringLiteral("amount")))
+    {
+    }
+};
+
+Side sideOf(const ResultTable &t, const LineFields &f, int row)
 {
-    return {t.value(row, QStringLiteral("roworder")).toInt(), t.text(row, QStringLiteral("itemcode")).trimmed(),
-            t.text(row, QStringLiteral("itemname")), t.value(row, QStringLiteral("qty")).toDouble(),
-            t.value(row, QStringLiteral("price")).toDouble(), t.value(row, QStringLiteral("amount")).toDouble()};
+    const auto at = [&](int column) { return column < 0 ? QVariant() : t.value(row, column); };
+    Side s{at(f.roworder).toInt(), at(f.item).toString().trimmed(), at(f.name).toString(), {},
+           at(f.qty).toDouble(), at(f.price).toDouble(), at(f.amount).toDouble()};
+    s.key = itemKey(s.item);
+    return s;
 }
 
 bool sameQty(const Side &a, const Side &b) { return decimals::same(a.qty, b.qty, decimals::quantity); }
@@ -87,7 +101,7 @@ QList<AnswerLine> pairLines(QList<Side> ordered, QList<Side> answered)
             if (partner[i] >= 0)
                 continue;
             for (qsizetype j = 0; j < answered.size(); ++j)
-                if (!taken[j] && itemKey(ordered[i].item) == itemKey(answered[j].item) && fits(ordered[i], answered[j])) {
+                if (!taken[j] && ordered[i].key == answered[j].key && fits(ordered[i], answered[j])) {
                     partner[i] = int(j);
                     taken[j] = true;
                     break;
@@ -122,6 +136,7 @@ bool AnswerLine::differs() const { return what != answer_words::same; }
 AnswerChecks compareAnswers(const ResultTable &headers, const ResultTable &lines, const ResultTable &saleOrders)
 {
     QHash<QString, SaleOrder> answers;
+    const LineFields answeredFields(saleOrders), orderedFields(lines);
     for (int r = 0; r < saleOrders.rowCount(); ++r) {
         const QString so = saleOrders.text(r, QStringLiteral("docno"));
         const bool first = !answers.contains(so);
@@ -131,11 +146,11 @@ AnswerChecks compareAnswers(const ResultTable &headers, const ResultTable &lines
             s.net = saleOrders.value(r, QStringLiteral("netamount")).toDouble();
         }
         if (!saleOrders.value(r, QStringLiteral("roworder")).isNull())
-            s.lines << sideOf(saleOrders, r);
+            s.lines << sideOf(saleOrders, answeredFields, r);
     }
     QHash<QString, QList<Side>> sent;
     for (int r = 0; r < lines.rowCount(); ++r)
-        sent[lines.text(r, QStringLiteral("docno"))] << sideOf(lines, r);
+        sent[lines.text(r, QStringLiteral("docno"))] << sideOf(lines, orderedFields, r);
 
     AnswerChecks checks;
     for (int r = 0; r < headers.rowCount(); ++r) {
