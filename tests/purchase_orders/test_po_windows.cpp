@@ -96,6 +96,17 @@ QStringList noticeLog(const QString &docno)
     return out;
 }
 
+// A grid grouped by a field: its top groups' texts, sorted.
+QStringList groupsBy(DataGrid *g, const QString &field)
+{
+    g->groupBy(field);
+    QStringList groups;
+    for (int top : g->arrangement().topGroups())
+        groups << g->arrangement().groupText(top);
+    groups.sort();
+    return groups;
+}
+
 // What a sink was sent as notices: its requests but the reads of LINE's quota.
 QList<HttpSink::Request> notices(const HttpSink &sink)
 {
@@ -850,14 +861,9 @@ private slots:
         QCOMPARE(colour(0, 2), QColor(Qt::red));
         QVERIFY(colour(1, 1) != QColor(Qt::red));  // waiting, in time
         // Grouped by the state like any column.
-        g->groupBy("state");
-        QStringList groups;
-        for (int top : g->arrangement().topGroups())
-            groups << g->arrangement().groupText(top);
-        groups.sort();
         QStringList expected{QStringLiteral("สถานะ: รอ SO (1)"), QStringLiteral("สถานะ: เกินกำหนด (1)")};
         expected.sort();
-        QCOMPARE(groups, expected);
+        QCOMPARE(groupsBy(g, "state"), expected);
         QCOMPARE(seam_->errors, QStringList());
     }
 
@@ -1057,14 +1063,9 @@ private slots:
         QVERIFY(g->model()->index(0, stateColumn).data(Qt::ForegroundRole).value<QColor>() != QColor(Qt::red));
         g->sortBy("duedate", Qt::DescendingOrder);
         QCOMPARE(shownRows("docno"), (QStringList{"PO-A1", "PO-A2"}));
-        g->groupBy("state");
-        QStringList groups;
-        for (int top : g->arrangement().topGroups())
-            groups << g->arrangement().groupText(top);
-        groups.sort();
         QStringList expected{QStringLiteral("สถานะ: ตอบตรง (1)"), QStringLiteral("สถานะ: ตอบไม่ตรง (1)")};
         expected.sort();
-        QCOMPARE(groups, expected);
+        QCOMPARE(groupsBy(g, "state"), expected);
         g->clearGrouping();
 
         QStringList lines;
