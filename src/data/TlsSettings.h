@@ -32,10 +32,10 @@ struct TlsSettings {
 
 // What a session's link is, as the client library knows it after the handshake.
 struct LinkState {
-    QString cipher;   // empty: not encrypted
-    QString version;  // "TLSv1.3"
+    QString cipher;   // as the library names it; Schannel leaves some unnamed
+    QString version;  // "TLSv1.3"; both empty: not encrypted
     QString host;
-    bool encrypted() const { return !cipher.isEmpty(); }
+    bool encrypted() const { return !cipher.isEmpty() || !version.isEmpty(); }
     // "เข้ารหัส TLS 1.3" or "ไม่เข้ารหัส"
     QString text() const;
     // A plain link to a host that is neither loopback nor a private address.

@@ -291,7 +291,8 @@ private slots:
         const po_notice::Channel first = po_notice::sendAgain(chat, *zel_, *kr_, "PO-K", "demo", true);
         QVERIFY(!first.sent);
         QCOMPARE(first.outcome, QStringLiteral("ส่งใหม่ได้"));
-        QVERIFY2(first.error.startsWith("ส่งใหม่ได้: LINE Messaging API: timed out"), qPrintable(first.error));
+        QVERIFY2(first.error.startsWith("ส่งใหม่ได้: ส่งข้อความถึง LINE Messaging API ไม่ได้"), qPrintable(first.error));
+        QVERIFY2(first.error.contains("(LINE Messaging API: timed out"), qPrintable(first.error));
         QVERIFY(sink.setFailure("none"));
         ChatNotifier later(s);  // a later send, as a new window's would be
         const po_notice::Channel again = po_notice::sendAgain(later, *zel_, *kr_, "PO-K", "demo", true);
@@ -305,7 +306,7 @@ private slots:
         QCOMPARE(log.rowCount(), 2);
         QCOMPARE(log.text(0, "outcome"), QStringLiteral("ส่งใหม่ได้"));
         QVERIFY(log.value(0, "http_status").isNull());
-        QVERIFY2(log.text(0, "detail").startsWith("LINE Messaging API: timed out"), qPrintable(log.text(0, "detail")));
+        QVERIFY2(log.text(0, "detail").startsWith("ส่งข้อความถึง LINE Messaging API ไม่ได้"), qPrintable(log.text(0, "detail")));
         QCOMPARE(log.text(1, "outcome"), QStringLiteral("ส่งแล้ว"));
         QCOMPARE(log.text(1, "http_status"), QStringLiteral("409"));
         QVERIFY2(log.text(1, "detail").contains("409"), qPrintable(log.text(1, "detail")));
