@@ -60,7 +60,7 @@ struct Reader {
         try {
             out = providerFromName(raw(key));
         } catch (const Error &) {
-            bad(key, QStringLiteral("is no known database provider (MySQL or SQL Server)"), providerName(out));
+            bad(key, QStringLiteral("is no known database provider (MySQL, SQL Server or MySQL ODBC)"), providerName(out));
         }
     }
     void secret(const char *key, QString &out) const
@@ -98,6 +98,9 @@ AppSettings AppSettings::load(const QString &folder)
     r.text("DOVEL_SERVER", s.dovelServer);
     r.text("TARNBECK_SERVER", s.tarnbeckServer);
     r.provider("ERP_PROVIDER", s.erpProvider);
+    // SQL Server's driver is no default for a MySQL server reached through ODBC.
+    if (s.erpProvider == Provider::MySqlOdbc)
+        s.odbcDriver = mariaDbOdbcDriver();
     r.text("ERP_ODBC_DRIVER", s.odbcDriver);
     r.number("CONNECT_TIMEOUT_S", s.connectTimeoutSeconds, 1, 600);
     r.number("QUERY_TIMEOUT_S", s.queryTimeoutSeconds, 1, 86400);

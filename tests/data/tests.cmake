@@ -10,3 +10,5 @@ zel_test(test_mysql_statements DB SOURCES data/test_mysql_statements.cpp)
 zel_test(test_server_errors DB SOURCES data/test_server_errors.cpp)
 zel_test(test_split_select DB SOURCES data/test_split_select.cpp)
 zel_test(test_result_rows SOURCES data/test_result_rows.cpp)
+# The ERP path through QODBC over MariaDB Connector/ODBC, against the MySQL path.
+zel_test(test_odbc_path DB SOURCES data/test_odbc_path.cpp)
