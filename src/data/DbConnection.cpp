@@ -8,6 +8,7 @@
 #include "data/ServerErrors.h"
 #include "data/Work.h"
 
+#include <QDateTime>
 #include <QVarLengthArray>
 #include <mutex>
 
@@ -40,7 +41,15 @@ struct OdbcStatement {
 
 QString providerName(Provider p)
 {
-    return p == Provider::MySQL ? QStringLiteral("MySQL") : QStringLiteral("SQL Server");
+    switch (p) {
+    case Provider::MySQL:
+        return QStringLiteral("MySQL");
+    case Provider::SQLServer:
+        return QStringLiteral("SQL Server");
+    case Provider::MySqlOdbc:
+        break;
+    }
+    return QStringLiteral("MySQL ODBC");
 }
 
 Provider providerFromName(const QString &name)
@@ -50,6 +59,8 @@ Provider providerFromName(const QString &name)
         return Provider::MySQL;
     if (key == u"sqlserver" || key == u"mssql")
         return Provider::SQLServer;
+    if (key == u"mysqlodbc" || key == u"mariadbodbc")
+        return Provider::MySqlOdbc;
     throw Error(QStringLiteral("Unknown database provider \"%1\"").arg(name));
 }
 
@@ -58,11 +69,16 @@ namespace {
 // ETIMEDOUT in the client library's text, or ODBC's time-out states.
 bool saysTimedOut(Provider p, const QString &text, const QString &code)
 {
-    if (p == Provider::MySQL)
-        // Over TLS the library words the same time-out as the TLS layer's failed read.
-        return text.contains(QStringLiteral("system error: 110")) || text.contains(QStringLiteral("Connection timed out (110)"));
+    // Over TLS the library words the same time-out as the TLS layer's failed read.
+    if (p != Provider::SQLServer
+        && (text.contains(QStringLiteral("system error: 110")) || text.contains(QStringLiteral("Connection timed out (110)"))))
+        return true;
     return code.contains(QStringLiteral("HYT00")) || code.contains(QStringLiteral("HYT01"));
 }
+
+// What an ODBC session runs once it is open: T-SQL's double quotes as string delimiters, as the
+// statements are written; a MySQL server reads them so already.
+QString odbcSessionSetUp(Provider p) { return p == Provider::SQLServer ? QStringLiteral("SET QUOTED_IDENTIFIER OFF") : QString(); }
 
 // The session's socket, which shutdown() can cut from another thread.
 #ifdef Q_OS_WIN
@@ -334,7 +350,8 @@ void DbConnection::configure()
     d.setPassword(QString());
     QString options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout_);
     // Requests on the connection other than statements; statements get theirs in runOnce.
-    if (queryTimeout_ > 0)
+    // Connector/ODBC takes its read and write time-outs in the connection string instead.
+    if (queryTimeout_ > 0 && provider_ == Provider::SQLServer)
         options += QStringLiteral(";SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(queryTimeout_);
     d.setConnectOptions(options);
 }
@@ -382,7 +399,7 @@ void DbConnection::fail(const QString &what, const QString &serverMessage, const
 
 QString DbConnection::serverText() const
 {
-    const int port = port_ > 0 ? port_ : (provider_ == Provider::MySQL ? 3306 : 1433);
+    const int port = port_ > 0 ? port_ : (provider_ == Provider::SQLServer ? 1433 : 3306);
     return QStringLiteral("%1:%2").arg(server_.isEmpty() ? QStringLiteral("localhost") : server_).arg(port);
 }
 
@@ -426,8 +443,8 @@ void DbConnection::open()
     if (!d.open())
         fail(QStringLiteral("Cannot connect to %1").arg(server_), d.lastError());
     QSqlQuery q(d);
-    const QString init = QStringLiteral("SET QUOTED_IDENTIFIER OFF");
-    if (!q.exec(init)) {
+    const QString init = odbcSessionSetUp(provider_);
+    if (!init.isEmpty() && !q.exec(init)) {
         const QSqlError e = q.lastError();
         d.close();
         fail(init, e);
@@ -598,6 +615,114 @@ QList<QVariant> boundValues(const NamedSql &named, const Params &params)
 }
 }
 
+namespace {
+// The values of one ODBC statement, bound by the rules of SQLBindParameter: a text's length
+// in bytes without a terminator, its column size in characters. Qt's own binding (6.4) counts
+// the terminator into the length, so a driver that honours the length sends "A1\0" for "A1".
+// The buffers live until the statement has run.
+class OdbcParams {
+public:
+    // False with the driver's diagnostics in error() when a value cannot be bound.
+    bool bind(SQLHANDLE stmt, const QList<QVariant> &values)
+    {
+        buffers_.resize(values.size());
+        lengths_.resize(values.size());
+        for (qsizetype i = 0; i < values.size(); ++i)
+            if (!SQL_SUCCEEDED(bindOne(stmt, SQLUSMALLINT(i + 1), values[i], buffers_[i], lengths_[i])))
+                return false;
+        return true;
+    }
+
+private:
+    template <class T>
+    static SQLPOINTER store(QByteArray &buf, const T &v)
+    {
+        buf = QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+        return buf.data();
+    }
+    static SQLRETURN bindOne(SQLHANDLE stmt, SQLUSMALLINT n, const QVariant &v, QByteArray &buf, SQLLEN &len)
+    {
+        const auto bindAs = [&](SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits, SQLPOINTER data,
+                                SQLLEN bufLen) {
+            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, cType, sqlType, size, digits, data, bufLen, &len);
+        };
+        if (!v.isValid() || v.isNull()) {
+            len = SQL_NULL_DATA;
+            return bindAs(SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0);
+        }
+        len = 0;
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            return bindAs(SQL_C_BIT, SQL_BIT, 1, 0, store(buf, SQLCHAR(v.toBool() ? 1 : 0)), 0);
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+            return bindAs(SQL_C_SBIGINT, SQL_BIGINT, 19, 0, store(buf, SQLBIGINT(v.toLongLong())), 0);
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            return bindAs(SQL_C_UBIGINT, SQL_BIGINT, 20, 0, store(buf, SQLUBIGINT(v.toULongLong())), 0);
+        case QMetaType::Float:
+        case QMetaType::Double:
+            return bindAs(SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, store(buf, v.toDouble()), 0);
+        case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            const SQL_DATE_STRUCT ds{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())};
+            return bindAs(SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, store(buf, ds), 0);
+        }
+        case QMetaType::QTime: {
+            const QTime t = v.toTime();
+            const SQL_TIME_STRUCT ts{SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second())};
+            return bindAs(SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, store(buf, ts), 0);
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            const QDate d = dt.date();
+            const QTime t = dt.time();
+            const SQL_TIMESTAMP_STRUCT ts{SQLSMALLINT(d.year()),   SQLUSMALLINT(d.month()),  SQLUSMALLINT(d.day()),
+                                          SQLUSMALLINT(t.hour()),  SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second()),
+                                          SQLUINTEGER(t.msec()) * 1000000u};
+            // yyyy-mm-dd hh:mm:ss.fff: milliseconds, what DATETIME(3) and SQL Server's datetime hold.
+            return bindAs(SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, store(buf, ts), 0);
+        }
+        case QMetaType::QByteArray:
+            buf = v.toByteArray();
+            len = buf.size();
+            return bindAs(SQL_C_BINARY, buf.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY, SQLULEN(std::max<qsizetype>(buf.size(), 1)),
+                          0, buf.data(), buf.size());
+        default:
+            break;
+        }
+        const QString text = v.toString();
+        static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+        buf = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(SQLWCHAR)));
+        len = buf.size();
+        // Past 4,000 characters NVARCHAR(n) ends; the long type carries any length.
+        return bindAs(SQL_C_WCHAR, text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
+                      SQLULEN(std::max<qsizetype>(text.size(), 1)), 0, buf.data(), buf.size());
+    }
+
+    QList<QByteArray> buffers_;
+    QList<SQLLEN> lengths_;  // a stable place for each length: the driver reads it at SQLExecute
+};
+
+// The driver's diagnostics of a statement: its text, and its native code (SQLSTATE when none).
+std::pair<QString, QString> odbcDiagnostics(SQLHANDLE stmt)
+{
+    SQLWCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
+    SQLINTEGER native = 0;
+    QVarLengthArray<SQLWCHAR, 512> message(SQL_MAX_MESSAGE_LENGTH);
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, 1, state, &native, message.data(), SQLSMALLINT(message.size()), &length)))
+        return {};
+    const auto text = [](const SQLWCHAR *p, qsizetype n) { return QString::fromUtf16(reinterpret_cast<const char16_t *>(p), n); };
+    return {text(message.data(), std::min<qsizetype>(length, message.size() - 1)),
+            native ? QString::number(native) : text(state, SQL_SQLSTATE_SIZE)};
+}
+} // namespace
+
 DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &params, bool fetch, Decimals decimals,
                                             bool &sent)
 {
@@ -626,8 +751,17 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
         // A cancel that came before the interrupt was armed found nothing to stop.
         work->throwIfCancelled();
     }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
+    // Bound here, not through Qt: its exec() then binds nothing and executes these.
+    OdbcParams bound;
+    if (!values.isEmpty()) {
+        SQLHANDLE stmt = odbcHandle(q);
+        if (!stmt)
+            throw DbError(QStringLiteral("%1: no ODBC statement to bind the values to").arg(label_));
+        if (!bound.bind(stmt, values)) {
+            const auto [text, code] = odbcDiagnostics(stmt);
+            fail(sql, text, code);
+        }
+    }
     sent = true;
     startWait(queryTimeout_);
     if (!q.exec())
@@ -733,15 +867,26 @@ DbConnection::Outcome DbConnection::runRepeating(const QString &sql, const Param
         throw;
     } catch (const DbError &e) {
         const bool safe = fetch || !sent;
-        if (!e.linkLost() || inTransaction_ || !safe)
+        if (!e.linkLost() || inTransaction_ || !safe) {
+            // A link known lost is let go, so that the next request opens a new one: Qt's ODBC
+            // connection still counts itself open and would answer "Connection not open".
+            if (e.linkLost() && !inTransaction_)
+                dropLink();
             throw;
+        }
     }
     // A link cut under a cancelled request is not opened again for it.
     if (WorkTicket *w = currentWork(); w && w->isCancelled())
         throw CancelledError();
     reopenAfterLostLink();
     bool again = false;
-    return runOnce(sql, params, fetch, decimals, again);
+    try {
+        return runOnce(sql, params, fetch, decimals, again);
+    } catch (const DbError &e) {
+        if (e.linkLost() && !inTransaction_)
+            dropLink();
+        throw;
+    }
 }
 
 ResultTable DbConnection::select(const QString &sql, const Params &params, Decimals decimals)

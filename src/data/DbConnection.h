@@ -15,7 +15,10 @@ class QSqlQuery;
 
 namespace zel {
 
-enum class Provider { MySQL, SQLServer };
+// MySQL: MySQL or MariaDB through its own client library; SQLServer: SQL Server through ODBC;
+// MySqlOdbc: MySQL or MariaDB through an ODBC driver of its own (MariaDB Connector/ODBC), the
+// path a SQL Server profile takes, on a server a test or a sandbox can start.
+enum class Provider { MySQL, SQLServer, MySqlOdbc };
 struct OdbcStatement;
 struct NamedSql;
 class MySqlSession;
@@ -29,7 +32,7 @@ public:
 };
 
 QString providerName(Provider p);
-// "MySQL" or "SQL Server", without regard to case and blanks; throws Error otherwise.
+// "MySQL", "SQL Server" or "MySQL ODBC", without regard to case and blanks; throws Error otherwise.
 Provider providerFromName(const QString &name);
 
 // How an ODBC link to SQL Server is encrypted (Settings.ini: ERP_ENCRYPT, ERP_TRUST_SERVER_CERTIFICATE).
@@ -87,7 +90,8 @@ public:
     void setUsername(const QString &v);
     void setPassword(const QString &v);
     void setPort(int v);
-    // Name of the ODBC driver for SQL Server ("FreeTDS", "ODBC Driver 18 for SQL Server").
+    // Name of the ODBC driver ("FreeTDS", "ODBC Driver 18 for SQL Server"; "MariaDB Unicode"
+    // for MySqlOdbc).
     void setOdbcDriver(const QString &v);
     QString odbcDriver() const { return odbcDriver_; }
     void setOdbcEncryption(const OdbcEncryption &v);

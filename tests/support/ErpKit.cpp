@@ -1,5 +1,6 @@
 #include "support/ErpKit.h"
 
+#include "data/ResultTable.h"
 #include "frame/GridArrangement.h"
 #include "support/TestDb.h"
 
@@ -131,6 +132,49 @@ bool sameRows(const GridArrangement &a, const QStringList &fields, const QList<Q
             return false;
         }
     }
+    return true;
+}
+
+namespace {
+QString cellText(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(v.metaType().name()), v.toString());
+}
+} // namespace
+
+bool sameTable(const ResultTable &mysql, const ResultTable &odbc, QString *why)
+{
+    if (mysql.columnCount() != odbc.columnCount()) {
+        *why = QStringLiteral("%1 columns through MySQL, %2 through ODBC").arg(mysql.columnCount()).arg(odbc.columnCount());
+        return false;
+    }
+    for (int c = 0; c < mysql.columnCount(); ++c) {
+        const ResultColumn &a = mysql.columns[c], &b = odbc.columns[c];
+        if (a.name != b.name || a.type != b.type) {
+            *why = QStringLiteral("column %1: %2 %3 through MySQL, %4 %5 through ODBC")
+                       .arg(c)
+                       .arg(a.name, QString::fromLatin1(a.type.name()), b.name, QString::fromLatin1(b.type.name()));
+            return false;
+        }
+    }
+    if (mysql.rowCount() != odbc.rowCount()) {
+        *why = QStringLiteral("%1 rows through MySQL, %2 through ODBC").arg(mysql.rowCount()).arg(odbc.rowCount());
+        return false;
+    }
+    for (int r = 0; r < mysql.rowCount(); ++r)
+        for (int c = 0; c < mysql.columnCount(); ++c) {
+            const QVariant a = mysql.value(r, c), b = odbc.value(r, c);
+            if (a.isNull() && b.isNull())
+                continue;
+            if (a.isNull() != b.isNull() || a.metaType() != b.metaType() || a != b) {
+                *why = QStringLiteral("row %1, %2: %3 through MySQL, %4 through ODBC")
+                           .arg(r)
+                           .arg(mysql.columns[c].name, cellText(a), cellText(b));
+                return false;
+            }
+        }
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 namespace zel {
 class GridArrangement;
+class ResultTable;
 }
 
 namespace zel::test::erp {
@@ -78,7 +79,18 @@ QList<QStringList> gridRows(const GridArrangement &a, const QStringList &fields)
 // Use as QVERIFY2(sameRows(...), qPrintable(why)) or through ZEL_COMPARE_ROWS.
 bool sameRows(const GridArrangement &a, const QStringList &fields, const QList<QStringList> &expected, QString *why);
 
+// Two paths' answers to one statement, cell by cell: the same columns with the same names and
+// types, the same rows in the same order, each cell of the same type and value (NULL apart
+// from an empty text). On a difference says where.
+bool sameTable(const ResultTable &mysql, const ResultTable &odbc, QString *why);
+
 } // namespace zel::test
+
+#define ZEL_COMPARE_TABLES(mysql, odbc)                                                                                \
+    do {                                                                                                               \
+        QString why_;                                                                                                  \
+        QVERIFY2(::zel::test::sameTable((mysql), (odbc), &why_), qPrintable(why_));                                    \
+    } while (false)
 
 #define ZEL_COMPARE_ROWS(grid, fields, expected)                                                                       \
     do {                                                                                                               \
