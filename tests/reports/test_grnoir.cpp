@@ -286,6 +286,21 @@ private slots:
             QCOMPARE(split.columns[i].type, whole.columns[i].type);
     }
 
+    // Through QODBC over Connector/ODBC, the path of a SQL Server profile, the list is the
+    // MySQL path's, cell by cell.
+    void sameAnswerThroughOdbc_data() { sameRowsAsBefore_data(); }
+    void sameAnswerThroughOdbc()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        DbConnection odbc(QStringLiteral("grnoir-odbc"), Provider::MySqlOdbc);
+        odbc.applySettings(db->DovelConn.settings());
+        test::setErpPath(odbc, test::ErpPath::Odbc);
+        const GrNoIr report;
+        const ResultTable mysql = report.QryBCAPInvoice(db->DovelConn, from, to);
+        ZEL_COMPARE_TABLES(mysql, report.QryBCAPInvoice(odbc, from, to));
+    }
+
     void details_data()
     {
         QTest::addColumn<QString>("docNo");
