@@ -147,6 +147,8 @@ private slots:
              {{"f", QDateTime(QDate(2026, 3, 31), QTime(0, 0))}, {"t", QDateTime(QDate(2026, 4, 1), QTime(0, 0))}}, "1"},
             {"a date", "day = :d", {{"d", QDate(2026, 4, 1)}}, "2"},
             {"a whole number", "id = :i", {{"i", qint64(3)}}, "3"},
+            // Qt's driver takes ":c" in a comment for a placeholder of its own.
+            {"a comment naming a parameter", "/* :c */ code = :c -- :c\n", {{"c", "A2"}}, "2"},
         };
         for (ErpPath path : {ErpPath::MySql, ErpPath::Odbc})
             for (const auto &[name, where, params, ids] : cases)
