@@ -741,10 +741,14 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     InterruptScope interrupt;
     startWait(queryTimeout_);
+    // Qt looks for ":name" placeholders of its own, in comments too, and at exec() binds a NULL
+    // over the value at each one it found: it is given the text without comments.
     // A failed prepare means the statement never ran: repeating it is always safe.
-    if (!q.prepare(named.positional))
+    if (!q.prepare(parseNamedSql(sql, Comments::Drop).positional))
         fail(sql, q.lastError());
     endWait();
+    if (!q.boundValues().isEmpty())
+        throw DbError(QStringLiteral("%1: Qt reads a placeholder of its own in the statement\n%2").arg(label_, sql));
     setStatementTimeout(q);
     if (work) {
         interrupt.stmt_ = armInterrupt(q, *work);

@@ -7,9 +7,11 @@
 #include "support/FaultProxy.h"
 #include "support/TestDb.h"
 
+#include <QFile>
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <malloc.h>
 
 using namespace zel;
 using test::ErpPath;
@@ -80,6 +82,32 @@ void post(Worker &w, const WorkTicketPtr &ticket, const ConnectionSet &set, Endi
     });
 }
 
+// Kilobytes of this process's resident memory now ("VmRSS") or at its peak ("VmHWM").
+long statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The peak memory of one fetch over the resident size before it, in bytes a row.
+double peakBytesPerRow(const std::function<ResultTable()> &fetch, ResultTable &rows)
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const long before = statusKb("VmRSS");
+    rows = fetch();
+    return double(statusKb("VmHWM") - before) * 1024.0 / double(std::max(rows.rowCount(), 1));
+}
+
 ResultTable sessionId(DbConnection &c) { return c.select(QStringLiteral("SELECT CONNECTION_ID() AS id")); }
 
 } // namespace
@@ -147,6 +175,8 @@ private slots:
              {{"f", QDateTime(QDate(2026, 3, 31), QTime(0, 0))}, {"t", QDateTime(QDate(2026, 4, 1), QTime(0, 0))}}, "1"},
             {"a date", "day = :d", {{"d", QDate(2026, 4, 1)}}, "2"},
             {"a whole number", "id = :i", {{"i", qint64(3)}}, "3"},
+            // Qt's driver takes ":c" in a comment for a placeholder of its own.
+            {"a comment naming a parameter", "/* :c */ code = :c -- :c\n", {{"c", "A2"}}, "2"},
         };
         for (ErpPath path : {ErpPath::MySql, ErpPath::Odbc})
             for (const auto &[name, where, params, ids] : cases)
@@ -179,6 +209,28 @@ private slots:
         const ResultTable t = c->select(QStringLiteral("SELECT CHAR_LENGTH(:t) AS n, HEX(:t) AS h"), {{"t", text}});
         QCOMPARE(t.value(0, QStringLiteral("n")).toLongLong(), qint64(text.toUcs4().size()));
         QCOMPARE(t.text(0, QStringLiteral("h")), QString::fromLatin1(text.toUtf8().toHex().toUpper()));
+    }
+
+    // A million rows, forward only, through both paths: every row arrives, and the ODBC path's
+    // peak memory a row stays within twice the MySQL path's (whose figure is the column
+    // store's own) and a few hundred bytes more. Both figures are reported.
+    void millionRowsFitTheColumnStore()
+    {
+        const QString sql = QStringLiteral("SELECT seq AS id, CONCAT('IT-', seq) AS code, seq / 10000 AS amount, "
+                                           "DATE '2026-01-01' + INTERVAL (seq MOD 365) DAY AS day FROM seq_1_to_1000000");
+        QHash<ErpPath, double> perRow;
+        for (ErpPath path : {ErpPath::MySql, ErpPath::Odbc}) {
+            auto c = connectionOn(path, QStringLiteral("million"));
+            ResultTable rows;
+            perRow[path] = peakBytesPerRow([&] { return c->select(sql, {}, DbConnection::Decimals::Exact); }, rows);
+            QCOMPARE(rows.rowCount(), 1000000);
+            QCOMPARE(rows.text(999999, QStringLiteral("code")), QStringLiteral("IT-1000000"));
+            QCOMPARE(rows.text(999999, QStringLiteral("amount")), QStringLiteral("100.0000"));
+        }
+        qInfo("peak memory of a 1,000,000-row fetch: %.0f bytes a row through MySQL, %.0f through ODBC",
+              perRow[ErpPath::MySql], perRow[ErpPath::Odbc]);
+        QVERIFY(perRow[ErpPath::MySql] > 0);
+        QVERIFY2(perRow[ErpPath::Odbc] < 2 * perRow[ErpPath::MySql] + 300, qPrintable(QString::number(perRow[ErpPath::Odbc])));
     }
 
     // A cancel ends a statement held by a table lock through SQLCancel; the same session then

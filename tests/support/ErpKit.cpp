@@ -136,6 +136,37 @@ bool sameRows(const GridArrangement &a, const QStringList &fields, const QList<Q
 }
 
 namespace {
+bool isWholeNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Qt's ODBC driver types a SMALLINT column as short but hands its values over as int: a whole
+// number is the same cell in any integer carrier, given the column types agree.
+bool sameCell(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (isWholeNumber(a) && isWholeNumber(b))
+        return a.toString() == b.toString();
+    return a.metaType() == b.metaType() && a == b;
+}
+
 QString cellText(const QVariant &v)
 {
     if (v.isNull())
@@ -166,9 +197,7 @@ bool sameTable(const ResultTable &mysql, const ResultTable &odbc, QString *why)
     for (int r = 0; r < mysql.rowCount(); ++r)
         for (int c = 0; c < mysql.columnCount(); ++c) {
             const QVariant a = mysql.value(r, c), b = odbc.value(r, c);
-            if (a.isNull() && b.isNull())
-                continue;
-            if (a.isNull() != b.isNull() || a.metaType() != b.metaType() || a != b) {
+            if (!sameCell(a, b)) {
                 *why = QStringLiteral("row %1, %2: %3 through MySQL, %4 through ODBC")
                            .arg(r)
                            .arg(mysql.columns[c].name, cellText(a), cellText(b));
@@ -176,6 +205,16 @@ bool sameTable(const ResultTable &mysql, const ResultTable &odbc, QString *why)
             }
         }
     return true;
+}
+
+bool sameOnBothPaths(const DbConnection &like, const std::function<ResultTable(DbConnection &)> &read, QString *why)
+{
+    const ResultTable mysql = read(*onPath(like, ErpPath::MySql));
+    if (mysql.rowCount() == 0) {
+        *why = QStringLiteral("no rows through MySQL: nothing to compare");
+        return false;
+    }
+    return sameTable(mysql, read(*onPath(like, ErpPath::Odbc)), why);
 }
 
 } // namespace zel::test

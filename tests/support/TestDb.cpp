@@ -127,6 +127,24 @@ void setErpPath(DbConnection &c, ErpPath path)
         c.setOdbcDriver(mariaDbOdbcDriver());
 }
 
+std::unique_ptr<DbConnection> onPath(const DbConnection &like, ErpPath path)
+{
+    auto c = std::make_unique<DbConnection>(like.label() + (path == ErpPath::Odbc ? QStringLiteral("-odbc") : QStringLiteral("-mysql")),
+                                            providerOf(path));
+    c->applySettings(like.settings());
+    setErpPath(*c, path);
+    return c;
+}
+
+void addParallelPathRows(std::initializer_list<int> parallels)
+{
+    QTest::addColumn<int>("parallel");
+    addErpPathColumn();
+    for (ErpPath path : {ErpPath::MySql, ErpPath::Odbc})
+        for (int parallel : parallels)
+            QTest::addRow("ERP_PARALLEL=%d %s", parallel, path == ErpPath::Odbc ? "ODBC" : "MySQL") << parallel << path;
+}
+
 void writeErpProfiles(const QString &folder, int tarnbeckPort, int erpParallel, ErpPath path)
 {
     const ServerInfo s = testServer();

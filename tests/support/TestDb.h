@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace zel {
@@ -59,6 +60,11 @@ void addErpPathColumn();
 void addErpPathRows(const char *prefix = "");
 // A connection's provider for a path; the ODBC driver is MariaDB's, registered by its package.
 void setErpPath(DbConnection &c, ErpPath path);
+// A connection with like's settings on the given path.
+std::unique_ptr<DbConnection> onPath(const DbConnection &like, ErpPath path);
+// The global data of the ERP windows' tests: each ERP_PARALLEL given on each path (columns
+// "parallel" and "path"), so that every case runs through both.
+void addParallelPathRows(std::initializer_list<int> parallels = {1, 3});
 
 // The profiles of the ERP windows' tests in folder: Zel.ini on "zel", Dovel.ini on "zel63",
 // Tarnbeck.ini on "tarnbeck63" (its port given, to make it unreachable), all on the test server;
