@@ -11,10 +11,10 @@ debug="$build/pack/debug/Zel-$version-win64-debug"
 trap 'echo "package_checks: failed at: $BASH_COMMAND" >&2' ERR
 
 info="$(python3 "$root/tests/windows/pe_info.py" "$stage/zel.exe")"
-python3 - "$version" <<<"$info" <<'PY'
-import json, sys
+ZEL_PE_INFO="$info" python3 - "$version" <<'PY'
+import json, os, sys
 v = sys.argv[1]
-info = json.load(sys.stdin)
+info = json.loads(os.environ["ZEL_PE_INFO"])
 s = info["version"]["strings"]
 four = ".".join((v.split(".") + ["0"] * 4)[:4])
 assert info["version"]["FILEVERSION"] == four and info["version"]["PRODUCTVERSION"] == four, info["version"]
@@ -48,10 +48,12 @@ while IFS= read -r -d '' f; do
 done < <(find "$stage" -type f \( -name '*.exe' -o -name '*.dll' \) -print0)
 echo "$n files stripped, each with its debug file in Zel-$version-win64-debug.zip"
 base="$(x86_64-w64-mingw32-objdump -p "$stage/zel.exe" | awk '$1 == "ImageBase" { print $2 }')"
-addr="$(x86_64-w64-mingw32-nm "$debug/zel.exe.debug" | awk '$3 == "main" && ($2 == "T" || $2 == "t") { print $1 }')"
+# A function of the main window's, as a crash inside it would be reported.
+addr="$(x86_64-w64-mingw32-nm "$debug/zel.exe.debug" | awk '$2 == "T" && $3 ~ /^_ZN3zel9TMainForm/ && !a { a = $1 } END { print a }')"
 offset=$(( 0x$addr - 0x$base ))
 where="$(x86_64-w64-mingw32-addr2line -f -C -e "$debug/zel.exe.debug" "$(printf '0x%x' $(( 0x$base + offset )))")"
-grep -q '^main$' <<<"$where" && grep -q 'app/main.cpp:[0-9]' <<<"$where" || { echo "zel.exe+$(printf '0x%x' $offset) resolves to: $where"; exit 1; }
+grep -q '^zel::TMainForm::' <<<"$where" && grep -q 'src/app/MainU.cpp:[0-9]' <<<"$where" \
+  || { echo "zel.exe+$(printf '0x%x' $offset) resolves to: $where"; exit 1; }
 echo "crash address zel.exe+$(printf '0x%x' $offset) resolves to $(tr '\n' ' ' <<<"$where")"
 
 for l in Qt/LGPL-3.0-only.txt MariaDB-Connector-C/COPYING.LIB.txt libxlsxwriter/License.txt zlib/LICENSE.txt \
