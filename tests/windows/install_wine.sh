@@ -25,6 +25,11 @@ cleanup() {
   [[ -n "${gui_xvfb:-}" ]] && kill "$gui_xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
+# The display first: Wine's desktop process, started by the first program of the prefix,
+# draws the windows of every later one on the display it was given.
+gui_display
+# The first start in a new prefix builds its font cache.
+gui_login_wait=240
 "$wine" wineboot -i >/dev/null 2>&1
 "$wineserver" -w
 user_dir="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public -print -quit)"
@@ -93,9 +98,6 @@ printf '{"report": {"field": "Code", "descending": false}}\n' > "$roaming/grid-l
 user_files() { (cd "$user_dir" && sha256sum AppData/Local/Programs/Zel/{Zel,Dovel,Tarnbeck,Settings}.ini && find AppData/Roaming/Zel -type f -exec sha256sum {} + | sort); }
 user_files > "$work/user-files.before"
 
-gui_display
-# The first start in a new prefix builds its font cache.
-gui_login_wait=240
 start_from_shortcut old
 gui_login
 
