@@ -69,7 +69,8 @@ echo "licence texts of Qt, Connector/C, libxlsxwriter, zlib and the MinGW-w64 ru
 
 python3 "$root/tests/windows/msi_rules.py" check "$build/Zel-$version-x64.msi" "$version" | sed 's/^/  /'
 files="$(mktemp -d)"; trap 'rm -rf "$files"' EXIT
-msiextract -C "$files" "$build/Zel-$version-x64.msi" >/dev/null
+# From inside the folder: msiextract writes the Icon table's streams to the current one.
+(cd "$files" && msiextract -C "$files" "$build/Zel-$version-x64.msi" >/dev/null)
 diff -r -q "$stage" "$(find "$files" -type d -name Zel -path '*Programs*' -print -quit)" >/dev/null \
   || { echo "the MSI's files are not the program folder's"; exit 1; }
 echo "the MSI holds the program folder, file for file"
