@@ -6,9 +6,11 @@
    msi_rules.py upgrade OLD.msi NEW.msi     a major upgrade from OLD to NEW
 Prints one line per rule checked; exits 1 at the first one broken.
 """
+import os
 import re
 import subprocess
 import sys
+import tempfile
 
 GUID = re.compile(r"^\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}$")
 USER_PROFILE = {"LocalAppDataFolder", "AppDataFolder", "ProgramMenuFolder", "DesktopFolder", "StartMenuFolder"}
@@ -17,8 +19,10 @@ MACHINE = {"ProgramFilesFolder", "ProgramFiles64Folder", "CommonFilesFolder", "C
 
 
 def table(msi, name):
-    text = subprocess.run(["msiinfo", "export", msi, name], check=True, capture_output=True,
-                          text=True, encoding="utf-8").stdout
+    # In a folder of its own: msiinfo writes a table's streams (the icon) beside it.
+    with tempfile.TemporaryDirectory() as here:
+        text = subprocess.run(["msiinfo", "export", os.path.abspath(msi), name], check=True, capture_output=True,
+                              text=True, encoding="utf-8", cwd=here).stdout
     lines = text.replace("\r", "").split("\n")
     columns = lines[0].split("\t")
     return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]
