@@ -7,6 +7,7 @@
 #include "login/ConnectDialog.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +169,15 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
         BtnLogin->setGeometry(right + 1 - needed, BtnLogin->y(), needed, BtnLogin->height());
     }
 
+    // Below the buttons, right of the left panel: the first run's guide.
+    lbProfileNotice = new QLabel(this);
+    lbProfileNotice->setObjectName(QStringLiteral("lbProfileNotice"));
+    lbProfileNotice->setGeometry(185, 214, 325, 64);
+    lbProfileNotice->setWordWrap(true);
+    lbProfileNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbProfileNotice->setStyleSheet(QStringLiteral("color: #a00000;"));
+    lbProfileNotice->hide();
+
     setTabOrder(TxtUser, TxtPassword);
     setTabOrder(TxtPassword, BtnClose);
     setTabOrder(BtnClose, BtnLogin);
@@ -199,7 +209,39 @@ void TLoginForm::showEvent(QShowEvent *e)
     guarded([this] { FormShow(); });
 }
 
-void TLoginForm::FormShow() { TxtUser->setFocus(); }
+void TLoginForm::FormShow()
+{
+    TxtUser->setFocus();
+    showProfileNotice();
+}
+
+QPushButton *TLoginForm::profileButton(TDBModule::Profile p) const
+{
+    switch (p) {
+    case TDBModule::Profile::Zel: return BtnSettting;
+    case TDBModule::Profile::Dovel: return BtnDovelDBSetting;
+    case TDBModule::Profile::Tarnbeck: return BtnTarnbeckDB;
+    }
+    return BtnSettting;
+}
+
+void TLoginForm::showProfileNotice()
+{
+    if (!DBModule)
+        return;
+    QStringList lines;
+    for (TDBModule::Profile p : {TDBModule::Profile::Zel, TDBModule::Profile::Dovel, TDBModule::Profile::Tarnbeck}) {
+        const ProfileProblem problem = DBModule->checkProfile(p).problem;
+        if (problem != ProfileProblem::None)
+            lines << QStringLiteral("• %1: %2").arg(profileButton(p)->text(),
+                                                    profileProblemBrief(QFileInfo(DBModule->profilePath(p)).fileName(), problem));
+    }
+    if (!lines.isEmpty())
+        lines.prepend(QStringLiteral("ยังตั้งค่าการเชื่อมต่อไม่ครบ กดปุ่มของโปรไฟล์เพื่อตั้งค่า:"));
+    lbProfileNotice->setText(lines.join(u'\n'));
+    lbProfileNotice->setAccessibleName(lbProfileNotice->text());
+    lbProfileNotice->setVisible(!lines.isEmpty());
+}
 
 void TLoginForm::keyPressEvent(QKeyEvent *e)
 {
@@ -244,6 +286,7 @@ void TLoginForm::Login()
     } catch (const std::exception &e) {
         busy.reset();
         seam().errorBox(kCannotLogin + errorText(e));
+        showProfileNotice();
         retypePassword();
     }
 }
@@ -279,14 +322,21 @@ void TLoginForm::done(int result)
 
 void TLoginForm::editProfile(TDBModule::Profile p)
 {
-    // A bad profile goes to the default error box; no dialog. A stored password that
-    // does not open leaves the password box empty, to be entered again here.
-    DBModule->readProfile(p, LockedPassword::Blank);
+    // A file that cannot be read goes to the default error box; no dialog. A missing or
+    // incomplete one opens on the defaults; a stored password that does not open leaves the
+    // password box empty, to be entered again here.
+    const ProfileCheck check = DBModule->checkProfile(p);
+    const ProfileValues start = DBModule->profileForEditing(p);
+    if (check.problem == ProfileProblem::Damaged)
+        seam().infoBox(profileProblemText(DBModule->profilePath(p), check));
     DbConnection &conn = DBModule->profileConnection(p);
+    setProfileTexts(conn, start);
+    conn.setPort(start.port.toInt());
     TConnectDialog dialog(conn, this);
-    if (seam().runModal(&dialog) != QDialog::Accepted)
-        return;
-    DBModule->writeProfile(p, dialog.values());
+    // Written while the dialog is still open: a file that cannot be written keeps what was entered.
+    dialog.onConnected = [p](const ProfileValues &v) { DBModule->writeProfile(p, v); };
+    seam().runModal(&dialog);
+    showProfileNotice();
 }
 
 } // namespace zel

@@ -17,6 +17,7 @@ public:
     explicit TLoginForm(QWidget *parent = nullptr);
 
     QLabel *lbVersion;
+    QLabel *lbProfileNotice;  // which profiles are still to be set up, and with which button
     QLineEdit *TxtUser, *TxtPassword;
     QPushButton *BtnLogin, *BtnClose, *BtnUpdate, *BtnSettting, *BtnDovelDBSetting, *BtnTarnbeckDB;
     UserLogin core;
@@ -35,6 +36,8 @@ private:
     void BtnUpdateClick();
     void retypePassword();
     void editProfile(TDBModule::Profile p);
+    void showProfileNotice();
+    QPushButton *profileButton(TDBModule::Profile p) const;
     bool ended_ = false;
 };
 
