@@ -57,7 +57,7 @@ ProfileProblem portProblem(const QString &text)
 
 const QString kUseTheButton = QStringLiteral("กรุณาตั้งค่าการเชื่อมต่อด้วยปุ่มตั้งค่าของโปรไฟล์นั้น");
 
-} // namespace
+}  // namespace
 
 ProfileCheck checkProfile(const QString &path)
 {

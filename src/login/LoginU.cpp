@@ -233,8 +233,7 @@ void TLoginForm::showProfileNotice()
     for (TDBModule::Profile p : {TDBModule::Profile::Zel, TDBModule::Profile::Dovel, TDBModule::Profile::Tarnbeck}) {
         const ProfileProblem problem = DBModule->checkProfile(p).problem;
         if (problem != ProfileProblem::None)
-            lines << QStringLiteral("• %1: %2").arg(profileButton(p)->text(),
-                                                    profileProblemBrief(QFileInfo(DBModule->profilePath(p)).fileName(), problem));
+            lines << QStringLiteral("• %1: %2").arg(profileButton(p)->text(), profileProblemBrief(QFileInfo(DBModule->profilePath(p)).fileName(), problem));
     }
     if (!lines.isEmpty())
         lines.prepend(QStringLiteral("ยังตั้งค่าการเชื่อมต่อไม่ครบ กดปุ่มของโปรไฟล์เพื่อตั้งค่า:"));

@@ -530,16 +530,16 @@ private slots:
     // each button opens the connection dialog on the defaults, and "Connect" writes the file.
     void firstRunGuides_data()
     {
-        QTest::addColumn<QByteArray>("zel");    // the files' contents; empty: no file
+        QTest::addColumn<QByteArray>("zel");  // the files' contents; empty: no file
         QTest::addColumn<QByteArray>("dovel");
-        QTest::addColumn<QString>("notice");   // what the dialog lists
+        QTest::addColumn<QString>("notice");  // what the dialog lists
         QTest::newRow("no profile files") << QByteArray() << QByteArray()
-            << "ยังตั้งค่าการเชื่อมต่อไม่ครบ กดปุ่มของโปรไฟล์เพื่อตั้งค่า:\n• DB: ยังไม่มีไฟล์ Zel.ini\n"
-               "• VELBrook: ยังไม่มีไฟล์ Dovel.ini\n• Tarnbeck: ยังไม่มีไฟล์ Tarnbeck.ini";
+                                          << "ยังตั้งค่าการเชื่อมต่อไม่ครบ กดปุ่มของโปรไฟล์เพื่อตั้งค่า:\n• DB: ยังไม่มีไฟล์ Zel.ini\n"
+                                             "• VELBrook: ยังไม่มีไฟล์ Dovel.ini\n• Tarnbeck: ยังไม่มีไฟล์ Tarnbeck.ini";
         QTest::newRow("profiles without a port") << QByteArray("[SECURITY]\r\nDB_SERVER=\r\nUSERNAME=\r\n")
-            << QByteArray("[SECURITY]\nDB_PORT=14x33\n")
-            << "ยังตั้งค่าการเชื่อมต่อไม่ครบ กดปุ่มของโปรไฟล์เพื่อตั้งค่า:\n• DB: Zel.ini ยังไม่ได้ระบุพอร์ต\n"
-               "• VELBrook: Dovel.ini มีพอร์ตที่ไม่ถูกต้อง\n• Tarnbeck: ยังไม่มีไฟล์ Tarnbeck.ini";
+                                                 << QByteArray("[SECURITY]\nDB_PORT=14x33\n")
+                                                 << "ยังตั้งค่าการเชื่อมต่อไม่ครบ กดปุ่มของโปรไฟล์เพื่อตั้งค่า:\n• DB: Zel.ini ยังไม่ได้ระบุพอร์ต\n"
+                                                    "• VELBrook: Dovel.ini มีพอร์ตที่ไม่ถูกต้อง\n• Tarnbeck: ยังไม่มีไฟล์ Tarnbeck.ini";
     }
     void firstRunGuides()
     {
@@ -575,9 +575,7 @@ private slots:
         form.TxtPassword->setText(QStringLiteral("demo-pass"));
         form.Login();
         QCOMPARE(ui.errors.size(), 1);
-        QVERIFY2(ui.errors[0].startsWith(kCannotLogin + (zel.isEmpty() ? QStringLiteral("ไม่พบไฟล์การตั้งค่า ")
-                                                                        : QStringLiteral("ไม่ได้ระบุพอร์ตในไฟล์การตั้งค่า ")) +
-                                         QDir::toNativeSeparators(file("Zel.ini"))),
+        QVERIFY2(ui.errors[0].startsWith(kCannotLogin + (zel.isEmpty() ? QStringLiteral("ไม่พบไฟล์การตั้งค่า ") : QStringLiteral("ไม่ได้ระบุพอร์ตในไฟล์การตั้งค่า ")) + QDir::toNativeSeparators(file("Zel.ini"))),
                  qPrintable(ui.errors[0]));
 
         const auto s = test::testServer();
@@ -628,9 +626,12 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said");  // how the first message begins
-        QTest::newRow("a folder in its place") << "folder" << "อ่านไฟล์การตั้งค่า ";
-        QTest::newRow("saved as UTF-16") << "utf16" << "ไฟล์การตั้งค่า ";
-        QTest::newRow("read-only, no port") << "readonly" << "บันทึกไฟล์การตั้งค่า ";
+        QTest::newRow("a folder in its place") << "folder"
+                                               << "อ่านไฟล์การตั้งค่า ";
+        QTest::newRow("saved as UTF-16") << "utf16"
+                                         << "ไฟล์การตั้งค่า ";
+        QTest::newRow("read-only, no port") << "readonly"
+                                            << "บันทึกไฟล์การตั้งค่า ";
     }
     void badProfileFileLosesNothing()
     {
