@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,26 +17,32 @@ namespace {
 
 constexpr qint64 MaxFileSize = 1 << 20;  // a few windows' layouts take a few KB
 
-QJsonObject readAll()
+QJsonObject readRoot()
 {
     QFile f(GridLayoutStore::filePath());
     if (f.size() > MaxFileSize || !f.open(QIODevice::ReadOnly))
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-    const QJsonObject root = doc.object();
-    return root.value(QStringLiteral("version")).toInt() == 1 ? root.value(QStringLiteral("grids")).toObject() : QJsonObject();
+    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+    return root.value(QStringLiteral("version")).toInt() == 1 ? root : QJsonObject();
 }
 
-void writeAll(const QJsonObject &grids)
+QJsonObject readAll() { return readRoot().value(QStringLiteral("grids")).toObject(); }
+
+// member of the file's root: "grids" or "saveFolders"; the other is kept as it is.
+void writeMember(const QString &member, const QJsonObject &value)
 {
     const QString path = GridLayoutStore::filePath();
     if (!QDir().mkpath(GridLayoutStore::folder()))
         throw Error(QStringLiteral("สร้างโฟลเดอร์ %1 ไม่ได้").arg(QDir::toNativeSeparators(GridLayoutStore::folder())));
+    QJsonObject root = readRoot();
+    root.insert(QStringLiteral("version"), 1);
+    root.insert(member, value);
     QSaveFile f(path);
-    QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("grids"), grids}};
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !f.commit())
         throw Error(QStringLiteral("บันทึกรูปแบบตาราง %1 ไม่ได้: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
 }
+
+void writeAll(const QJsonObject &grids) { writeMember(QStringLiteral("grids"), grids); }
 
 std::optional<GridLayout::Level> levelOf(const QJsonValue &v)
 {
@@ -116,6 +123,21 @@ void GridLayoutStore::remove(const QString &grid)
         return;
     all.remove(grid);
     writeAll(all);
+}
+
+QString GridLayoutStore::saveFolder(const QString &window)
+{
+    const QString kept = readRoot().value(QStringLiteral("saveFolders")).toObject().value(window).toString();
+    return !kept.isEmpty() && QFileInfo(kept).isDir() ? kept : QString();
+}
+
+void GridLayoutStore::setSaveFolder(const QString &window, const QString &folder)
+{
+    QJsonObject folders = readRoot().value(QStringLiteral("saveFolders")).toObject();
+    if (folders.value(window).toString() == folder)
+        return;
+    folders.insert(window, folder);
+    writeMember(QStringLiteral("saveFolders"), folders);
 }
 
 } // namespace zel
