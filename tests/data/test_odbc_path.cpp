@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 using namespace zel;
 using test::ErpPath;
@@ -98,7 +100,9 @@ long statusKb(const char *key)
 // The peak memory of one fetch over the resident size before it, in bytes a row.
 double peakBytesPerRow(const std::function<ResultTable()> &fetch, ResultTable &rows)
 {
-    malloc_trim(0);
+#ifdef __GLIBC__
+    malloc_trim(0);  // glibc's: what earlier cases freed goes back to the system first
+#endif
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         return -1;
