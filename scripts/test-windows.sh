@@ -175,6 +175,8 @@ for t in "${selected[@]}"; do
   # As on Linux, the frame's core expects a Thai system.
   case "$t" in
     test_frame_core) run_test --thai "$t" ;;
+    # The digits of a Thai desk too, under each substitution setting.
+    test_win_platform) run_test "$t"; run_test --thai "$t" digitsFollowTheSubstitutionSetting ;;
     *) run_test "$t" ;;
   esac
 done
