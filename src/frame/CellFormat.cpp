@@ -190,7 +190,7 @@ DisplayDigits &chosenDigits()
     static DisplayDigits digits = DisplayDigits::ofSystem();
     return digits;
 }
-} // namespace
+}  // namespace
 
 DisplayDigits DisplayDigits::ofSetting(int substitution, const QString &nativeDigits)
 {
@@ -260,7 +260,7 @@ QString amountText(double value, const QLocale &locale)
 }
 
 QString cellText(const QVariant &value, GridFormat format, const QString &emptyText, const QLocale &locale);
-} // namespace
+}  // namespace
 
 QString formatAmount(double value, const QLocale &locale) { return inDigits(amountText(value, locale), displayDigits().zero); }
 
@@ -320,7 +320,7 @@ QString cellText(const QVariant &value, GridFormat format, const QString &emptyT
     }
     return value.toString();
 }
-} // namespace
+}  // namespace
 
 GridKind kindOfType(const QMetaType &type)
 {

@@ -200,9 +200,12 @@ private slots:
         QTest::newRow("national, Thai digits") << 2 << thai << "๐";
         QTest::newRow("never") << 1 << thai << "0";
         QTest::newRow("by context: a cell has none") << 0 << thai << "0";
-        QTest::newRow("national, European native digits") << 2 << "0123456789" << "0";
-        QTest::newRow("national, no digit series") << 2 << "๐๑๒๓๔x๖๗๘๙" << "0";
-        QTest::newRow("national, too short") << 2 << "๐๑๒" << "0";
+        QTest::newRow("national, European native digits") << 2 << "0123456789"
+                                                          << "0";
+        QTest::newRow("national, no digit series") << 2 << "๐๑๒๓๔x๖๗๘๙"
+                                                   << "0";
+        QTest::newRow("national, too short") << 2 << "๐๑๒"
+                                             << "0";
     }
     void displayDigitsOfSetting()
     {
@@ -221,12 +224,15 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("row");
         // Marathi's own digits are Devanagari: a locale that brings native digits on every system.
-        QTest::newRow("European, from a locale with native digits") << "0" << "mr_IN"
-            << QStringList{"1,234.50", "42", "05/01/2026", "05/01/2026 13:45:00", "12345.5", "PO6901-๐๐1"};
-        QTest::newRow("European, from a Thai locale") << "0" << "th_TH"
-            << QStringList{"1,234.50", "42", "05/01/2026", "05/01/2026 13:45:00", "12345.5", "PO6901-๐๐1"};
-        QTest::newRow("Thai, from a Thai locale") << "๐" << "th_TH"
-            << QStringList{"๑,๒๓๔.๕๐", "๔๒", "๐๕/๐๑/๒๐๒๖", "๐๕/๐๑/๒๐๒๖ ๑๓:๔๕:๐๐", "๑๒๓๔๕.๕", "PO6901-๐๐1"};
+        QTest::newRow("European, from a locale with native digits") << "0"
+                                                                    << "mr_IN"
+                                                                    << QStringList{"1,234.50", "42", "05/01/2026", "05/01/2026 13:45:00", "12345.5", "PO6901-๐๐1"};
+        QTest::newRow("European, from a Thai locale") << "0"
+                                                      << "th_TH"
+                                                      << QStringList{"1,234.50", "42", "05/01/2026", "05/01/2026 13:45:00", "12345.5", "PO6901-๐๐1"};
+        QTest::newRow("Thai, from a Thai locale") << "๐"
+                                                  << "th_TH"
+                                                  << QStringList{"๑,๒๓๔.๕๐", "๔๒", "๐๕/๐๑/๒๐๒๖", "๐๕/๐๑/๒๐๒๖ ๑๓:๔๕:๐๐", "๑๒๓๔๕.๕", "PO6901-๐๐1"};
     }
     void oneDigitRuleForEveryCell()
     {

@@ -286,8 +286,10 @@ private slots:
     {
         QTest::addColumn<QString>("substitution");
         QTest::addColumn<QString>("zero");
-        QTest::newRow("by context") << "0" << "0";
-        QTest::newRow("never") << "1" << "0";
+        QTest::newRow("by context") << "0"
+                                    << "0";
+        QTest::newRow("never") << "1"
+                               << "0";
         QTest::newRow("national") << "2" << QStringLiteral("๐");
     }
     void digitsFollowTheSubstitutionSetting()
@@ -315,7 +317,7 @@ private slots:
 
         setDisplayDigits(digits);
         const QString row = formatCell(1234.5, GridFormat::Amount) + u' ' + formatCell(42, GridFormat::Integer) + u' '
-            + formatCell(QDate(2026, 12, 21), GridFormat::Date);
+                            + formatCell(QDate(2026, 12, 21), GridFormat::Date);
         setDisplayDigits(DisplayDigits::ofSystem());
         int seen = 0;
         for (QChar c : row)
