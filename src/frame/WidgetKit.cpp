@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 namespace zel {
@@ -36,6 +37,22 @@ bool keepOnEscape(QKeyEvent *event)
         return false;
     event->accept();
     return true;
+}
+
+void markExposedLink(QLabel *label, bool exposed)
+{
+    // The label's own style is kept aside the first time, to come back to.
+    static const char *const own = "zelOwnStyle";
+    if (!label->property(own).isValid())
+        label->setProperty(own, label->styleSheet());
+    QString style = label->property(own).toString().trimmed();
+    if (exposed) {
+        if (!style.isEmpty() && !style.endsWith(u';'))
+            style += u';';
+        style += QStringLiteral(" color: #a00000; font-weight: bold;");
+    }
+    if (label->styleSheet() != style)
+        label->setStyleSheet(style);
 }
 
 } // namespace zel

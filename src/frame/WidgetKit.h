@@ -5,6 +5,7 @@
 #include <QString>
 
 class QKeyEvent;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -23,5 +24,9 @@ QPushButton *pushButton(const char *name, const QString &text, QWidget *parent);
 // buttons and the title bar's close box do. True (the key taken) for Escape; a window's
 // keyPressEvent returns then.
 bool keepOnEscape(QKeyEvent *event);
+
+// A label that names a link: a plain link to an exposed host stands out in bold dark red (its
+// text says why, so colour is never the only sign); otherwise the label's own style.
+void markExposedLink(QLabel *label, bool exposed);
 
 } // namespace zel

@@ -101,7 +101,7 @@ private slots:
         QVERIFY(test::settled());
         QCOMPARE(ui->errors, QStringList());
         QCOMPARE(f->listGrid()->rowCount(), 1);
-        QCOMPARE(f->sourceLine(), QStringLiteral("ข้อมูลจาก Tarnbeck: Server %1 DB tarnbeck63").arg(host));
+        QCOMPARE(f->sourceLine(), QStringLiteral("ข้อมูลจาก Tarnbeck: Server %1 DB tarnbeck63 · เข้ารหัส TLS 1.3").arg(host));
         QVERIFY(line->isVisible());
         // The label line still names the main connection, and the source line stands beside it.
         QCOMPARE(f->cxLabel1->text(), host);
@@ -113,7 +113,7 @@ private slots:
         f->findChild<QPushButton *>("BtnSearch")->click();
         QVERIFY(test::settled());
         QCOMPARE(f->listGrid()->rowCount(), 2);
-        QCOMPARE(f->sourceLine(), QStringLiteral("ข้อมูลจาก Velbrook: Server %1 DB zel63").arg(host));
+        QCOMPARE(f->sourceLine(), QStringLiteral("ข้อมูลจาก Velbrook: Server %1 DB zel63 · เข้ารหัส TLS 1.3").arg(host));
     }
 
     void failedSearchLeavesNoRowsOfAnotherSearch()
