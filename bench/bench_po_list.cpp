@@ -1,10 +1,14 @@
-// The purchase-order list's search with its states and the ERP comparison, both servers
-// behind the fault proxy (10 ms added each way), against the list's search alone, in pairs
-// A B A B ...: what the comparison adds for ORDERS listed orders of LINES lines each.
+// The purchase-order list's search with its states, the ERP comparison and the comparison of
+// Kerrow's sale orders, both servers behind the fault proxy (10 ms added each way), against the
+// same search without the sale orders, in pairs A B A B ...: what the answer's comparison adds
+// for ORDERS listed orders of LINES lines each, every one answered. The list's search alone and
+// the ERP comparison are timed beside, and the answer's parts (its statement, the pairing).
 //   bench_po_list HOST PORT USER PASSWORD [PAIRS] [ORDERS] [LINES]
 // HOST.. reach a server holding the fixtures' "zel63" and "kr_report" databases.
 #include "BenchKit.h"
 #include "data/DbConnection.h"
+#include "data/SqlText.h"
+#include "purchase_orders/AnswerCompare.h"
 #include "purchase_orders/POList.h"
 #include "support/FaultProxy.h"
 
@@ -58,6 +62,23 @@ void fill(DbConnection &erp, DbConnection &kr, int orders, int lines)
     erp.execute(QStringLiteral("UPDATE BCPurchaseOrderSub SET Qty = Qty + 1, Amount = Amount + 100"
                                " WHERE DocNo LIKE 'PB-%' AND MOD(roworder - 100000, :lines * 10) = 0"),
                 counts);
+    // Kerrow answered every order; every fifth with one more of its second line.
+    kr.execute(QStringLiteral("DELETE FROM kr_saleordersub WHERE docno LIKE 'SB-%'"));
+    kr.execute(QStringLiteral("DELETE FROM kr_saleorder WHERE docno LIKE 'SB-%'"));
+    kr.execute(QStringLiteral("UPDATE zel_purchaseorder SET kr_saleorder = CONCAT('SB-', SUBSTRING(docno, 4))"
+                              " WHERE docno LIKE 'PB-%'"));
+    kr.execute(QStringLiteral("INSERT INTO kr_saleorder (docno, docdate, arcode, duedate, salecode, mydescription, sostatus,"
+                              " sumofitemamount, afterdiscount, beforetaxamount, taxamount, totalamount, netamount) ")
+                   + seq + QStringLiteral("SELECT CONCAT('SB-', LPAD(n, 5, '0')), '2026-03-11', 'AR-VB001',"
+                                          " '2026-03-20' + INTERVAL n % 9 DAY, 'S-07', 'ขายตามใบสั่งซื้อ', 1, 1000, 1000,"
+                                          " 1000, 0, 1000, 1000 FROM o"),
+               counts);
+    kr.execute(QStringLiteral("INSERT INTO kr_saleordersub (roworder, docno, docdate, arcode, itemcode, itemname, qty, price,"
+                              " discountamount, amount, netamount, unitcode, sostatus) ")
+                   + seq + QStringLiteral("SELECT k + 1, CONCAT('SB-', LPAD(n, 5, '0')), '2026-03-11', 'AR-VB001',"
+                                          " CONCAT('CON-', k), 'คอนกรีต 240 ksc', 1 + k % 9 + (n % 5 = 0 AND k = 1), 100, 0,"
+                                          " (1 + k % 9 + (n % 5 = 0 AND k = 1)) * 100, 0, 3, 1 FROM o CROSS JOIN l"),
+               counts);
 }
 
 } // namespace
@@ -93,42 +114,70 @@ int main(int argc, char **argv)
 
     const POList list;
     const QDate day(2026, 3, 10);
-    const POList::Search search{false, day, day};
-    int changed = 0, statements = 0, listed = 0;
-    const auto alone = [&] {
+    const POList::Search withAnswers{false, day, day, true}, withoutAnswers{false, day, day, false};
+    int changed = 0, differing = 0, statementsWith = 0, statementsWithout = 0, listed = 0;
+    const auto timed = [](auto &&work) {
         QElapsedTimer t;
         t.start();
-        listed = list.uploadedOrders(kr, day, day).rowCount();
+        work();
         return double(t.nsecsElapsed()) / 1e6;
     };
-    const auto compared = [&] {
-        QElapsedTimer t;
-        t.start();
-        const POList::Listing l = list.search(kr, erp, search, 24);
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (!l.comparisonError.isEmpty())
-            std::fprintf(stderr, "comparison failed: %s\n", qPrintable(l.comparisonError));
-        changed = 0;
-        for (const ErpCheck &c : l.checks)
-            changed += c.verdict != ErpCheck::Verdict::Same;
-        statements = l.statements;
-        return ms;
+    const auto alone = [&] { return timed([&] { listed = list.uploadedOrders(kr, day, day).rowCount(); }); };
+    const auto searched = [&](const POList::Search &what, int &statements) {
+        return timed([&] {
+            const POList::Listing l = list.search(kr, erp, what, 24);
+            if (!l.comparisonError.isEmpty() || !l.answerError.isEmpty())
+                std::fprintf(stderr, "comparison failed: %s %s\n", qPrintable(l.comparisonError), qPrintable(l.answerError));
+            changed = differing = 0;
+            for (const ErpCheck &c : l.checks)
+                changed += c.verdict != ErpCheck::Verdict::Same;
+            for (const AnswerCheck &c : l.answers)
+                differing += c.verdict != AnswerCheck::Verdict::Same;
+            statements = l.statements;
+        });
     };
+    // The answer's own parts: its statement through the proxy, then the pairing on the rows.
+    const ResultTable headers = list.uploadedOrders(kr, day, day);
+    QStringList saleOrders, docnos;
+    for (int r = 0; r < headers.rowCount(); ++r) {
+        saleOrders << headers.text(r, QStringLiteral("kr_saleorder"));
+        docnos << headers.text(r, QStringLiteral("docno"));
+    }
+    const auto fetch = [&](const char *resource, const QStringList &values) {
+        ResultTable all;
+        for (const QStringList &run : inRuns(values, 1000)) {
+            Params params;
+            const QString text = withList(sqlText(QLatin1String(resource)), QStringLiteral("docnos"), run, params);
+            all.append(kr.select(text, params));
+        }
+        return all;
+    };
+    const ResultTable sent = fetch(":/purchase_orders/sql/QryPOLinesOf.sql", docnos);
+    ResultTable replies;
 
-    std::printf("%d orders of %d lines, both servers 10 ms away each way, %d pairs\n", orders, lines, pairs);
-    QList<double> a1, b1, added;
+    std::printf("%d orders of %d lines, all answered, both servers 10 ms away each way, %d pairs\n", orders, lines, pairs);
+    QList<double> a1, b1, added, listOnly, soStatement, pairing;
     for (int i = 0; i < pairs; ++i) {
-        const double x = alone();
-        const double y = compared();
+        const double x = searched(withoutAnswers, statementsWithout);
+        const double y = searched(withAnswers, statementsWith);
         a1 << x;
         b1 << y;
         added << y - x;
-        std::printf("pair %d: search alone %.0f ms, with states and comparison %.0f ms (+%.0f ms)\n", i + 1, x, y, y - x);
+        listOnly << alone();
+        soStatement << timed([&] { replies = fetch(":/purchase_orders/sql/QrySOLinesOf.sql", saleOrders); });
+        pairing << timed([&] { compareAnswers(headers, sent, replies); });
+        std::printf("pair %d: without the answers %.0f ms, with them %.0f ms (+%.0f ms)\n", i + 1, x, y, y - x);
         std::fflush(stdout);
     }
-    std::printf("listed %d, changed in the ERP %d, statements %d (goal: at most 3)\n", listed, changed, statements);
-    std::printf("with comparison: min %.0f / median %.0f / max %.0f ms (goal: within 1000 ms)\n",
-                *std::min_element(b1.begin(), b1.end()), median(b1), *std::max_element(b1.begin(), b1.end()));
-    std::printf("search alone: median %.0f ms; the comparison adds median %.0f ms\n", median(a1), median(added));
+    std::printf("listed %d, changed in the ERP %d, answered otherwise than ordered %d, sale-order rows %d\n", listed,
+                changed, differing, replies.rowCount());
+    std::printf("statements: %d without the answers, %d with them (goal: one more)\n", statementsWithout, statementsWith);
+    std::printf("with the answers: min %.0f / median %.0f / max %.0f ms\n", *std::min_element(b1.begin(), b1.end()),
+                median(b1), *std::max_element(b1.begin(), b1.end()));
+    std::printf("without them: median %.0f ms; the answer's comparison adds median %.0f ms (goal: under 150 ms)\n",
+                median(a1), median(added));
+    std::printf("where it goes: the list's statement alone %.0f ms; the sale orders' statement %.0f ms;"
+                " pairing the lines %.1f ms\n",
+                median(listOnly), median(soStatement), median(pairing));
     return 0;
 }

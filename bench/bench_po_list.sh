@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The purchase-order list with its ERP comparison, 500 orders of 10 lines, 10 ms each way.
+# The purchase-order list with and without the comparison of Kerrow's sale orders (its ERP
+# comparison in both), 500 orders of 10 lines, 10 ms each way.
 #   bench_po_list.sh BUILD_DIR [PAIRS] [ORDERS] [LINES]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

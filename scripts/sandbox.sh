@@ -61,23 +61,28 @@ keep_profile() {  # file database
 keep_profile Zel.ini zel
 keep_profile Dovel.ini zel63
 keep_profile Tarnbeck.ini tarnbeck63
-cat > "$bin/Settings.ini" <<INI
-[ZEL]
-KR_SERVER=127.0.0.1
-KR_PORT=$port
-KR_USERNAME=zel_app
-KR_PASSWORD=$app_password
-ZEL_SERVER=127.0.0.1
-DOVEL_SERVER=127.0.0.1
-TARNBECK_SERVER=127.0.0.1
-ERP_PROVIDER=MySQL
-DOWNLOAD_URL=http://127.0.0.1:$sink_port/downloads/
-LINE_ENDPOINT=http://127.0.0.1:$sink_port/api/notify
-LINE_API=messaging
-LINE_PUSH_ENDPOINT=http://127.0.0.1:$sink_port/v2/bot/message/push
-LINE_TO=Csandbox0kerrow0group
-INI
-
+# The sandbox's own keys in [ZEL]; whatever else the user put there (DATE_CALENDAR, say) stays.
+set_ini_keys() {  # file section key=value...
+  local file="$1" section="$2"
+  shift 2
+  touch "$file"
+  awk -v section="$section" -v pairs="$(printf '%s\n' "$@")" '
+    BEGIN { n = split(pairs, list, "\n"); for (i = 1; i <= n; i++) if (list[i] != "") {
+              k = substr(list[i], 1, index(list[i], "=") - 1); keys[++count] = k; value[k] = list[i] } }
+    function flush(  i) { for (i = 1; i <= count; i++) if (!(keys[i] in done)) print value[keys[i]] }
+    /^[ \t]*\[/ { if (inside) flush(); inside = (toupper($0) ~ "^[ \t]*\\[" toupper(section) "\\][ \t]*\r?$"); if (inside) seen = 1; print; next }
+    inside { k = $0; sub(/[ \t]*=.*/, "", k); if (k in value) { if (!(k in done)) print value[k]; done[k] = 1; next } }
+    { print }
+    END { if (inside) flush(); else if (!seen) { print "[" section "]"; flush() } }
+  ' "$file" > "$file.new"
+  mv "$file.new" "$file"
+}
+set_ini_keys "$bin/Settings.ini" ZEL \
+  KR_SERVER=127.0.0.1 KR_PORT="$port" KR_USERNAME=zel_app KR_PASSWORD="$app_password" \
+  ZEL_SERVER=127.0.0.1 DOVEL_SERVER=127.0.0.1 TARNBECK_SERVER=127.0.0.1 ERP_PROVIDER=MySQL \
+  DOWNLOAD_URL="http://127.0.0.1:$sink_port/downloads/" LINE_ENDPOINT="http://127.0.0.1:$sink_port/api/notify" \
+  LINE_API=messaging LINE_PUSH_ENDPOINT="http://127.0.0.1:$sink_port/v2/bot/message/push" \
+  LINE_TO=Csandbox0kerrow0group
 cat <<MSG
 
   Zel sandbox

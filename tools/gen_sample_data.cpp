@@ -1237,7 +1237,16 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------
-// Exchange side: tokens, and the newest Kerrow orders uploaded, the older ones answered.
+// Exchange side: tokens, and the newest Kerrow orders uploaded, the older ones answered:
+// as ordered, with a quantity changed, with a price changed, without a line, with a line
+// Kerrow added.
+
+// How Kerrow answered an older order.
+enum class Answer { AsOrdered,
+                    Quantity,
+                    Price,
+                    LineMissing,
+                    LineAdded };
 
 void writeExchange(const Options &o, const Erp &main, Out &out)
 {
@@ -1258,7 +1267,7 @@ void writeExchange(const Options &o, const Erp &main, Out &out)
     }
     std::vector<const StoredPo *> chosen;
     const auto &pos = main.purchaseOrders();
-    for (size_t i = pos.size(); i-- > 0 && chosen.size() < 6;) {
+    for (size_t i = pos.size(); i-- > 0 && chosen.size() < 10;) {
         const StoredPo &po = pos[i];
         const bool live = std::any_of(po.lines.begin(), po.lines.end(), [](const Line &l) { return !l.cancelled; });
         if (main.kerrowFlags()[i] && !po.cancelled && live)
@@ -1284,6 +1293,8 @@ void writeExchange(const Options &o, const Erp &main, Out &out)
     const size_t n = chosen.size();
     const size_t lateOne = n >= 3 ? n - 3 : n, changedOne = n >= 4 ? n - 4 : n;
     std::vector<size_t> waiting;
+    const Answer answers[] = {Answer::AsOrdered, Answer::Quantity, Answer::Price, Answer::LineMissing, Answer::LineAdded};
+    size_t answeredSoFar = 0;
     for (size_t k = 0; k < chosen.size(); ++k) {
         const StoredPo &po = *chosen[k];
         // Orders of today are fresh uploads; Kerrow has answered the older ones.
@@ -1305,8 +1316,15 @@ void writeExchange(const Options &o, const Erp &main, Out &out)
         h.row().i(int64_t(k) + 1).i(po.roworder).s(po.docno).d(po.date.day).s(po.ordertoarcode).s(po.description)
             .i(po.postatus).m(po.total).m(po.discount).m(sentNet).sn(po.sorefno).i(answered ? 1 : 0).sn(soNo)
             .s("admin").dt(uploaded).end();
+        const Answer how = !answered || changed ? Answer::AsOrdered : answers[answeredSoFar++ % std::size(answers)];
         Money sum = 0, disc = 0;
         int soLine = 0;
+        const auto soRow = [&](const Item &item, Money qty, Money price, Money discount) {
+            const Money amount = times(qty, price) - discount;
+            sum += amount + discount;
+            disc += discount;
+            sos.row().i(++soLineId).i(++soLine).s(soNo).d(soDay).s("AR-VB001").s("ตามใบสั่งซื้อ " + po.docno).s(item.code).s(item.name).m(qty).m(price).m(discount).m(amount).m(amount).i(item.unit == "คิว" ? 3 : 1).i(1).end();
+        };
         for (const Line *lp : live) {
             const Line &l = *lp;
             const bool first = lp == live.front(), last = lp == live.back();
@@ -1315,19 +1333,26 @@ void writeExchange(const Options &o, const Erp &main, Out &out)
                     .m(changed && first ? l.qty + kUnit : l.qty).m(l.price).m(l.discount)
                     .m(changed && first ? l.amount + l.price : l.amount).sn(po.sorefno.substr(0, 20)).s(kKerrow)
                     .i(l.roworder).end();
-            if (!answered)
+            if (!answered || (how == Answer::LineMissing && last && live.size() >= 2))
                 continue;
-            sum += l.amount + l.discount;
-            disc += l.discount;
-            sos.row().i(++soLineId).i(++soLine).s(soNo).d(soDay).s("AR-VB001").s("ตามใบสั่งซื้อ " + po.docno)
-                .s(l.item->code).s(l.item->name).m(l.qty).m(l.price).m(l.discount).m(l.amount).m(l.amount)
-                .i(l.item->unit == "คิว" ? 3 : 1).i(1).end();
+            if (first && how == Answer::Quantity)
+                soRow(*l.item, std::max<Money>(l.qty - kUnit, kUnit / 2), l.price, 0);
+            else if (first && how == Answer::Price)
+                soRow(*l.item, l.qty, l.price + baht(25), 0);
+            else
+                soRow(*l.item, l.qty, l.price, l.discount);
         }
+        if (answered && how == Answer::LineAdded)
+            soRow(*live.front()->item, baht(2), live.front()->price, 0);
         if (answered) {
-            const Money after = sum - disc, tax = percentOf(after, 7);
-            so.row().i(++soId).s(soNo).d(soDay).s("AR-VB001").d(soDay + 30).s("S-07")
-                .s("ขายคอนกรีตผสมเสร็จตามใบสั่งซื้อ " + po.docno + " ของ Velbrook").i(1).m(sum).m(after).m(after)
-                .m(tax).m(after + tax).m(after + tax).end();
+            // As ordered the net is the order's own; otherwise what Kerrow's lines come to, the
+            // order's header discount and the VAT taken as on the order.
+            const Money after = sum - disc;
+            const Money net = how == Answer::AsOrdered
+                                  ? po.net
+                                  : (after - po.discount) + percentOf(after - po.discount, 7);
+            const Money tax = net - after;
+            so.row().i(++soId).s(soNo).d(soDay).s("AR-VB001").d(soDay + 7 + int64_t(k % 5) * 3).s("S-07").s("ขายคอนกรีตผสมเสร็จตามใบสั่งซื้อ " + po.docno + " ของ Velbrook").i(1).m(sum).m(after).m(after).m(tax).m(net).m(net).end();
         }
     }
     h.finish();

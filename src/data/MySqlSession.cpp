@@ -328,7 +328,8 @@ LinkState MySqlSession::linkState() const
     if (const char *cipher = mysql_get_ssl_cipher(mysql_))
         s.cipher = QString::fromLatin1(cipher);
     const char *version = nullptr;
-    if (!s.cipher.isEmpty() && mariadb_get_infov(mysql_, MARIADB_CONNECTION_TLS_VERSION, &version) == 0 && version)
+    // Schannel names no cipher for some suites it uses; the protocol's version it always knows.
+    if (mariadb_get_infov(mysql_, MARIADB_CONNECTION_TLS_VERSION, &version) == 0 && version && *version)
         s.version = QString::fromLatin1(version);
     // Where a named host led: the socket knows it without asking anyone.
     sockaddr_storage peer{};

@@ -5,6 +5,7 @@
 #include "data/IniFile.h"
 #include "data/Secrets.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace zel {
@@ -38,17 +39,23 @@ void applyProfile(DbConnection &c, const QString &path, LockedPassword locked)
     c.setUsername(v.username);
     c.setPassword(v.password);
     const QString name = QFileInfo(path).fileName();
+    // What is wrong and what to do in Thai, the conversion's own words after it.
     if (v.passwordLocked && locked == LockedPassword::Refuse)
-        throw Error(QStringLiteral("The stored password of %1 cannot be opened for this user: "
-                                   "enter it again with the profile's settings button").arg(name));
+        throw Error(QStringLiteral("เปิดรหัสผ่านที่บันทึกไว้ใน %1 สำหรับผู้ใช้นี้ไม่ได้ "
+                                   "กรุณาใส่รหัสผ่านอีกครั้งด้วยปุ่มตั้งค่าของโปรไฟล์นั้น "
+                                   "(the stored password of %1 cannot be opened for this user)")
+                        .arg(name));
     bool ok = false;
     const int port = v.port.trimmed().toInt(&ok);
     if (!ok || port < 0 || port > 65535) {
         if (!v.fileFound)
-            throw ConversionError(QStringLiteral("%1 was not found: '' is not a valid integer value").arg(path));
+            throw ConversionError(QStringLiteral("ไม่พบไฟล์การตั้งค่า %1 กรุณาตั้งค่าการเชื่อมต่อด้วยปุ่มตั้งค่าของโปรไฟล์นั้น "
+                                                 "('' is not a valid integer value)")
+                                      .arg(QDir::toNativeSeparators(path)));
         if (v.port.isEmpty())
-            throw ConversionError(QStringLiteral("'' is not a valid integer value (%1: %2)").arg(name, profile::port));
-        throw ConversionError(QStringLiteral("'%1' is not a valid port number (%2: %3)").arg(v.port, name, profile::port));
+            throw ConversionError(QStringLiteral("ไม่ได้ระบุพอร์ตใน %1 (%2) ('' is not a valid integer value)").arg(name, profile::port));
+        throw ConversionError(QStringLiteral("พอร์ต '%1' ใน %2 (%3) ไม่ใช่หมายเลขพอร์ต ('%1' is not a valid port number)")
+                                  .arg(v.port, name, profile::port));
     }
     c.setPort(port);
 }

@@ -32,11 +32,11 @@ struct TlsSettings {
 
 // What a session's link is, as the client library knows it after the handshake.
 struct LinkState {
-    QString cipher;   // empty: not encrypted
-    QString version;  // "TLSv1.3"
+    QString cipher;   // as the library names it; Schannel leaves some unnamed
+    QString version;  // "TLSv1.3"; both empty: not encrypted
     QString host;     // as the profile names it
     QString peer;     // the address the session's socket reached, when known
-    bool encrypted() const { return !cipher.isEmpty(); }
+    bool encrypted() const { return !cipher.isEmpty() || !version.isEmpty(); }
     // "เข้ารหัส TLS 1.3" or "ไม่เข้ารหัส"
     QString text() const;
     // A plain link to a host that is neither loopback nor a private address (the peer's

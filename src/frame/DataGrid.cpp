@@ -421,6 +421,7 @@ void DataGrid::fitColumnWidths(bool measure)
     if (measure || int(fitted_.size()) != n) {
         fitted_.assign(n, 0);
         needed_.assign(n, 0);
+        wholeText_.assign(n, -1);
         for (int c = 0; c < n; ++c) {
             needed_[c] = neededWidth(c);
             fitted_[c] = qMax(designedWidth(c), needed_[c]);
@@ -465,6 +466,10 @@ void DataGrid::giveRoomToFigures()
             free.append({s, freeTextMinimum(s - 1)});
     }
     int excess = used - room;
+    if (excess < 0) {
+        giveRoomToCutTexts(-excess);
+        return;
+    }
     while (excess > 0) {
         int widest = -1, least = 0, width = 0, next = 0;
         for (const Free &f : std::as_const(free)) {
@@ -501,6 +506,44 @@ void DataGrid::giveRoomToFigures()
         const int cut = qMin(spare, excess);
         setSectionWidth(s, header_->sectionSize(s) - cut);
         excess -= cut;
+    }
+}
+
+int DataGrid::wholeTextWidth(int column) const
+{
+    if (column >= int(wholeText_.size()))
+        return 0;
+    int &w = wholeText_[column];
+    if (w < 0)
+        w = qMax(cellTextWidth(column), header_->captionWidth(column + 1));
+    return w;
+}
+
+// Room to spare goes to the texts shown cut, each up to its widest text; where the
+// room is short of that, the least cut are made whole first and the rest share alike.
+void DataGrid::giveRoomToCutTexts(int spare)
+{
+    struct Cut {
+        int section, short_;
+    };
+    QList<Cut> cut;
+    for (int s = 1; s < header_->count(); ++s) {
+        const int c = s - 1;
+        // Free text, and a date or time that its designed width cuts.
+        const bool text = arrangement_.role(c) == GridRole::FreeText || arrangement_.kind(c) == GridKind::Date;
+        if (header_->isSectionHidden(s) || !text || userWidths_.contains(c))
+            continue;
+        if (const int missing = wholeTextWidth(c) - header_->sectionSize(s); missing > 0)
+            cut.append({s, missing});
+    }
+    std::sort(cut.begin(), cut.end(), [](const Cut &a, const Cut &b) { return a.short_ < b.short_; });
+    for (qsizetype i = 0; i < cut.size() && spare > 0; ++i) {
+        const int share = spare / int(cut.size() - i);
+        const int give = qMin(cut[i].short_, share);
+        if (give <= 0)
+            continue;
+        setSectionWidth(cut[i].section, header_->sectionSize(cut[i].section) + give);
+        spare -= give;
     }
 }
 

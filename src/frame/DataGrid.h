@@ -144,7 +144,9 @@ private:
     int neededWidth(int column) const;  // caption and, for numbers and codes, the widest text
     int designedWidth(int column) const;
     int freeTextMinimum(int column) const;
+    int wholeTextWidth(int column) const;  // its widest text, measured once a load
     void giveRoomToFigures();
+    void giveRoomToCutTexts(int spare);
     void setSectionWidth(int section, int width);  // a width the grid sets, not the user
     void layoutChanged();
     void saveLayout();
@@ -184,6 +186,7 @@ private:
     bool fitPending_ = false;     // loaded before the grid had its size
     std::vector<int> fitted_;     // each column's width after the last load, before sharing room
     std::vector<int> needed_;     // and what it needs at least
+    mutable std::vector<int> wholeText_;  // free text's widest text, -1 until asked for
 };
 
 } // namespace zel

@@ -5,9 +5,11 @@
 #include "frame/WindowWork.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolTip>
+#include <memory>
 
 namespace zel {
 
@@ -23,6 +25,25 @@ DateBox::DateBox(const QString &objectName, const QString &label, QWidget *paren
     setKeyboardTracking(false);
     useThaiCalendar(this);
     connect(this, &QDateEdit::dateChanged, this, [this] { setNotice(QString()); });
+    // A click into the text selects all of it, focus or not, so that a date typed next
+    // replaces it; a click into text already all selected places the cursor.
+    lineEdit()->installEventFilter(this);
+}
+
+bool DateBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        QLineEdit *edit = lineEdit();
+        const bool allSelected = !edit->text().isEmpty() && edit->selectedText() == edit->text();
+        if (!allSelected || !hasFocus()) {
+            if (!hasFocus())
+                setFocus(Qt::MouseFocusReason);
+            edit->selectAll();
+            return true;
+        }
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 QString DateBox::textFromDateTime(const QDateTime &dateTime) const { return dateStyle().text(dateTime.date()); }
@@ -53,12 +74,17 @@ void DateBox::takeTyped()
 {
     const QString typed = lineEdit()->text();
     const QString shown = textFromDateTime(dateTime());
-    if (typed == shown)
+    if (typed == shown) {
+        // The date shown typed again is a date taken: the refusal is over.
+        if (lineEdit()->isModified())
+            setNotice(QString());
         return;
+    }
     QString copy = typed;
     int pos = 0;
     if (validate(copy, pos) == QValidator::Acceptable) {
         setDate(dateStyle().read(typed));
+        setNotice(QString());
         return;
     }
     lineEdit()->setText(shown);
@@ -134,11 +160,18 @@ void DateBox::keyPressEvent(QKeyEvent *event)
 
 void showNotices(const QList<DateBox *> &boxes, WindowWork &work)
 {
-    for (DateBox *box : boxes)
-        QObject::connect(box, &DateBox::noticeChanged, &work, [&work](const QString &text) {
+    for (DateBox *box : boxes) {
+        // What this box put on the label line, taken off again once a date is taken; a
+        // message the work wrote since stays.
+        auto shown = std::make_shared<QString>();
+        QObject::connect(box, &DateBox::noticeChanged, &work, [&work, shown](const QString &text) {
             if (!text.isEmpty())
                 work.setStatus(text);
+            else if (!shown->isEmpty() && work.status() == *shown)
+                work.setStatus(QString());
+            *shown = text;
         });
+    }
 }
 
 } // namespace zel

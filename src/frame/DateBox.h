@@ -6,10 +6,11 @@ namespace zel {
 class WindowWork;
 
 // The one date box of every window and dialog: date only, in the user's date style, with
-// a calendar of Thai names in the same era. On focus its whole text is selected, so a date
-// is typed over it in one go ("21/12/2569", "21122026", "21/12/69"); Up and Down step the
-// part under the cursor; Tab leaves the box instead of walking its parts. A date that does
-// not exist keeps the one before, and notice() says so.
+// a calendar of Thai names in the same era. On focus and on a click its whole text is
+// selected (a second click places the cursor), so a date is typed over it in one go
+// ("21/12/2569", "21122026", "21/12/69"); Up and Down step the part under the cursor; Tab
+// leaves the box instead of walking its parts. A date that does not exist keeps the one
+// before, and notice() says so until a date is taken.
 class DateBox : public QDateEdit {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Takes what was typed, or keeps the date and says why.

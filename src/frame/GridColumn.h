@@ -39,6 +39,7 @@ struct GridColumn {
     GridStyle style = GridStyle::Normal;
     GridRole role = GridRole::Auto;
     QString emphasisWhen{};    // with Emphasis: only rows whose value of this field is true
+    QString hintField{};       // pointing at a cell shows this field's text (empty: none, or free text's own)
 };
 
 // A column of codes or document numbers, which never shows cut.

@@ -143,6 +143,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             return role == Qt::AccessibleTextRole ? QVariant(QString::number(n.id + 1)) : QVariant();
         return a_.text(a_.rows().at(n.id), column);
     case Qt::ToolTipRole:
+        if (!n.group && column >= 0 && !a_.columns().at(column).hintField.isEmpty())
+            return a_.table().value(a_.rows().at(n.id), a_.columns().at(column).hintField).toString();
         // Free text gives up room first and may show cut: its whole text on pointing.
         if (!n.group && column >= 0 && a_.role(column) == GridRole::FreeText)
             return a_.text(a_.rows().at(n.id), column);

@@ -2,10 +2,10 @@
 // What every window and dialog builds with: its font, its buttons and the Escape rule.
 // A window's search on the workers is startSearch (frame/WindowWork.h).
 #include <QFont>
+#include <QLabel>
 #include <QString>
 
 class QKeyEvent;
-class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -28,5 +28,17 @@ bool keepOnEscape(QKeyEvent *event);
 // A label that names a link: a plain link to an exposed host stands out in bold dark red (its
 // text says why, so colour is never the only sign); otherwise the label's own style.
 void markExposedLink(QLabel *label, bool exposed);
+// A label of one line that never widens its window: a text longer than its room is shown
+// elided, and pointing at it shows the whole text.
+class LineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override;
+    bool isElided() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+};
 
 } // namespace zel

@@ -3,6 +3,7 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 #include "frame/DataGrid.h"
+#include "frame/WidgetKit.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -31,7 +32,7 @@ WindowWork::WindowWork(QWidget *window, QLabel *status, QPushButton *cancel)
 WindowWork *WindowWork::addTo(QWidget *window, QBoxLayout *row)
 {
     QWidget *parent = row->parentWidget() ? row->parentWidget() : window;
-    auto *status = new QLabel(parent);
+    auto *status = new LineLabel(parent);
     status->setObjectName(QStringLiteral("WorkStatus"));
     status->setAccessibleName(QStringLiteral("สถานะงาน"));
     status->setStyleSheet(QStringLiteral("background: transparent; color: #0b3d91;"));
@@ -40,7 +41,10 @@ WindowWork *WindowWork::addTo(QWidget *window, QBoxLayout *row)
     cancel->setAutoDefault(false);
     row->addWidget(status);
     row->addWidget(cancel);
-    return new WindowWork(window, status, cancel);
+    auto *work = new WindowWork(window, status, cancel);
+    // The line is as high empty as with a message and "ยกเลิก": nothing under it moves.
+    row->addStrut(qMax(cancel->sizeHint().height(), status->sizeHint().height()));
+    return work;
 }
 
 WindowWork::~WindowWork()

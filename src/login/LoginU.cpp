@@ -6,16 +6,33 @@
 #include "frame/WidgetKit.h"
 #include "login/ConnectDialog.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <optional>
 
 namespace zel {
+
+namespace {
+// The platform's style, with "*" for each character of a password.
+class StarEcho : public QProxyStyle {
+public:
+    StarEcho() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+}  // namespace
 
 TLoginForm *LoginForm = nullptr;
 
@@ -139,7 +156,11 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     TxtPassword->setObjectName(QStringLiteral("TxtPassword"));
     TxtPassword->setGeometry(307, 141, 126, 21);
     TxtPassword->setEchoMode(QLineEdit::Password);
-    TxtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // '*'
+    // A style sheet's password character is not taken by every style; a style of the box's
+    // own is.
+    auto *echo = new StarEcho;
+    echo->setParent(TxtPassword);
+    TxtPassword->setStyle(echo);
     label(this, QStringLiteral("Username"), QPoint(240, 104), TxtUser);
     label(this, QStringLiteral("Password"), QPoint(240, 143), TxtPassword);
 

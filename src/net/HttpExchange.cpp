@@ -63,6 +63,21 @@ QString transportReason(QNetworkReply::NetworkError e, const QList<QSslError> &t
     return QStringLiteral("network failure (%1)").arg(code);
 }
 
+HttpAnswer::Failure failureOf(QNetworkReply::NetworkError e, bool tlsPending)
+{
+    using F = HttpAnswer::Failure;
+    if (tlsPending && e == QNetworkReply::RemoteHostClosedError)
+        return F::Tls;
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError: return F::Refused;
+    case QNetworkReply::RemoteHostClosedError: return F::Closed;
+    case QNetworkReply::HostNotFoundError: return F::HostNotFound;
+    case QNetworkReply::TimeoutError: return F::TimedOut;
+    case QNetworkReply::SslHandshakeFailedError: return F::Tls;
+    default: return F::Network;
+    }
+}
+
 // One request without following redirects. The connect phase ends at the first
 // sign of a working link (TLS done, request written, answer arriving); the
 // response phase then bounds the rest, so the wait is never without end.
@@ -146,6 +161,7 @@ HttpAnswer exchangeOnce(QNetworkAccessManager &client, const HttpRequest &p)
     const QNetworkReply::NetworkError error = r->error();
     if (timedOut) {
         o.failed = true;
+        o.failure = HttpAnswer::Failure::TimedOut;
         o.reason = timedOutIn == Phase::Connecting
                        ? QStringLiteral("timed out connecting (%1 ms)").arg(p.connectTimeoutMs)
                        : QStringLiteral("timed out waiting for the response (%1 ms)").arg(p.responseTimeoutMs);
@@ -153,15 +169,18 @@ HttpAnswer exchangeOnce(QNetworkAccessManager &client, const HttpRequest &p)
     }
     if (tooLarge) {
         o.failed = true;
+        o.failure = HttpAnswer::Failure::TooLong;
         o.reason = QStringLiteral("the answer went on past %1 bytes and was cut off").arg(p.maxAnswerBytes);
         return o;
     }
     if (error != QNetworkReply::NoError && (!status.isValid() || isTransportError(error))) {
         o.failed = true;
+        o.failure = failureOf(error, tlsPending);
         o.reason = transportReason(error, tlsErrors, tlsPending);
         return o;
     }
     o.status = status.toInt();
+    o.retryAfter = r->rawHeader(QByteArrayLiteral("Retry-After")).trimmed();
     const QByteArray location = r->rawHeader(QByteArrayLiteral("Location"));
     if ((o.status == 301 || o.status == 302 || o.status == 303 || o.status == 307 || o.status == 308)
         && !location.isEmpty())
@@ -188,6 +207,8 @@ HttpAnswer exchangeHttp(QNetworkAccessManager &client, const HttpRequest &p)
         return o;
     HttpAnswer refused;
     refused.failed = true;
+    refused.failure = HttpAnswer::Failure::Redirect;
+    refused.status = o.status;
     if (o.location.isEmpty())
         refused.reason = QStringLiteral("the server answered HTTP %1, a redirect, not followed").arg(o.status);
     else if (sameOrigin(p.url, o.location))

@@ -1,8 +1,9 @@
 #include "purchase_orders/ErpCompare.h"
 
+#include "purchase_orders/Decimals.h"
+
 #include <QLocale>
 #include <QMap>
-#include <cmath>
 
 namespace zel {
 
@@ -20,11 +21,10 @@ struct Order {
     QMap<int, Line> lines;  // by roworder
 };
 
-// Amounts are kept to two decimals, quantities to four: what the two sides store.
-bool same(double a, double b, double unit) { return std::llround(a / unit) == std::llround(b / unit); }
+using decimals::same;
 bool sameLine(const Line &a, const Line &b)
 {
-    return a.item == b.item && same(a.qty, b.qty, 0.0001) && same(a.amount, b.amount, 0.01);
+    return a.item == b.item && same(a.qty, b.qty, decimals::quantity) && same(a.amount, b.amount, decimals::amount);
 }
 // Only for the differences found, on the thread that compares: a locale of its own each time.
 QString amount(double v) { return QLocale(QLocale::English).toString(v, 'f', 2); }
@@ -40,9 +40,9 @@ QString whatDiffers(const Line &erp, const Line &sent)
     QStringList parts;
     if (erp.item != sent.item)
         parts << QStringLiteral("รหัสสินค้า");
-    if (!same(erp.qty, sent.qty, 0.0001))
+    if (!same(erp.qty, sent.qty, decimals::quantity))
         parts << QStringLiteral("จำนวน");
-    if (!same(erp.amount, sent.amount, 0.01))
+    if (!same(erp.amount, sent.amount, decimals::amount))
         parts << QStringLiteral("มูลค่า");
     return QStringLiteral("แก้ไข") + parts.join(QStringLiteral(", "));
 }
@@ -97,7 +97,7 @@ ErpChecks compareWithErp(const ResultTable &headers, const ResultTable &lines, c
             continue;
         }
         const double net = headers.value(r, QStringLiteral("netamount")).toDouble();
-        if (!same(o.net, net, 0.01))
+        if (!same(o.net, net, decimals::amount))
             c.differences << ErpDifference{QStringLiteral("ยอดสุทธิ"), amount(o.net), amount(net),
                                            QStringLiteral("แก้ไขยอดสุทธิ")};
         const QMap<int, Line> none;

@@ -151,8 +151,19 @@ void TFinTPOOrderForm::showEvent(QShowEvent *event)
 void TFinTPOOrderForm::keyPressEvent(QKeyEvent *event)
 {
     // "ยกเลิก" and the title bar close it.
-    if (!keepOnEscape(event))
-        QDialog::keyPressEvent(event);
+    if (keepOnEscape(event))
+        return;
+    // Enter in a date box takes the date and searches, as in the list windows.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QWidget *focus = focusWidget();
+        if (focus && (focus == Dtp1 || focus == Dtp2 || Dtp1->isAncestorOf(focus) || Dtp2->isAncestorOf(focus))) {
+            event->accept();
+            if (BtnFind->isEnabled())
+                BtnFind->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFinTPOOrderForm::FormShow()
@@ -215,6 +226,7 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
         return;
     noticeSummary_.clear();
     unrecorded_.clear();
+    uploaded_ = FindTPOOrder::header(headers_, row).docno;
     using Outcome = FindTPOOrder::Outcome;
     work_->start<Outcome>(
         QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::KR,
@@ -224,7 +236,7 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
                                           user, chatSettings);
         },
         [this](Outcome &out) {
-            noticeSummary_ = showUploadOutcome(out);
+            noticeSummary_ = showUploadOutcome(out, uploaded_);
             unrecorded_ = out.notices.unrecorded();
         },
         [this, afterwards = std::move(afterwards)](WindowWork::End end, const QString &error) {
@@ -239,7 +251,7 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
         });
 }
 
-QString showUploadOutcome(const FindTPOOrder::Outcome &out)
+QString showUploadOutcome(const FindTPOOrder::Outcome &out, const QString &docno)
 {
     if (!out.failure.isEmpty()) {
         seam().errorBox(out.failure);
@@ -249,11 +261,11 @@ QString showUploadOutcome(const FindTPOOrder::Outcome &out)
     // any channel to the one error box, with each channel's outcome. Texts stored cut are
     // shown in a box either way: the user must know before Kerrow reads them.
     if (out.notices.allSent() && out.warnings.isEmpty())
-        return po_notice::Report::sentSummary();
+        return po_notice::Report::sentSummary(docno);
     const QString text = out.warnings.isEmpty() ? out.notices.text : out.warnings + u'\n' + out.notices.text;
     if (out.notices.allSent()) {
         seam().infoBox(text);
-        return po_notice::Report::sentSummary();
+        return po_notice::Report::sentSummary(docno);
     }
     seam().errorBox(text);
     return {};

@@ -42,6 +42,8 @@ public:
     // What the last upload leaves for the list's label line: that the notices went, and
     // why they were not recorded.
     const QString &noticeSummary() const { return noticeSummary_; }
+    // The order the last "ยืนยันการเลือก" sent.
+    const QString &uploadedDocNo() const { return uploaded_; }
     const QString &unrecorded() const { return unrecorded_; }
 
 protected:
@@ -57,12 +59,12 @@ private:
     bool shown_ = false;
     WindowWork *work_ = nullptr;
     ResultTable headers_;  // the list as fetched, amounts exact; the grid shows doubles
-    QString noticeSummary_, unrecorded_;
+    QString noticeSummary_, unrecorded_, uploaded_;
 };
 
 // Shows how an upload went: its failure, or a failed notice, in the one error box. Gives what
 // the label line is to say instead when both notices went.
-QString showUploadOutcome(const FindTPOOrder::Outcome &out);
+QString showUploadOutcome(const FindTPOOrder::Outcome &out, const QString &docno);
 
 extern TFinTPOOrderForm *FinTPOOrderForm;
 

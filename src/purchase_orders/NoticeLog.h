@@ -13,9 +13,9 @@ namespace notice_log {
 struct Attempt {
     QString docno;
     QString channel;   // "LINE" or "Slack"
-    QString outcome;   // "ส่งแล้ว" or "ไม่ได้ส่ง"
+    QString outcome;   // "ส่งแล้ว", or what to do: "แก้ที่อยู่/โทเค็น", "รอแล้วส่งใหม่", "ส่งใหม่ได้"
     int httpStatus = 0;  // 0: no answer came
-    QString detail;    // the error's text, or why nothing was sent
+    QString detail;      // what happened: the error's text, or why nothing was sent
 };
 
 // Records one attempt. Gives an empty text when it was recorded, else why not (the table

@@ -46,34 +46,65 @@ ResultTable POList::openOrders(DbConnection &kr) const
     return kr.select(statement);
 }
 
-ErpChecks POList::compare(DbConnection &kr, DbConnection &erp, const ResultTable &headers, int *statements) const
+namespace {
+QStringList numbersOf(const ResultTable &t, const QString &field)
 {
-    static const QString lines = sql("QryPOLinesOf.sql");
-    static const QString inErp = sqlText(QStringLiteral(":/purchase_orders/sql/erp/QryErpCompare.sql"));
-    QStringList docnos;
-    for (int r = 0; r < headers.rowCount(); ++r)
-        docnos << headers.text(r, QStringLiteral("docno"));
-    docnos.removeDuplicates();
-    if (docnos.isEmpty())
-        return {};
-    const ResultTable sent = selectForAll(kr, lines, docnos, statements);
-    return compareWithErp(headers, sent, selectForAll(erp, inErp, docnos, statements));
+    QStringList out;
+    for (int r = 0; r < t.rowCount(); ++r)
+        if (const QString n = t.text(r, field).trimmed(); !n.isEmpty())
+            out << n;
+    out.removeDuplicates();
+    return out;
 }
 
-POList::Listing POList::search(DbConnection &kr, DbConnection &erp, const Search &what, int answerHours) const
+// A comparison that fails says why and leaves the list and the other comparison standing;
+// only a cancel ends the whole search.
+template <class F>
+QString failureOf(F &&compare)
 {
-    Listing out;
-    const ResultTable rows = what.openOnly ? openOrders(kr) : uploadedOrders(kr, what.from, what.to);
-    out.statements = 1;
     try {
-        out.checks = compare(kr, erp, rows, &out.statements);
+        compare();
+        return {};
     } catch (const CancelledError &) {
         throw;
     } catch (const std::exception &e) {
-        out.checks.clear();
-        out.comparisonError = errorText(e);
+        return errorText(e);
     }
-    out.rows = po_state::withStates(rows, answerHours, out.checks);
+}
+}  // namespace
+
+POList::Listing POList::search(DbConnection &kr, DbConnection &erp, const Search &what, int answerHours) const
+{
+    static const QString lines = sql("QryPOLinesOf.sql");
+    static const QString saleOrders = sql("QrySOLinesOf.sql");
+    static const QString inErp = sqlText(QStringLiteral(":/purchase_orders/sql/erp/QryErpCompare.sql"));
+    Listing out;
+    const ResultTable rows = what.openOnly ? openOrders(kr) : uploadedOrders(kr, what.from, what.to);
+    out.statements = 1;
+    const QStringList docnos = numbersOf(rows, QStringLiteral("docno"));
+    // The uploaded lines serve both comparisons: without them neither can be made.
+    ResultTable sent;
+    if (!docnos.isEmpty())
+        out.comparisonError = failureOf([&] { sent = selectForAll(kr, lines, docnos, &out.statements); });
+    if (what.answers)
+        out.answerError = out.comparisonError;
+    if (!docnos.isEmpty() && out.comparisonError.isEmpty())
+        out.comparisonError = failureOf([&] {
+            out.checks = compareWithErp(rows, sent, selectForAll(erp, inErp, docnos, &out.statements));
+        });
+    const QStringList answered = numbersOf(rows, QStringLiteral("kr_saleorder"));
+    if (what.answers && out.answerError.isEmpty())
+        out.answerError = failureOf([&] {
+            const ResultTable replies =
+                answered.isEmpty() ? ResultTable{} : selectForAll(kr, saleOrders, answered, &out.statements);
+            out.answers = compareAnswers(rows, sent, replies);
+        });
+    if (!out.comparisonError.isEmpty())
+        out.checks.clear();
+    const bool compared = what.answers && out.answerError.isEmpty();
+    if (!compared)
+        out.answers.clear();
+    out.rows = po_state::withStates(rows, answerHours, out.checks, compared ? &out.answers : nullptr);
     return out;
 }
 

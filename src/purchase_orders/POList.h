@@ -1,6 +1,7 @@
 #pragma once
 #include "data/DbConnection.h"
 #include "data/ResultTable.h"
+#include "purchase_orders/AnswerCompare.h"
 #include "purchase_orders/ErpCompare.h"
 
 #include <QDate>
@@ -21,19 +22,20 @@ public:
     struct Search {
         bool openOnly = false;
         QDate from, to;
+        bool answers = true;  // compare Kerrow's sale orders with what was ordered
     };
     struct Listing {
-        ResultTable rows;          // with state, waited and flagged
+        ResultTable rows;          // with state, waited, flagged and duedate
         ErpChecks checks;          // by docno; empty when the comparison failed
+        AnswerChecks answers;      // by docno, the answered orders; empty when not compared
         QString comparisonError;   // why the ERP could not be compared; empty when it was
+        QString answerError;       // why the sale orders could not be compared; empty when they were
         int statements = 0;        // sent for it, all connections together
     };
-    // The search, the uploaded lines of the orders found and one ERP statement over all of
-    // them (more only past a statement's parameter limit). A failed comparison leaves the
-    // rows and their other states.
+    // The search, the uploaded lines of the orders found, one ERP statement over all of them
+    // and one over the sale orders of those answered (more only past a statement's parameter
+    // limit). A failed comparison leaves the rows and their other states.
     Listing search(DbConnection &kr, DbConnection &erp, const Search &what, int answerHours) const;
-    // The comparison alone, for rows the list already holds.
-    ErpChecks compare(DbConnection &kr, DbConnection &erp, const ResultTable &headers, int *statements = nullptr) const;
 
     // zel_purchaseordersub of one order.
     ResultTable orderLines(DbConnection &kr, const QString &docno) const;

@@ -4,6 +4,9 @@
 #include "data/ChatNotifier.h"
 #include "purchase_orders/NoticeLog.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
 
 namespace zel::po_notice {
@@ -13,35 +16,86 @@ const QString prefix = QStringLiteral("ZEL ได้เพิ่ม ");
 
 QString channelName(bool line) { return line ? QStringLiteral("LINE") : QStringLiteral("Slack"); }
 
-// One channel: sent, no row, or its error; then the attempt goes into the log, whose own
-// failure only adds to the outcome.
+// The LINE push of an order that failed where it may still have reached LINE (a 5xx, a
+// time-out) keeps its retry key: the order's next LINE notice carries it, and LINE's 409 then
+// says the first one got there. LINE keeps a key for a day; so does this.
+class PendingKeys {
+public:
+    QByteArray take(const QString &docno)
+    {
+        QMutexLocker lock(&mutex_);
+        const Key k = keys_.take(docno);
+        return k.at.isValid() && k.at.secsTo(QDateTime::currentDateTimeUtc()) < 24 * 3600 ? k.key : QByteArray();
+    }
+    void keep(const QString &docno, const QByteArray &key)
+    {
+        QMutexLocker lock(&mutex_);
+        keys_.insert(docno, {key, QDateTime::currentDateTimeUtc()});
+    }
+
+private:
+    struct Key {
+        QByteArray key;
+        QDateTime at;
+    };
+    QMutex mutex_;
+    QHash<QString, Key> keys_;
+};
+
+PendingKeys &pendingKeys()
+{
+    static PendingKeys keys;
+    return keys;
+}
+
+// One channel: sent, no row, or its failure with what to do; then the attempt goes into the
+// log, whose own failure only adds to the outcome.
 Channel attempt(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno, const QString &user,
                 bool line, const QString &text)
 {
     Channel c;
+    const bool push = line && chat.settings().lineForm == ChatSettings::LineForm::Messaging;
+    if (push)
+        if (const QByteArray key = pendingKeys().take(docno); !key.isEmpty())
+            chat.setLineRetryKey(key, true);
     try {
         const ChatNotifier::Sent sent = line ? chat.lineSend(zel, text) : chat.slackSend(kr, text);
         c.sent = sent == ChatNotifier::Sent::Yes;
         c.noRow = !c.sent;
+        if (c.sent) {
+            c.outcome = sentWord();
+            if (push && chat.lastAcceptedBefore())
+                c.detail = QStringLiteral("LINE ได้รับข้อความของ PO นี้แล้วตั้งแต่การส่งครั้งก่อน (HTTP 409, retry key เดิม)");
+        } else {
+            c.outcome = actionText(NoticeAction::FixAddress);
+            c.detail = noRowText(line);
+        }
     } catch (const std::exception &e) {
-        c.error = errorText(e);
+        const NoticeAction action = actionOf(e);
+        c.outcome = actionText(action);
+        c.detail = errorText(e);
+        if (push && action == NoticeAction::Resend && !chat.lineRetryKey().isEmpty())
+            pendingKeys().keep(docno, chat.lineRetryKey());
     }
+    if (!c.sent)
+        c.error = c.outcome + QStringLiteral(": ") + c.detail;
     notice_log::Attempt a;
     a.docno = docno;
     a.channel = channelName(line);
-    a.outcome = c.sent ? QStringLiteral("ส่งแล้ว") : QStringLiteral("ไม่ได้ส่ง");
+    a.outcome = c.outcome;
     a.httpStatus = c.noRow ? 0 : chat.lastStatus();
-    a.detail = c.noRow ? noRowText(line) : c.error;
+    a.detail = c.detail;
     c.unrecorded = notice_log::record(zel, user, a);
     return c;
 }
 
 QString reportLine(bool line, const Channel &c)
 {
-    return channelName(line) + (c.sent ? QStringLiteral(": ส่งแล้ว")
-                                       : QStringLiteral(": ไม่ได้ส่ง (%1)").arg(c.noRow ? noRowText(line) : c.error));
+    return channelName(line) + QStringLiteral(": ") + c.outcome + (c.sent ? QString() : QStringLiteral(" (%1)").arg(c.detail));
 }
 }
+
+QString sentWord() { return QStringLiteral("ส่งแล้ว"); }
 
 QString quoted(const QString &docno)
 {
@@ -69,9 +123,15 @@ QString noRowText(bool line)
     return line ? QStringLiteral("ไม่พบ Line Token") : QStringLiteral("ไม่พบ Slack webhook ของ VelbrookBot");
 }
 
-QString sentText(bool line) { return QStringLiteral("แจ้ง Kerrow แล้ว: %1 ส่งแล้ว").arg(channelName(line)); }
+QString sentText(const QString &docno, bool line)
+{
+    return QStringLiteral("แจ้ง Kerrow แล้ว: %1, %2 ส่งแล้ว").arg(docno, channelName(line));
+}
 
-QString Report::sentSummary() { return QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"); }
+QString Report::sentSummary(const QString &docno)
+{
+    return QStringLiteral("แจ้ง Kerrow แล้ว: %1, LINE ส่งแล้ว, Slack ส่งแล้ว").arg(docno);
+}
 
 Report sendAfterUpload(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno,
                        const QString &user)

@@ -21,13 +21,19 @@ QString resendSlackText(const QString &docno);
 // Why a channel was not sent when its table has no row to send with.
 QString noRowText(bool line);
 // A channel sent from the list, for the window's label line.
-QString sentText(bool line);
+QString sentText(const QString &docno, bool line);
+
+// The outcome a user reads: "ส่งแล้ว", or one of the three actions of a failed send
+// ("แก้ที่อยู่/โทเค็น", "รอแล้วส่งใหม่", "ส่งใหม่ได้").
+QString sentWord();
 
 // How one channel went.
 struct Channel {
     bool sent = false;
     bool noRow = false;  // its table has no token or webhook row
-    QString error;       // the send's failure
+    QString outcome;     // sentWord() or the failure's action
+    QString detail;      // what happened, after the outcome; empty when sent plainly
+    QString error;       // a failure as the error box shows it: "<action>: <detail>"
     QString unrecorded;  // why the attempt is not in the notice log; empty when it is
 };
 
@@ -35,8 +41,8 @@ struct Report {
     Channel line, slack;
     QString text;  // one line per channel: sent, or why not
     bool allSent() const { return line.sent && slack.sent; }
-    // For the label line when both went: "แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว".
-    static QString sentSummary();
+    // For the label line when both went: "แจ้ง Kerrow แล้ว: PO6912-0001, LINE ส่งแล้ว, Slack ส่งแล้ว".
+    static QString sentSummary(const QString &docno);
     QString unrecorded() const { return line.unrecorded.isEmpty() ? slack.unrecorded : line.unrecorded; }
 };
 

@@ -14,7 +14,12 @@ QString waitedText(qint64 minutes)
     return h ? days + QStringLiteral(" %1 ชม.").arg(h) : days;
 }
 
-QString of(const QString &krSaleOrder, const QVariant &waitedMinutes, int answerHours, ErpCheck::Verdict verdict)
+QString newly(const QString &state) { return state + QStringLiteral(" (ใหม่)"); }
+
+bool isAnswerState(const QString &state) { return state == answered || state == matching || state == differing; }
+
+QString of(const QString &krSaleOrder, const QVariant &waitedMinutes, int answerHours, ErpCheck::Verdict verdict,
+           const AnswerCheck *answer)
 {
     switch (verdict) {
     case ErpCheck::Verdict::Cancelled: return cancelled;
@@ -22,21 +27,25 @@ QString of(const QString &krSaleOrder, const QVariant &waitedMinutes, int answer
     case ErpCheck::Verdict::Missing: return changed;
     case ErpCheck::Verdict::Same: break;
     }
-    if (isAnswered(krSaleOrder))
-        return answered;
+    if (isAnswered(krSaleOrder)) {
+        if (!answer)
+            return answered;
+        return answer->verdict == AnswerCheck::Verdict::Same ? matching : differing;
+    }
     bool known = false;
     const qint64 minutes = waitedMinutes.toLongLong(&known);
     return known && !waitedMinutes.isNull() && minutes > qint64(answerHours) * 60 ? late : waiting;
 }
 
-ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks &checks)
+ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks &checks, const AnswerChecks *answers)
 {
     ResultTable t = list;
     for (const QString &name : {stateField, waitedField})
         t.columns.append({name, QMetaType(QMetaType::QString)});
     t.columns.append({flaggedField, QMetaType(QMetaType::Int)});
+    t.columns.append({dueField, QMetaType(QMetaType::QDate)});
     if (!t.reach.isEmpty())
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             t.reach.append(NumberReach{});
     const int so = list.columnIndex(QStringLiteral("kr_saleorder"));
     const int waited = list.columnIndex(QStringLiteral("waited_min"));
@@ -46,12 +55,16 @@ ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks
     for (QList<QVariant> row : list.rows) {
         const QString answer = so < 0 ? QString() : row.at(so).toString();
         const QVariant minutes = waited < 0 ? QVariant() : row.at(waited);
-        const auto check = checks.constFind(docno < 0 ? QString() : row.at(docno).toString());
+        const QString number = docno < 0 ? QString() : row.at(docno).toString();
+        const auto check = checks.constFind(number);
+        const auto replyAt = answers ? answers->constFind(number) : AnswerChecks::const_iterator();
+        const AnswerCheck *reply = answers && replyAt != answers->cend() ? &*replyAt : nullptr;
         const QString state = of(answer, minutes, answerHours,
-                                 check == checks.cend() ? ErpCheck::Verdict::Same : check->verdict);
+                                 check == checks.cend() ? ErpCheck::Verdict::Same : check->verdict, reply);
         const bool open = !isAnswered(answer);
         row << state << (open && !minutes.isNull() ? waitedText(minutes.toLongLong()) : QString())
-            << int(state != waiting && state != answered);
+            << int(state != waiting && state != answered && state != matching)
+            << (reply && reply->dueDate.isValid() ? QVariant(reply->dueDate) : QVariant(QMetaType(QMetaType::QDate)));
         rows.append(row);
     }
     t.rows = std::move(rows);

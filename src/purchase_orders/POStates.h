@@ -1,5 +1,6 @@
 #pragma once
 #include "data/ResultTable.h"
+#include "purchase_orders/AnswerCompare.h"
 #include "purchase_orders/ErpCompare.h"
 
 #include <QString>
@@ -10,17 +11,23 @@ namespace zel {
 namespace po_state {
 
 inline const QString waiting = QStringLiteral("รอ SO");
-inline const QString answered = QStringLiteral("ตอบแล้ว");
+inline const QString answered = QStringLiteral("ตอบแล้ว");     // the answer not compared
+inline const QString matching = QStringLiteral("ตอบตรง");     // every line as ordered
+inline const QString differing = QStringLiteral("ตอบไม่ตรง");  // any difference
 inline const QString late = QStringLiteral("เกินกำหนด");
 inline const QString changed = QStringLiteral("แก้ไขใน ERP");
 inline const QString cancelled = QStringLiteral("ยกเลิกใน ERP");
-inline const QString newlyAnswered = QStringLiteral("ตอบแล้ว (ใหม่)");
+// An answer that came since the last look, until its row is selected: "ตอบตรง (ใหม่)".
+QString newly(const QString &state);
+bool isAnswerState(const QString &state);
 
 // The columns added to the list's rows: state ("สถานะ"), waited ("รอมา"), flagged (1 where
-// the row must stand out: late, changed or cancelled in the ERP).
+// the row must stand out: late, changed or cancelled in the ERP, answered otherwise than
+// ordered), and the sale order's promised date ("กำหนดส่ง").
 inline const QString stateField = QStringLiteral("state");
 inline const QString waitedField = QStringLiteral("waited");
 inline const QString flaggedField = QStringLiteral("flagged");
+inline const QString dueField = QStringLiteral("duedate");
 
 // Kerrow has answered once kr_saleorder holds a number.
 inline bool isAnswered(const QString &krSaleOrder) { return !krSaleOrder.trimmed().isEmpty(); }
@@ -28,13 +35,17 @@ inline bool isAnswered(const QString &krSaleOrder) { return !krSaleOrder.trimmed
 // "5 ชม.", "2 วัน 3 ชม.", "40 นาที" for less than an hour.
 QString waitedText(qint64 minutes);
 
-// The state of one order: answered once kr_saleorder holds a number; late when it has waited
+// The state of one order: answered once kr_saleorder holds a number, as ordered or not by the
+// comparison with its sale order (answer; null: not compared); late when it has waited
 // longer than answerHours (minutes by the server's clock, negative or unknown never late);
-// what the ERP comparison found stands above both.
-QString of(const QString &krSaleOrder, const QVariant &waitedMinutes, int answerHours, ErpCheck::Verdict verdict);
+// what the ERP comparison found stands above all of them.
+QString of(const QString &krSaleOrder, const QVariant &waitedMinutes, int answerHours, ErpCheck::Verdict verdict,
+           const AnswerCheck *answer = nullptr);
 
-// The list's rows (with the server's waited_min) with the three columns added.
-ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks &checks);
+// The list's rows (with the server's waited_min) with the four columns added; answers null:
+// the answers were not compared.
+ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks &checks,
+                       const AnswerChecks *answers = nullptr);
 
 } // namespace po_state
 } // namespace zel

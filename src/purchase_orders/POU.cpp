@@ -24,12 +24,10 @@ TPOForm *POForm = nullptr;
 GridColumns TPOForm::columns()
 {
     return {
-        {.field = po_state::stateField, .caption = QStringLiteral("สถานะ"), .width = 92, .kind = GridKind::Text,
-         .style = GridStyle::Emphasis, .role = GridRole::Code, .emphasisWhen = po_state::flaggedField},
-        {.field = po_state::waitedField, .caption = QStringLiteral("รอมา"), .width = 70, .kind = GridKind::Text,
-         .style = GridStyle::Emphasis, .emphasisWhen = po_state::flaggedField},
-        {.field = QStringLiteral("kr_saleorder"), .caption = QStringLiteral("Kerrow (SO)"), .kind = GridKind::Text,
-         .style = GridStyle::Emphasis, .role = GridRole::Code},
+        {.field = po_state::stateField, .caption = QStringLiteral("สถานะ"), .width = 92, .kind = GridKind::Text, .style = GridStyle::Emphasis, .role = GridRole::Code, .emphasisWhen = po_state::flaggedField},
+        {.field = po_state::waitedField, .caption = QStringLiteral("รอมา"), .width = 70, .kind = GridKind::Text, .style = GridStyle::Emphasis, .emphasisWhen = po_state::flaggedField},
+        {.field = QStringLiteral("kr_saleorder"), .caption = QStringLiteral("Kerrow (SO)"), .kind = GridKind::Text, .style = GridStyle::Emphasis, .role = GridRole::Code},
+        {po_state::dueField, QStringLiteral("กำหนดส่ง"), 69, GridFormat::Date},
         codeColumn({QStringLiteral("sorefno"), QStringLiteral("PO Ref"), 81}),
         codeColumn({QStringLiteral("docno"), QStringLiteral("เลขที่เอกสาร"), 78}),
         {QStringLiteral("docdate"), QStringLiteral("วันที่เอกสาร"), 69, GridFormat::Date},
@@ -58,7 +56,8 @@ TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
     POForm = this;
     setObjectName(QStringLiteral("POForm"));
     setWindowTitle(QString());
-    setClientSize(974, 644);
+    // Wider than designed by the column "กำหนดส่ง", so that every figure still shows without scrolling.
+    setClientSize(1010, 644);
     setTitleCaption(QStringLiteral("ระบบยืนยัน PO"));
     placeToolItem(ToolItem::Add);
     placeToolItem(ToolItem::Delete);
@@ -93,10 +92,8 @@ TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
     connect(SendSlack1, &QAction::triggered, this, [this] { guarded([this] { SendSlack1Click(); }); });
     connect(grid, &DataGrid::currentRowChanged, this, [this](int row) { guarded([this, row] { rowSelected(row); }); });
 
-    // The refresh's own work: the window's inputs stay on and its label line is not touched.
-    auto *quiet = new QWidget(this);
-    quiet->hide();
-    refreshWork_ = new WindowWork(quiet, new QLabel(quiet), new QPushButton(quiet));
+    refreshWork_ = quietWork();
+    quotaWork_ = quietWork();
     Timer1.setObjectName(QStringLiteral("Timer1"));
     const int minutes = DBModule->settings().poRefreshMinutes;
     Timer1.setInterval(minutes * 60 * 1000);
@@ -111,7 +108,67 @@ TPOForm::~TPOForm()
         POForm = nullptr;
 }
 
-void TPOForm::FormShow() { Load_data(); }
+WindowWork *TPOForm::quietWork()
+{
+    // A window of its own that is never shown: the real window's inputs stay on and its
+    // label line is not touched.
+    auto *quiet = new QWidget(this);
+    quiet->hide();
+    return new WindowWork(quiet, new QLabel(quiet), new QPushButton(quiet));
+}
+
+void TPOForm::FormShow()
+{
+    Load_data();
+    readQuota();
+}
+
+void TPOForm::readQuota()
+{
+    const ChatSettings settings = DBModule->chat().settings();
+    if (!ChatNotifier(settings).quotaReadable())
+        return;
+    quotaWork_->start<LineQuota>(
+        QStringLiteral("กำลังอ่านโควตา LINE"), ConnectionId::Zel,
+        [settings](WorkConnections &c) { return ChatNotifier(settings).lineQuota(c[ConnectionId::Zel]); },
+        [this](LineQuota &q) {
+            quota_ = q;
+            showQuota();
+        },
+        [this](WindowWork::End end, const QString &error) {
+            if (end != WindowWork::End::Failed)
+                return;
+            quotaError_ = error;
+            showQuota();
+        });
+}
+
+void TPOForm::showQuota()
+{
+    const QString beside = quota_ ? quota_->text() : QStringLiteral("อ่านโควตาไม่ได้");
+    // After a tab, a menu shows the text in the column of its shortcuts: beside the item.
+    SendLine1->setText(QStringLiteral("ส่ง Line\t") + beside);
+    SendLine1->setToolTip(quota_ ? QStringLiteral("โควตาข้อความ LINE: ") + beside
+                                 : QStringLiteral("อ่านโควตาข้อความ LINE ไม่ได้: ") + quotaError_);
+    SendLine1->setStatusTip(SendLine1->toolTip());
+    if (quota_ && quota_->usedUp()) {
+        const QString now = work().status();
+        work().setStatus(now.isEmpty() ? usedUpText() : now + QStringLiteral(" · ") + usedUpText());
+    }
+}
+
+QString TPOForm::usedUpText() const
+{
+    return QStringLiteral("โควตาข้อความ LINE ของเดือนนี้หมดแล้ว: LINE จะไม่ส่งข้อความจนขึ้นเดือนใหม่");
+}
+
+bool TPOForm::lineSendWanted(const QString &question)
+{
+    if (!quota_ || !quota_->usedUp())
+        return question.isEmpty() || seam().confirmBox(question);
+    const QString full = usedUpText() + QStringLiteral(" (%1)").arg(quota_->text());
+    return seam().confirmBox(question.isEmpty() ? full + QStringLiteral("\nส่งต่อหรือไม่") : question + u'\n' + full);
+}
 
 void TPOForm::search() { Load_data(); }
 
@@ -129,7 +186,7 @@ std::function<POList::Listing(WorkConnections &)> TPOForm::listingJob(const POLi
 
 void TPOForm::Load_open() { runListing({true, {}, {}}); }
 
-void TPOForm::runListing(const POList::Search &what, const QStringList &label)
+void TPOForm::runListing(const POList::Search &what, const QStringList &label, const QString &keep)
 {
     // What the user asks for wins over a refresh under way.
     refreshWork_->abandon();
@@ -138,7 +195,7 @@ void TPOForm::runListing(const POList::Search &what, const QStringList &label)
     // empties the list and its lines.
     runSearch<POList::Listing>(
         ConnectionId::KR, listingJob(what),
-        [this, label](POList::Listing &listing) { takeListing(listing, false, label); });
+        [this, label, keep](POList::Listing &listing) { takeListing(listing, false, label, keep); });
 }
 
 void TPOForm::Timer1Timer()
@@ -156,9 +213,10 @@ void TPOForm::Timer1Timer()
         [](WindowWork::End, const QString &) {});
 }
 
-void TPOForm::takeListing(POList::Listing &listing, bool refresh, QStringList label)
+void TPOForm::takeListing(POList::Listing &listing, bool refresh, QStringList label, const QString &sent)
 {
-    const QString keep = refresh && listGrid()->currentSourceRow() >= 0 ? currentDocNo() : QString();
+    const QString keep = !sent.isEmpty() ? sent : refresh && listGrid()->currentSourceRow() >= 0 ? currentDocNo()
+                                                                                                 : QString();
     const ResultTable &rows = listing.rows;
     QHash<QString, bool> answered;
     for (int r = 0; r < rows.rowCount(); ++r) {
@@ -173,10 +231,16 @@ void TPOForm::takeListing(POList::Listing &listing, bool refresh, QStringList la
     answeredAtLastLook_ = std::move(answered);
     listed_ = std::move(listing.rows);
     checks_ = std::move(listing.checks);
+    answers_ = std::move(listing.answers);
     notCompared_ = listing.comparisonError;
+    answerNotCompared_ = listing.answerError;
     showRows(keep);
     if (!notCompared_.isEmpty())
         label << QStringLiteral("เทียบกับ ERP ไม่ได้: ") + notCompared_;
+    if (!answerNotCompared_.isEmpty() && answerNotCompared_ != notCompared_)
+        label << QStringLiteral("เทียบกับ SO ไม่ได้: ") + answerNotCompared_;
+    if (quota_ && quota_->usedUp())
+        label << usedUpText();
     if (!refresh || !label.isEmpty())
         work().setStatus(label.join(QStringLiteral(" · ")));
 }
@@ -189,9 +253,9 @@ void TPOForm::showRows(const QString &currentDocNo)
     const int flagged = shown.columnIndex(po_state::flaggedField);
     if (!newlyAnswered_.isEmpty() && docno >= 0)
         for (int r = 0; r < shown.rows.size(); ++r)
-            if (shown.rows.cell(r, state).toString() == po_state::answered
-                && newlyAnswered_.contains(shown.rows.cell(r, docno).toString())) {
-                shown.rows.setCell(r, state, po_state::newlyAnswered);
+            if (const QString now = shown.rows.cell(r, state).toString();
+                po_state::isAnswerState(now) && newlyAnswered_.contains(shown.rows.cell(r, docno).toString())) {
+                shown.rows.setCell(r, state, po_state::newly(now));
                 shown.rows.setCell(r, flagged, 1);
             }
     QScopedValueRollback<bool> quiet(showing_, true);
@@ -202,8 +266,11 @@ void TPOForm::showRows(const QString &currentDocNo)
     for (int r = 0; r < shown.rowCount(); ++r)
         if (shown.rows.at(r).at(docno).toString() == currentDocNo) {
             const int position = int(grid->arrangement().rows().indexOf(r));
-            if (position >= 0)
-                grid->view()->setCurrentIndex(grid->model()->indexOfPosition(position));
+            if (position >= 0) {
+                const QModelIndex at = grid->model()->indexOfPosition(position);
+                grid->view()->setCurrentIndex(at);
+                grid->view()->scrollTo(at);
+            }
             break;
         }
 }
@@ -221,6 +288,12 @@ const ErpCheck *TPOForm::erpCheck(const QString &docno) const
 {
     const auto it = checks_.constFind(docno);
     return it == checks_.cend() ? nullptr : &*it;
+}
+
+const AnswerCheck *TPOForm::answerCheck(const QString &docno) const
+{
+    const auto it = answers_.constFind(docno);
+    return it == answers_.cend() ? nullptr : &*it;
 }
 
 void TPOForm::tellUnrecorded(QStringList &label, const QString &unrecorded)
@@ -278,7 +351,7 @@ void TPOForm::addClick()
     if (!finder->noticeSummary().isEmpty())
         label << finder->noticeSummary();
     tellUnrecorded(label, finder->unrecorded());
-    runListing(dateSearch(), label);
+    runListing(dateSearch(), label, finder->uploadedDocNo());
 }
 
 void TPOForm::deleteClick()
@@ -324,6 +397,7 @@ void TPOForm::viewClick()
         [this, docno](DocumentDetail::Rows &rows) {
             std::unique_ptr<TPODetailForm> detail(new TPODetailForm(this));
             detail->showData(rows, erpCheck(docno), notCompared_);
+            detail->showAnswer(answerCheck(docno), answerNotCompared_);
             QScopedValueRollback<bool> open(childOpen_, true);
             seam().runModal(detail.get());
         });
@@ -341,7 +415,7 @@ void TPOForm::resendClick()
                             : QStringLiteral("ไม่พบ PO %1 ใน ERP: ไม่ส่งใหม่").arg(docno));
         return;
     }
-    if (!seam().confirmBox(QStringLiteral("ยืนยันการส่ง PO %1 ให้ Kerrow ใหม่").arg(docno)))
+    if (!lineSendWanted(QStringLiteral("ยืนยันการส่ง PO %1 ให้ Kerrow ใหม่").arg(docno)))
         return;
     using Outcome = FindTPOOrder::Outcome;
     runWork<Outcome>(
@@ -354,20 +428,20 @@ void TPOForm::resendClick()
             return finder.uploadAndNotify(c[ConnectionId::Dovel], c[ConnectionId::KR], c[ConnectionId::Zel],
                                           FindTPOOrder::header(found, 0), user, chat);
         },
-        [this](Outcome &out) {
+        [this, docno](Outcome &out) {
             QStringList label;
-            const QString sent = showUploadOutcome(out);
+            const QString sent = showUploadOutcome(out, docno);
             if (!sent.isEmpty())
                 label << sent;
             if (out.failure.isEmpty())
                 tellUnrecorded(label, out.notices.unrecorded());
-            runListing(last_, label);
+            runListing(last_, label, docno);
         });
 }
 
 void TPOForm::SendLine1Click()
 {
-    if (listGrid()->currentSourceRow() < 0)
+    if (listGrid()->currentSourceRow() < 0 || !lineSendWanted({}))
         return;
     sendNotice(currentDocNo(), true);
 }
@@ -390,12 +464,14 @@ void TPOForm::sendNotice(const QString &docno, bool line)
         },
         // Sent: the label line says so; no row: the box names the missing one; a failed
         // send: the box has its error.
-        [this, line](Channel &sent) {
+        [this, docno, line](Channel &sent) {
             QStringList label;
-            if (sent.sent)
-                label << po_notice::sentText(line);
-            else
-                seam().errorBox(sent.noRow ? po_notice::noRowText(line) : sent.error);
+            if (sent.sent) {
+                label << po_notice::sentText(docno, line);
+            } else {
+                label << (line ? QStringLiteral("LINE: ") : QStringLiteral("Slack: ")) + sent.error;
+                seam().errorBox(sent.error);
+            }
             tellUnrecorded(label, sent.unrecorded);
             work().setStatus(label.join(QStringLiteral(" · ")));
         });
@@ -405,6 +481,7 @@ void TPOForm::closeEvent(QCloseEvent *event)
 {
     Timer1.stop();
     refreshWork_->abandon();
+    quotaWork_->abandon();
     TDocumentFrame::closeEvent(event);
 }
 

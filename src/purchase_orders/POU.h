@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTimer>
+#include <optional>
 
 class QAction;
 
@@ -39,6 +40,10 @@ public:
     void Timer1Timer();
     // What the ERP comparison found for an order listed now (null: not compared).
     const ErpCheck *erpCheck(const QString &docno) const;
+    // What the comparison with Kerrow's sale order found (null: not answered or not compared).
+    const AnswerCheck *answerCheck(const QString &docno) const;
+    // The LINE channel's quota as read when the window opened (none: not read, or not readable).
+    const std::optional<LineQuota> &lineQuota() const { return quota_; }
 
 protected:
     void FormShow() override;
@@ -49,12 +54,21 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Work that leaves the window's inputs and label line alone.
+    WindowWork *quietWork();
+    // The LINE quota and this month's use, once, on the Zel worker; shown beside "ส่ง Line".
+    void readQuota();
+    void showQuota();
+    // Before a LINE send: a quota used up is said first, and the user may stop.
+    bool lineSendWanted(const QString &question);
+    QString usedUpText() const;
     // The search and its ERP comparison; label: what the label line says afterwards.
-    void runListing(const POList::Search &what, const QStringList &label = {});
+    // keep: the order to select in the new rows (the one just sent), else the first row.
+    void runListing(const POList::Search &what, const QStringList &label = {}, const QString &keep = {});
     std::function<POList::Listing(WorkConnections &)> listingJob(const POList::Search &what) const;
     // Takes a listing: rows shown with the new answers marked, the current order kept
     // where asked; the label line gets what it must say.
-    void takeListing(POList::Listing &listing, bool keepCurrent, QStringList label);
+    void takeListing(POList::Listing &listing, bool keepCurrent, QStringList label, const QString &keep = {});
     void showRows(const QString &currentDocNo);
     void rowSelected(int sourceRow);
     void tellUnrecorded(QStringList &label, const QString &unrecorded);
@@ -72,10 +86,15 @@ private:
     POList::Search last_;                 // the search the list shows
     ResultTable listed_;                  // its rows, states without the new-answer marks
     ErpChecks checks_;
+    AnswerChecks answers_;
     QString notCompared_;                 // why the comparison failed
+    QString answerNotCompared_;           // why the sale orders could not be compared
     QHash<QString, bool> answeredAtLastLook_;
     QSet<QString> newlyAnswered_;         // marked until the user selects them
     WindowWork *refreshWork_ = nullptr;   // the refresh, which leaves the window's inputs on
+    WindowWork *quotaWork_ = nullptr;     // the quota read, likewise
+    std::optional<LineQuota> quota_;
+    QString quotaError_;
     bool childOpen_ = false;
     bool toldUnrecorded_ = false;
     bool showing_ = false;

@@ -6,6 +6,7 @@ target_sources(zel_core PRIVATE
   purchase_orders/PONotices.h purchase_orders/PONotices.cpp
   purchase_orders/POStates.h purchase_orders/POStates.cpp
   purchase_orders/ErpCompare.h purchase_orders/ErpCompare.cpp
+  purchase_orders/AnswerCompare.h purchase_orders/AnswerCompare.cpp purchase_orders/Decimals.h
   purchase_orders/NoticeLog.h purchase_orders/NoticeLog.cpp)
 target_sources(zel_widgets PRIVATE
   purchase_orders/POU.h purchase_orders/POU.cpp
@@ -20,6 +21,7 @@ qt_add_resources(zel_core purchase_orders_sql PREFIX "/purchase_orders" BASE pur
   purchase_orders/sql/erp/QryErpCompare.sql
   purchase_orders/sql/QryPOOpen.sql
   purchase_orders/sql/QryPOLinesOf.sql
+  purchase_orders/sql/QrySOLinesOf.sql
   purchase_orders/sql/Insert_notice.sql
   purchase_orders/sql/QryNoticeLog.sql
   purchase_orders/sql/QryPOList.sql

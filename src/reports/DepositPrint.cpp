@@ -4,10 +4,12 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 #include "frame/CellFormat.h"
+#include "frame/DateStyle.h"
 #include "frame/DocumentFrame.h"
 #include "frame/GridExport.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -22,6 +24,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <iterator>
 
 namespace zel {
 
@@ -260,6 +263,48 @@ private:
     QString family_;
 };
 
+// A Thai font draws a mark shifted (a tone mark lowered over "น", a vowel moved left) with a
+// glyph of its own that its character map reaches only from the private-use characters
+// U+F700…U+F71A; the PDF's text layer, made from that map, would carry those. The mark each
+// stands for, so that the text searches and copies as written.
+char16_t thaiOfPrivateUse(char16_t u)
+{
+    static const char16_t marks[] = {
+        0x0E10, 0x0E34, 0x0E35, 0x0E36, 0x0E37,  // F700 ฐ without its tail, F701… vowels shifted left
+        0x0E48, 0x0E49, 0x0E4A, 0x0E4B, 0x0E4C,  // F705… tone marks low and left
+        0x0E48, 0x0E49, 0x0E4A, 0x0E4B, 0x0E4C,  // F70A… tone marks low
+        0x0E0D, 0x0E31, 0x0E4D, 0x0E47,          // F70F ญ without its tail, F710… marks shifted left
+        0x0E48, 0x0E49, 0x0E4A, 0x0E4B, 0x0E4C,  // F713… tone marks left
+        0x0E38, 0x0E39, 0x0E3A,                  // F718… lower vowels lowered
+    };
+    if (u < 0xF700)
+        return u;
+    const std::size_t i = u - 0xF700u;
+    return i < std::size(marks) ? marks[i] : u;
+}
+
+// The PDF's character maps (ToUnicode, written as plain text) with each private-use code
+// replaced by its mark in place: every hex code keeps its length, so no offset moves.
+void realThaiInTextLayer(QByteArray &pdf)
+{
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("begincmap", at)) >= 0) {
+        const qsizetype end = pdf.indexOf("endcmap", at);
+        if (end < 0)
+            return;
+        for (qsizetype i = pdf.indexOf('<', at); i >= 0 && i + 5 < end; i = pdf.indexOf('<', i + 1)) {
+            if (pdf.at(i + 5) != '>')
+                continue;
+            bool ok = false;
+            const uint code = pdf.mid(i + 1, 4).toUInt(&ok, 16);
+            const char16_t mark = ok ? thaiOfPrivateUse(char16_t(code)) : char16_t(code);
+            if (ok && uint(mark) != code)
+                pdf.replace(i + 1, 4, QByteArray::number(uint(mark), 16).rightJustified(4, '0').toUpper());
+        }
+        at = end;
+    }
+}
+
 // A font other than AngsanaUPC is set smaller until the fixed captions fit their boxes
 // and a line of 16 points fits the 0.7 cm of a month line.
 double fontScale(const QString &family, QPaintDevice &device, double unit)
@@ -334,8 +379,10 @@ DepositPrint::Layout DepositPrint::layout(QPaintDevice &device) const
         t.box = QRectF(t.box.x() * unit, (t.box.y() + top) * unit, t.box.width() * unit, t.box.height() * unit);
         return t;
     };
-    const auto place = [&](const BandLayout &b) {
-        if (y + b.height > bodyEnd && y > bodyTop) {
+    // A band goes whole onto a page, with what it keeps with (a customer's heading with its
+    // first deposit).
+    const auto place = [&](const BandLayout &b, double keptWith) {
+        if (y + b.height + keptWith > bodyEnd && y > bodyTop) {
             ++page;
             y = bodyTop;
         }
@@ -348,6 +395,7 @@ DepositPrint::Layout DepositPrint::layout(QPaintDevice &device) const
 
     const bool empty = std::none_of(bands_.begin(), bands_.end(), [](const Band &b) { return b.kind == Band::Customer; });
     const QFont bold = c.font(BodyPoints, true), plain = c.font(BodyPoints);
+    QList<std::pair<Band::Kind, BandLayout>> laid;
     for (const Band &band : bands_) {
         BandLayout b;
         b.height = bandHeight(band.kind);
@@ -396,13 +444,18 @@ DepositPrint::Layout DepositPrint::layout(QPaintDevice &device) const
         case Band::Detail:
             break;
         }
-        place(b);
+        laid.append({band.kind, std::move(b)});
+    }
+    for (qsizetype i = 0; i < laid.size(); ++i) {
+        const bool heading = laid[i].first == Band::Customer && i + 1 < laid.size();
+        place(laid[i].second, heading ? laid[i + 1].second.height : 0.0);
     }
     out.pages = page + 1;
 
     // Every page: the range and the print time at its top, the page number at its foot.
     const QFont head = c.font(HeadPoints);
-    const auto date = [](const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    // In the user's date style and era, as the months and every window show them.
+    const auto date = [](const QDate &d) { return dateStyle().text(d); };
     const QString range = from_.isValid() && to_.isValid()
         ? QStringLiteral("ช่วงวันที่ %1 ถึง %2").arg(date(from_), date(to_)) : QString();
     const QString printed = QStringLiteral("พิมพ์วันที่ %1 เวลา %2")
@@ -450,15 +503,19 @@ void DepositPrint::savePdf(const QString &path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("ไม่สามารถบันทึกไฟล์ %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    QByteArray bytes;
     {
-        QPdfWriter pdf(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(300);
         pdf.setPageLayout(pageLayout());
         pdf.setTitle(QStringLiteral("รายงาน"));
         pdf.setCreator(QStringLiteral("Zel"));
         render(pdf);
     }
-    if (!file.commit())
+    realThaiInTextLayer(bytes);
+    if (file.write(bytes) != bytes.size() || !file.commit())
         throw Error(QStringLiteral("ไม่สามารถบันทึกไฟล์ %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 

@@ -41,7 +41,8 @@ GridColumns TGrNoIrForm::columns()
         codeColumn({QStringLiteral("Apcode"), QStringLiteral("รหัสเจ้าหนี้"), 89}),
         {QStringLiteral("NAME1"), QStringLiteral("เจ้าหนี้"), 161},
         codeColumn({QStringLiteral("DocNO"), QStringLiteral("เลขที่เอกสาร"), 110}),
-        {QStringLiteral("DocDate"), QStringLiteral("วันที่เอกสาร"), 93, GridFormat::AsStored, {}, GridKind::Text, GridStyle::Normal, GridRole::Fixed},
+        // Delivered as "yyyy-mm-dd" text, shown and exported as the date it is.
+        {QStringLiteral("DocDate"), QStringLiteral("วันที่เอกสาร"), 93, GridFormat::Date, {}, GridKind::Date, GridStyle::Normal, GridRole::Fixed},
         codeColumn({QStringLiteral("ItemCode"), QStringLiteral("รหัสสินค้า"), 88}),
         {QStringLiteral("Name1_1"), QStringLiteral("รายการสินค้า"), 206},
         {QStringLiteral("GRSUM"), QStringLiteral("ยอดรับสินค้า"), 84, GridFormat::Amount},

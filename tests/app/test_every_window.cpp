@@ -221,6 +221,8 @@ private slots:
             typeAndLeave(box, QStringLiteral("1/1/2569"));
             QCOMPARE(box->date(), QDate(2026, 1, 1));
             QVERIFY(box->notice().isEmpty());
+            // And the label line's refusal with it.
+            QCOMPARE(statusOf(w.get()), QString());
 
             // Arrow keys still step, and back.
             box->setFocus(Qt::TabFocusReason);

@@ -187,6 +187,18 @@ private slots:
         test::execText(QStringLiteral("TRUNCATE TABLE mysql.general_log"));
     }
 
+    // Each typed character of the password shows as "*", as the designed dialog has it.
+    void passwordEchoesStars()
+    {
+        TLoginForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.TxtPassword->setFocus();
+        QTest::keyClicks(form.TxtPassword, QStringLiteral("ab1"));
+        QCOMPARE(form.TxtPassword->text(), QStringLiteral("ab1"));
+        QCOMPARE(form.TxtPassword->displayText(), QStringLiteral("***"));
+    }
+
     void enterKeys()
     {
         test::RecordingSeam ui;

@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
 
@@ -221,6 +222,13 @@ private slots:
             for (DataGrid *g : d->findChildren<DataGrid *>()) {
                 if (g->rowCount() == 0)
                     continue;
+                // A grid on a tab is measured as the user sees it: with its tab in front.
+                if (auto *tabs = d->findChild<QTabWidget *>())
+                    for (int t = 0; t < tabs->count(); ++t)
+                        if (tabs->widget(t)->isAncestorOf(g)) {
+                            tabs->setCurrentIndex(t);
+                            test::settled();
+                        }
                 shown = true;
                 faults << layoutFaults(*g, d->objectName() + '/' + g->objectName());
             }

@@ -594,9 +594,10 @@ private slots:
         auto n = notifier(s);
         const auto error = send(*n, service, QStringLiteral("ZEL ได้เพิ่ม PO1"));
         QVERIFY(error);
-        QVERIFY2(error->startsWith(service == lineName ? QStringLiteral("LINE Notify: ") : QStringLiteral("Slack: ")),
-                 qPrintable(*error));
-        QVERIFY2(error->contains(reason), qPrintable(*error));
+        // The Thai sentence first, the service's own words after it.
+        const QString named = service == lineName ? QStringLiteral("LINE Notify") : QStringLiteral("Slack");
+        QVERIFY2(error->startsWith(QStringLiteral("ส่งข้อความถึง %1 ไม่ได้ ").arg(named)), qPrintable(*error));
+        QVERIFY2(error->contains(QStringLiteral("(%1: %2").arg(named, reason)), qPrintable(*error));
         checkNoSecrets(*error);
         if (server == u"silent" && scheme == u"http")
             QCOMPARE(sink_->requests().size(), 1);  // it was asked, and kept waiting
@@ -801,6 +802,150 @@ private slots:
         QCOMPARE(sink_->requests().size(), 2);
         QVERIFY(!sink_->requests().at(0).hasHeader("Cookie"));
         QCOMPARE(sink_->requests().at(1).header("Cookie"), cookieOnSecond);
+    }
+
+    // Each way the sink fails a notice, to what the user is told to do, the detail after it.
+    void failureClassToAction_data()
+    {
+        QTest::addColumn<QString>("service");  // line (Notify), push or slack
+        QTest::addColumn<QString>("failure");  // the sink's class; "refused": nobody listens
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("detail");  // a part of what follows the action
+        const QString fix = QStringLiteral("แก้ที่อยู่/โทเค็น"), wait = QStringLiteral("รอแล้วส่งใหม่"),
+                      again = QStringLiteral("ส่งใหม่ได้");
+        for (const QString &service : {QStringLiteral("line"), QStringLiteral("push"), QStringLiteral("slack")}) {
+            const bool slack = service == u"slack";
+            const auto row = [&](const char *failure, const QString &action, const QString &detail) {
+                QTest::addRow("%s: %s", qPrintable(service), failure) << service << QString::fromLatin1(failure) << action << detail;
+            };
+            row("401", fix, "HTTP 401");
+            row("403", fix, slack ? "HTTP 403 (action_prohibited" : "HTTP 403");
+            row("404", fix, slack ? "HTTP 404 (no_service: webhook นี้ถูกลบแล้ว)" : "HTTP 404");
+            row("410", fix, slack ? "HTTP 410 (channel_is_archived: ช่องของ webhook ถูกเก็บถาวร)" : "HTTP 410");
+            row("redirect", fix, "HTTP 302, a redirect to elsewhere.invalid, not followed");
+            row("429", wait, "HTTP 429 (ส่งถี่เกินไป รอ 60 วินาที)");
+            if (service == u"push")
+                row("quota", wait, "HTTP 429 (โควตาข้อความ LINE ของเดือนนี้หมดแล้ว");
+            row("500", again, "HTTP 500");
+            row("503", again, "HTTP 503");
+            row("timeout", again, "timed out waiting for the response");
+            row("close", again, "the server closed the connection");
+            row("refused", again, "connection refused");
+        }
+    }
+    void failureClassToAction()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, failure);
+        QFETCH(QString, action);
+        QFETCH(QString, detail);
+        const QUrl base = failure == u"refused" ? QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())) : sink_->url();
+        ChatSettings s;
+        s.lineEndpoint = base.resolved(QUrl(QStringLiteral("/api/notify")));
+        s.linePushEndpoint = base.resolved(QUrl(QStringLiteral("/v2/bot/message/push")));
+        s.lineForm = service == u"push" ? ChatSettings::LineForm::Messaging : ChatSettings::LineForm::Notify;
+        s.lineTo = QStringLiteral("Cgroup");
+        s.lineTimeoutMs = s.slackConnectTimeoutMs = s.slackResponseTimeoutMs = 1000;
+        setSlackRows({{QStringLiteral("VelbrookBot"), base.resolved(QUrl(hookPath)).toString()}});
+        if (failure != u"refused")
+            QVERIFY(sink_->setFailure(failure));
+        auto n = notifier(s);
+        try {
+            if (service == u"slack")
+                n->slackSend(*krConn_, QStringLiteral("x"));
+            else
+                n->lineSend(*zelConn_, QStringLiteral("x"));
+            QFAIL("the send did not fail");
+        } catch (const NoticeError &e) {
+            QCOMPARE(actionText(e.action()), action);
+            QVERIFY2(e.text().contains(detail), qPrintable(e.text()));
+            QVERIFY2(e.shown().startsWith(action + QStringLiteral(": ")), qPrintable(e.shown()));
+            QCOMPARE(actionText(actionOf(e)), action);
+            checkNoSecrets(e.shown());
+        }
+        QCOMPARE(seam_->errors, QStringList());
+    }
+
+    // A push that may have reached LINE goes again under its key: LINE's 409 then means sent;
+    // the same 409 to a push not sent before is no notice.
+    void retriedPushAcceptedBefore()
+    {
+        ChatSettings s = sinkSettings();
+        s.lineForm = ChatSettings::LineForm::Messaging;
+        s.linePushEndpoint = sink_->url(QStringLiteral("/v2/bot/message/push"));
+        s.lineTo = QStringLiteral("Cgroup");
+        s.lineTimeoutMs = 1000;
+        auto n = notifier(s);
+        QVERIFY(sink_->setFailure(QStringLiteral("timeout")));  // taken, the answer lost
+        QVERIFY_THROWS_EXCEPTION(NoticeError, n->lineSend(*zelConn_, QStringLiteral("x")));
+        const QByteArray key = n->lineRetryKey();
+        QVERIFY(!key.isEmpty());
+        QVERIFY(sink_->setFailure(QStringLiteral("none")));
+        n->setLineRetryKey(key, true);
+        QCOMPARE(n->lineSend(*zelConn_, QStringLiteral("x")), ChatNotifier::Sent::Yes);
+        QCOMPARE(n->lastStatus(), 409);
+        QVERIFY(n->lastAcceptedBefore());
+        QCOMPARE(sink_->requests().size(), 2);
+        QCOMPARE(sink_->requests().at(1).header("X-Line-Retry-Key"), key);
+        // The key given without its resend: the 409 is a refusal like any other.
+        n->setLineRetryKey(key, false);
+        QVERIFY_THROWS_EXCEPTION(NoticeError, n->lineSend(*zelConn_, QStringLiteral("x")));
+        // And the next push gets a fresh key again.
+        QCOMPARE(n->lineSend(*zelConn_, QStringLiteral("x")), ChatNotifier::Sent::Yes);
+        QVERIFY(sink_->requests().last().header("X-Line-Retry-Key") != key);
+    }
+
+    // The channel's quota and this month's use: two GETs with the token, beside the push.
+    void lineQuota_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<qint64>("used");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");  // or, when refused, the action
+        QTest::addColumn<bool>("usedUp");
+        QTest::newRow("within") << qint64(1000) << qint64(120) << 200 << "ใช้แล้ว 120 จาก 1,000 ข้อความเดือนนี้" << false;
+        QTest::newRow("one left") << qint64(1000) << qint64(999) << 200 << "ใช้แล้ว 999 จาก 1,000 ข้อความเดือนนี้" << false;
+        QTest::newRow("used up") << qint64(1000) << qint64(1000) << 200 << "โควตาเดือนนี้หมดแล้ว (1,000 จาก 1,000)" << true;
+        QTest::newRow("past it") << qint64(200) << qint64(230) << 200 << "โควตาเดือนนี้หมดแล้ว (230 จาก 200)" << true;
+        QTest::newRow("no limit") << qint64(-1) << qint64(5) << 200 << "ใช้แล้ว 5 ข้อความเดือนนี้ (ไม่จำกัด)" << false;
+        QTest::newRow("token refused") << qint64(1000) << qint64(0) << 401 << "แก้ที่อยู่/โทเค็น" << false;
+        QTest::newRow("LINE down") << qint64(1000) << qint64(0) << 503 << "ส่งใหม่ได้" << false;
+    }
+    void lineQuota()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(qint64, used);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        QFETCH(bool, usedUp);
+        sink_->setQuota(limit, used, status);
+        ChatSettings s = sinkSettings();
+        s.lineForm = ChatSettings::LineForm::Messaging;
+        s.linePushEndpoint = sink_->url(QStringLiteral("/v2/bot/message/push"));
+        s.lineTo = QStringLiteral("Cgroup");
+        auto n = notifier(s);
+        QVERIFY(n->quotaReadable());
+        try {
+            const LineQuota q = n->lineQuota(*zelConn_);
+            QCOMPARE(status, 200);
+            QCOMPARE(q.text(), text);
+            QCOMPARE(q.usedUp(), usedUp);
+            QCOMPARE(sink_->requests().size(), 2);
+            QStringList paths;
+            for (const HttpSink::Request &r : sink_->requests()) {
+                QCOMPARE(r.method, QByteArray("GET"));
+                QCOMPARE(r.header("Authorization"), "Bearer " + lineToken.toUtf8());
+                paths << QString::fromLatin1(r.path());
+            }
+            QCOMPARE(paths, (QStringList{"/v2/bot/message/quota", "/v2/bot/message/quota/consumption"}));
+        } catch (const NoticeError &e) {
+            QVERIFY2(status != 200, qPrintable(e.shown()));
+            QCOMPARE(actionText(e.action()), text);
+            checkNoSecrets(e.shown());
+        }
+        // The Notify form has no quota to read.
+        s.lineForm = ChatSettings::LineForm::Notify;
+        QVERIFY(!ChatNotifier(s).quotaReadable());
     }
 };
 

@@ -243,7 +243,11 @@ private slots:
             return failureOf([&] { c.select(QStringLiteral("SELECT 1")); });
         }) << QStringLiteral("เซิร์ฟเวอร์ 127.0.0.1:%1 (Zel) ไม่ตอบภายใน 1 วินาที ตรวจสอบเครือข่ายหรือเซิร์ฟเวอร์ แล้วลองใหม่อีกครั้ง: "
                              "the server did not answer in time")
+#ifdef Q_OS_WIN
+           << QStringLiteral("Lost connection");  // Schannel's read gives up without naming the time-out
+#else
            << QStringLiteral("Connection timed out");
+#endif
 
         QTest::newRow("other errors as the server words them") << std::function<QString()>([] {
             DbConnection c(QStringLiteral("syntax"), Provider::MySQL);

@@ -1,5 +1,7 @@
 // The frame and grid as a user meets them: keys, tab order, column widths, copying,
 // the row count, the source line, a failed search, and Qt's own texts in Thai.
+#include "frame/DateStyle.h"
+#include "frame/WidgetKit.h"
 #include "app/Startup.h"
 #include "base/DesktopSeam.h"
 #include "frame/DocumentFrame.h"
@@ -403,6 +405,110 @@ private slots:
         QCOMPARE(back, expected);
     }
 
+    // ---- date boxes
+
+    // A click selects the whole date whether the box had the focus or not; a second click
+    // places the cursor; a date typed after one click replaces the one shown.
+    void dateBoxClickSelectsTheWholeDate()
+    {
+        auto w = open();
+        QVERIFY(w);
+        QDateEdit *box = w->dtp1();
+        QLineEdit *edit = box->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        const QPoint inside = edit->rect().center();
+        for (bool hadFocus : {false, true}) {
+            if (hadFocus) {
+                // The focus already in the box, its cursor placed by an earlier click.
+                QTest::mouseClick(edit, Qt::LeftButton, {}, inside);
+                edit->deselect();
+                QVERIFY(box->hasFocus());
+            } else {
+                w->searchButton()->setFocus();
+            }
+            QTest::mouseClick(edit, Qt::LeftButton, {}, inside);
+            QCoreApplication::processEvents();
+            QVERIFY(box->hasFocus());
+            QCOMPARE(edit->selectedText(), edit->text());
+        }
+        // The second click places the cursor.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, inside);
+        QVERIFY(edit->selectedText().isEmpty());
+        // Again one click, then a date typed in one go.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, inside);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(box, dateStyle().text(QDate(2026, 12, 1)));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(box->date(), QDate(2026, 12, 1));
+    }
+
+    // A date that does not exist is refused on the label line, and the refusal goes at the
+    // next date taken; a message of the window's own is left alone.
+    void refusalGoesAtTheNextDate()
+    {
+        auto w = open();
+        QVERIFY(w);
+        QDateEdit *box = w->dtp1();
+        QLineEdit *edit = box->findChild<QLineEdit *>();
+        const QDate before = box->date();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QCoreApplication::processEvents();
+        QTest::keyClicks(box, QStringLiteral("31/04/2026"));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(box->date(), before);
+        QVERIFY2(w->work().status().startsWith(QStringLiteral("ไม่มีวันที่")), qPrintable(w->work().status()));
+        // The date shown taken again (unchanged) ends the refusal too.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QCoreApplication::processEvents();
+        QTest::keyClicks(box, dateStyle().text(before));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(w->work().status(), QString());
+        // Refused, then a message of the window's own: a date taken leaves that one.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QCoreApplication::processEvents();
+        QTest::keyClicks(box, QStringLiteral("29/02/2025"));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QVERIFY(!w->work().status().isEmpty());
+        w->work().setStatus(QStringLiteral("ข้อความของหน้าต่าง"));
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QCoreApplication::processEvents();
+        QTest::keyClicks(box, dateStyle().text(QDate(2026, 3, 1)));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(box->date(), QDate(2026, 3, 1));
+        QCOMPARE(w->work().status(), QStringLiteral("ข้อความของหน้าต่าง"));
+    }
+
+    // ---- the label line
+
+    // A message on the label line moves nothing under it and grows no window; one longer
+    // than its room is elided, its whole text shown on pointing.
+    void labelLineKeepsItsHeight()
+    {
+        auto w = open();
+        QVERIFY(w);
+        QTest::mouseClick(w->searchButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const QSize size = w->size();
+        QWidget *pages = w->findChild<QWidget *>(QStringLiteral("cxPageControl1"));
+        const int top = pages->mapTo(w.get(), QPoint()).y();
+        auto *label = w->findChild<LineLabel *>(QStringLiteral("WorkStatus"));
+        QVERIFY(label);
+        QString longText;
+        for (int i = 0; i < 40; ++i)
+            longText += QStringLiteral("ไม่ได้บันทึกประวัติการแจ้ง ");
+        for (const QString &text : {QStringLiteral("สั้น"), longText.trimmed(), QString()}) {
+            w->work().setStatus(text);
+            QCoreApplication::processEvents();
+            QCOMPARE(w->size(), size);
+            QCOMPARE(pages->mapTo(w.get(), QPoint()).y(), top);
+            QCOMPARE(label->text(), text);
+        }
+        w->work().setStatus(longText);
+        QCoreApplication::processEvents();
+        QVERIFY(label->isElided());
+        QVERIFY(label->geometry().right() <= w->findChild<QWidget *>(QStringLiteral("Project"))->width());
+    }
+
     // ---- widths
 
     void numberColumnsFitTheirValues()
@@ -423,8 +529,11 @@ private slots:
         const int qty = g->arrangement().columnOfField("qty") + 1;
         QVERIFY2(h->sectionSize(qty) >= h->sectionSizeHint(qty), qPrintable(QString::number(h->sectionSize(qty))));
         QVERIFY(h->sectionSize(qty) > 40);
-        // A text column keeps its width, however long its texts.
-        QCOMPARE(h->sectionSize(g->arrangement().columnOfField("name") + 1), 120);
+        // A text column cut at its width takes the room the grid has to spare, no more.
+        QVERIFY2(h->sectionSize(g->arrangement().columnOfField("name") + 1) > 120,
+                 qPrintable(QString::number(h->sectionSize(g->arrangement().columnOfField("name") + 1))));
+        QVERIFY2(h->length() <= g->view()->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(h->length()).arg(g->view()->viewport()->width())));
         QCOMPARE(h->sectionSize(g->arrangement().columnOfField("code") + 1), 60);
 
         // The next load measures again; the declared width stays the minimum.

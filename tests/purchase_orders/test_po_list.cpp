@@ -101,8 +101,9 @@ private slots:
         QTest::newRow("late") << 51.0 << "" << 24 << "เกินกำหนด|2 วัน 3 ชม.|1";
         QTest::newRow("late by the setting") << 5.0 << "" << 4 << "เกินกำหนด|5 ชม.|1";
         QTest::newRow("whole days") << 72.0 << "" << 24 << "เกินกำหนด|3 วัน|1";
-        QTest::newRow("answered") << 2.0 << "SO6912-0001" << 24 << "ตอบแล้ว||0";
-        QTest::newRow("answered late") << 100.0 << "SO6912-0002" << 24 << "ตอบแล้ว||0";
+        // A number without its sale order is no answer as ordered (the comparison: test_po_answer).
+        QTest::newRow("answered") << 2.0 << "SO6912-0001" << 24 << "ตอบไม่ตรง||1";
+        QTest::newRow("answered late") << 100.0 << "SO6912-0002" << 24 << "ตอบไม่ตรง||1";
         // An upload the desktop dated ahead of the server (a wrong clock elsewhere) is not late.
         QTest::newRow("uploaded in the future") << -30.0 << "" << 1 << "รอ SO|0 นาที|0";
     }
@@ -116,7 +117,7 @@ private slots:
         const POList::Listing l = listDay(answerHours);
         QCOMPARE(l.comparisonError, QString());
         QCOMPARE(states(l.rows), QStringList{"PO-S|" + shown});
-        QCOMPARE(l.statements, 3);  // the list, its lines, the ERP
+        QCOMPARE(l.statements, so.isEmpty() ? 3 : 4);  // the list, its lines, the ERP, the sale orders
     }
 
     // Every order still waiting, whatever its date, the longest waiting first.

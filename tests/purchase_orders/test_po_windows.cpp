@@ -1,6 +1,7 @@
 // The exchange list, the finder and the detail views as real windows on the offscreen
 // platform, over the private server, with LINE and Slack on loopback sinks.
 #include "data/DBM.h"
+#include "frame/CellFormat.h"
 #include "frame/GridLayoutStore.h"
 #include "frame/GridTestKit.h"
 #include "frame/DataGrid.h"
@@ -92,6 +93,27 @@ QStringList noticeLog(const QString &docno)
             cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
         out << cells.join(u'|');
     }
+    return out;
+}
+
+// A grid grouped by a field: its top groups' texts, sorted.
+QStringList groupsBy(DataGrid *g, const QString &field)
+{
+    g->groupBy(field);
+    QStringList groups;
+    for (int top : g->arrangement().topGroups())
+        groups << g->arrangement().groupText(top);
+    groups.sort();
+    return groups;
+}
+
+// What a sink was sent as notices: its requests but the reads of LINE's quota.
+QList<HttpSink::Request> notices(const HttpSink &sink)
+{
+    QList<HttpSink::Request> out;
+    for (const HttpSink::Request &r : sink.requests())
+        if (HttpSink::service(r) != u"line-quota")
+            out << r;
     return out;
 }
 
@@ -477,23 +499,26 @@ private slots:
         for (const QByteArray &form : {QByteArray("notify"), QByteArray("messaging")}) {
             const QString api = form == "notify" ? "LINE Notify" : "LINE Messaging API";
             const auto refused = [&](const QString &channel, const QString &name, int status) {
-                return QStringLiteral("%1|ไม่ได้ส่ง|%3|%2: the server answered HTTP %3").arg(channel, name).arg(status);
+                const QString action = status >= 500 ? QStringLiteral("ส่งใหม่ได้") : QStringLiteral("แก้ที่อยู่/โทเค็น");
+                return QStringLiteral("%1|%4|%3|%2: the server answered HTTP %3").arg(channel, name).arg(status).arg(action);
             };
             QTest::addRow("%s: both sent", form.data()) << form << 200 << 200 << QStringList{"LINE: ส่งแล้ว", "Slack: ส่งแล้ว"} << false
                 << QStringList{lineSent, slackSent};
             QTest::addRow("%s: LINE fails", form.data()) << form << 500 << 200
-                << QStringList{QStringLiteral("LINE: ไม่ได้ส่ง (%1: the server answered HTTP 500)").arg(api), "Slack: ส่งแล้ว"} << true
-                << QStringList{refused("LINE", api, 500), slackSent};
+                                                         << QStringList{QStringLiteral("LINE: ส่งใหม่ได้ (%1: the server answered HTTP 500)").arg(api), "Slack: ส่งแล้ว"} << true
+                                                         << QStringList{refused("LINE", api, 500), slackSent};
             QTest::addRow("%s: Slack fails", form.data()) << form << 200 << 403
-                << QStringList{"LINE: ส่งแล้ว", "Slack: ไม่ได้ส่ง (Slack: the server answered HTTP 403)"} << true
-                << QStringList{lineSent, refused("Slack", "Slack", 403)};
+                                                          << QStringList{"LINE: ส่งแล้ว", "Slack: แก้ที่อยู่/โทเค็น (Slack: the server answered HTTP 403)"} << true
+                                                          << QStringList{lineSent, refused("Slack", "Slack", 403)};
             QTest::addRow("%s: both fail", form.data()) << form << 401 << 404
-                << QStringList{QStringLiteral("LINE: ไม่ได้ส่ง (%1: the server answered HTTP 401)").arg(api),
-                               "Slack: ไม่ได้ส่ง (Slack: the server answered HTTP 404)"} << true
-                << QStringList{refused("LINE", api, 401), refused("Slack", "Slack", 404)};
+                                                        << QStringList{QStringLiteral("LINE: แก้ที่อยู่/โทเค็น (%1: the server answered HTTP 401)").arg(api),
+                                                                       "Slack: แก้ที่อยู่/โทเค็น (Slack: the server answered HTTP 404)"}
+                                                        << true
+                                                        << QStringList{refused("LINE", api, 401), refused("Slack", "Slack", 404)};
             QTest::addRow("%s: no rows", form.data()) << form << 0 << 0
-                << QStringList{"LINE: ไม่ได้ส่ง (ไม่พบ Line Token)", "Slack: ไม่ได้ส่ง (ไม่พบ Slack webhook ของ VelbrookBot)"} << true
-                << QStringList{"LINE|ไม่ได้ส่ง|NULL|ไม่พบ Line Token", "Slack|ไม่ได้ส่ง|NULL|ไม่พบ Slack webhook ของ VelbrookBot"};
+                                                      << QStringList{"LINE: แก้ที่อยู่/โทเค็น (ไม่พบ Line Token)", "Slack: แก้ที่อยู่/โทเค็น (ไม่พบ Slack webhook ของ VelbrookBot)"} << true
+                                                      << QStringList{"LINE|แก้ที่อยู่/โทเค็น|NULL|ไม่พบ Line Token",
+                                                                     "Slack|แก้ที่อยู่/โทเค็น|NULL|ไม่พบ Slack webhook ของ VelbrookBot"};
         }
     }
     void addThroughFinder()
@@ -528,17 +553,17 @@ private slots:
         // Success is no box to press: the list's label line says it, over the reloaded list.
         QCOMPARE(seam_->infos, QStringList{"พบ 1 แถว"});
         QCOMPARE(seam_->errors, error ? QStringList{message} : QStringList());
-        QCOMPARE(w->work().status(), error ? QString() : QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(w->work().status(), error ? QString() : QStringLiteral("แจ้ง Kerrow แล้ว: PO'9, LINE ส่งแล้ว, Slack ส่งแล้ว"));
         // Every attempt recorded, by the server's clock, without token or address.
         QStringList logged;
         for (const QString &l : log)
             logged << "demo|" + l + "|1";
         QCOMPARE(noticeLog("PO'9"), logged);
         // Each channel was tried, whatever the other did.
-        QCOMPARE(line_->requests().size(), lineStatus ? 1 : 0);
+        QCOMPARE(notices(*line_).size(), lineStatus ? 1 : 0);
         QCOMPARE(slack_->requests().size(), slackStatus ? 1 : 0);
         if (lineStatus) {
-            const HttpSink::Request &r = line_->requests().first();
+            const HttpSink::Request r = notices(*line_).first();
             const QString text = QStringLiteral("ZEL ได้เพิ่ม 'PO''9' เข้าในระบบแล้ว กรุณาระบุ SO \"");
             if (form == "notify") {
                 QCOMPARE(r.path(), QByteArray("/api/notify"));
@@ -621,7 +646,7 @@ private slots:
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-LC"});
         if (reachable) {
             QCOMPARE(seam_->errors, QStringList());
-            QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
+            QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-LC, LINE ส่งแล้ว, Slack ส่งแล้ว"));
             QCOMPARE(line_->requests().size(), 1);
             QCOMPARE(slack_->requests().size(), 1);
         } else {
@@ -709,7 +734,7 @@ private slots:
         slack_->setAnswer(410, "gone", "text/plain");
         w->SendSlack1->trigger();
         QVERIFY(test::settled());
-        QCOMPARE(seam_->errors, QStringList{"Slack: the server answered HTTP 410"});
+        QCOMPARE(seam_->errors, QStringList{"แก้ที่อยู่/โทเค็น: Slack: the server answered HTTP 410"});
     }
 
     // A resend's outcome: sent in the window's label line, not sent in the error box.
@@ -720,14 +745,20 @@ private slots:
         QTest::addColumn<int>("answer");     // the sink's HTTP status
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("errors");
-        QTest::newRow("LINE sent") << true << true << 200 << "แจ้ง Kerrow แล้ว: LINE ส่งแล้ว" << QStringList();
-        QTest::newRow("Slack sent") << false << true << 200 << "แจ้ง Kerrow แล้ว: Slack ส่งแล้ว" << QStringList();
-        QTest::newRow("no LINE token") << true << false << 200 << "" << QStringList{"ไม่พบ Line Token"};
-        QTest::newRow("no Slack webhook")
-            << false << false << 200 << "" << QStringList{"ไม่พบ Slack webhook ของ VelbrookBot"};
-        QTest::newRow("LINE refused")
-            << true << true << 500 << "" << QStringList{"LINE Notify: the server answered HTTP 500"};
-        QTest::newRow("Slack refused") << false << true << 403 << "" << QStringList{"Slack: the server answered HTTP 403"};
+        QTest::newRow("LINE sent") << true << true << 200 << "แจ้ง Kerrow แล้ว: PO-R, LINE ส่งแล้ว" << QStringList();
+        QTest::newRow("Slack sent") << false << true << 200 << "แจ้ง Kerrow แล้ว: PO-R, Slack ส่งแล้ว" << QStringList();
+        // A failure: what to do, then what happened, in the label line and the box alike.
+        const auto failed = [](const QString &channel, const QString &text) {
+            return QStringList{channel + ": " + text, text};
+        };
+        const QStringList noToken = failed("LINE", "แก้ที่อยู่/โทเค็น: ไม่พบ Line Token");
+        const QStringList noHook = failed("Slack", "แก้ที่อยู่/โทเค็น: ไม่พบ Slack webhook ของ VelbrookBot");
+        const QStringList line500 = failed("LINE", "ส่งใหม่ได้: LINE Notify: the server answered HTTP 500");
+        const QStringList slack403 = failed("Slack", "แก้ที่อยู่/โทเค็น: Slack: the server answered HTTP 403");
+        QTest::newRow("no LINE token") << true << false << 200 << noToken[0] << noToken.mid(1);
+        QTest::newRow("no Slack webhook") << false << false << 200 << noHook[0] << noHook.mid(1);
+        QTest::newRow("LINE refused") << true << true << 500 << line500[0] << line500.mid(1);
+        QTest::newRow("Slack refused") << false << true << 403 << slack403[0] << slack403.mid(1);
     }
     void resendOutcome()
     {
@@ -799,7 +830,7 @@ private slots:
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-C"});
         QVERIFY2(seam_->errors.isEmpty(), qPrintable(seam_->errors.join(" / ")));
         QCOMPARE(seam_->infos, (QStringList{"พบ 1 แถว", "พบ 1 แถว"}));  // found twice; the notices went
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-C, LINE ส่งแล้ว, Slack ส่งแล้ว"));
         QCOMPARE(line_->requests().size(), 1);
         QCOMPARE(slack_->requests().size(), 1);
     }
@@ -817,7 +848,7 @@ private slots:
         exec("UPDATE kr_report.zel_purchaseorder SET zel_update = NOW() - INTERVAL 2 HOUR WHERE docno = 'PO-W3'");
         auto w = openList();
         DataGrid *g = w->listGrid();
-        QCOMPARE(rowsOf(g, {"docno", "state", "waited"}), (QStringList{"PO-W3|รอ SO|2 ชม.", "PO-W2|ตอบแล้ว|"}));
+        QCOMPARE(rowsOf(g, {"docno", "state", "waited"}), (QStringList{"PO-W3|รอ SO|2 ชม.", "PO-W2|ตอบไม่ตรง|"}));
         QCOMPARE(g->view()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("สถานะ"));
         QCOMPARE(g->view()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Kerrow (SO)"));
         w->BtnOpen->click();
@@ -831,14 +862,9 @@ private slots:
         QCOMPARE(colour(0, 2), QColor(Qt::red));
         QVERIFY(colour(1, 1) != QColor(Qt::red));  // waiting, in time
         // Grouped by the state like any column.
-        g->groupBy("state");
-        QStringList groups;
-        for (int top : g->arrangement().topGroups())
-            groups << g->arrangement().groupText(top);
-        groups.sort();
         QStringList expected{QStringLiteral("สถานะ: รอ SO (1)"), QStringLiteral("สถานะ: เกินกำหนด (1)")};
         expected.sort();
-        QCOMPARE(groups, expected);
+        QCOMPARE(groupsBy(g, "state"), expected);
         QCOMPARE(seam_->errors, QStringList());
     }
 
@@ -882,8 +908,10 @@ private slots:
         QVERIFY(test::settled());
         QCOMPARE(seam_->confirms, QStringList{"ยืนยันการส่ง PO PO-G ให้ Kerrow ใหม่"});
         QCOMPARE(seam_->errors, QStringList());
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว"));
-        QCOMPARE(rowsOf(g, {"docno", "state", "kr_saleorder"}), (QStringList{"PO-G2|รอ SO|", "PO-G|ตอบแล้ว|SO-G"}));
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-G, LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(rowsOf(g, {"docno", "state", "kr_saleorder"}), (QStringList{"PO-G2|รอ SO|", "PO-G|ตอบไม่ตรง|SO-G"}));
+        // The order sent again is still the one selected, not the first row.
+        QCOMPARE(g->currentValue(QStringLiteral("docno")).toString(), QStringLiteral("PO-G"));
         QCOMPARE(query("SELECT GROUP_CONCAT(CONCAT(itemcode, ' ', qty, ' ', amount) ORDER BY roworder)"
                        " FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-G'").rows.value(0).value(0).toString(),
                  QStringLiteral("G1 3 300,G2 1 42"));
@@ -899,8 +927,9 @@ private slots:
         w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
         QVERIFY(test::settled());
         QCOMPARE(differences, QStringList());
-        QCOMPARE(history, (QStringList{"Slack|ไม่ได้ส่ง|500", "Slack|ส่งแล้ว|200", "LINE|ส่งแล้ว|200"}));
-        QCOMPARE(note, QStringLiteral("ตรงกับ ERP"));
+        QCOMPARE(history, (QStringList{"Slack|ส่งใหม่ได้|500", "Slack|ส่งแล้ว|200", "LINE|ส่งแล้ว|200"}));
+        // The number Kerrow gave names no sale order: said beside.
+        QCOMPARE(note, QStringLiteral("ตรงกับ ERP · ไม่พบใบสั่งขาย SO-G ของ Kerrow"));
 
         // Cancelled in the ERP: shown so, and never uploaded again.
         exec("UPDATE zel63.BCPurchaseOrder SET IsCancel = 1 WHERE DocNo = 'PO-G'");
@@ -944,11 +973,11 @@ private slots:
         w->toolItem(TDocumentFrame::ToolItem::Add)->click();
         QVERIFY(test::settled());
         QCOMPARE(seam_->errors, QStringList());
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว, Slack ส่งแล้ว · ไม่ได้บันทึกประวัติการแจ้ง:"
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-U, LINE ส่งแล้ว, Slack ส่งแล้ว · ไม่ได้บันทึกประวัติการแจ้ง:"
                                                     " ไม่พบตาราง zel_notice_log ในฐานข้อมูล zel"));
         w->SendLine1->trigger();
         QVERIFY(test::settled());
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: LINE ส่งแล้ว"));
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-U, LINE ส่งแล้ว"));
         QCOMPARE(line_->requests().size(), 2);
         QCOMPARE(slack_->requests().size(), 1);
         QString note;
@@ -973,22 +1002,146 @@ private slots:
         DataGrid *g = w->listGrid();
         selectDocNo(g, "PO-R1");
         exec("UPDATE kr_report.zel_purchaseorder SET kr_saleorder = 'SO-R2' WHERE docno = 'PO-R2'");
+        saleOrder("SO-R2", today, 1059.27, 1, 0);  // as ordered: no lines, the same net amount
         w->Timer1Timer();
         QVERIFY(test::settled());
         QCOMPARE(rowsOf(g, {"docno", "state", "flagged"}),
-                 (QStringList{"PO-R3|รอ SO|0", "PO-R2|ตอบแล้ว (ใหม่)|1", "PO-R1|รอ SO|0"}));
+                 (QStringList{"PO-R3|รอ SO|0", "PO-R2|ตอบตรง (ใหม่)|1", "PO-R1|รอ SO|0"}));
         QCOMPARE(w->listGrid()->currentValue("docno").toString(), QStringLiteral("PO-R1"));
         // A second look keeps the mark; selecting the row takes it away.
         w->Timer1Timer();
         QVERIFY(test::settled());
-        QCOMPARE(rowsOf(g, {"state"}).at(1), QStringLiteral("ตอบแล้ว (ใหม่)"));
+        QCOMPARE(rowsOf(g, {"state"}).at(1), QStringLiteral("ตอบตรง (ใหม่)"));
         selectDocNo(g, "PO-R2");
-        QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-R3|รอ SO", "PO-R2|ตอบแล้ว", "PO-R1|รอ SO"}));
+        QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-R3|รอ SO", "PO-R2|ตอบตรง", "PO-R1|รอ SO"}));
         QCOMPARE(w->listGrid()->currentValue("docno").toString(), QStringLiteral("PO-R2"));
         QCOMPARE(seam_->errors, QStringList());
         QCOMPARE(seam_->infos, QStringList());
     }
 
+    // Kerrow's answers in the list: as ordered or not, the promised date in the user's style,
+    // sorted and grouped like any column; the view's tab "เทียบกับ SO" side by side.
+    void answersInListAndView()
+    {
+        const QString at = today.toString("yyyy-MM-dd");
+        po::header("PO-A1", {{"NetAmount", 250}, {"DocDate", at + " 07:00:00"}});
+        po::line("PO-A1", "A1", 2, 100, {{"roworder", 701}});
+        po::line("PO-A1", "A2", 1, 50, {{"roworder", 702}});
+        uploadErp("PO-A1");
+        po::header("PO-A2", {{"NetAmount", 100}, {"DocDate", at + " 08:00:00"}});
+        po::line("PO-A2", "B1", 1, 100, {{"roworder", 703}});
+        uploadErp("PO-A2");
+        exec("UPDATE kr_report.zel_purchaseorder SET kr_saleorder = CONCAT('SO-', SUBSTRING(docno, 4))");
+        const auto saleOrderOf = [&](const QString &so, const QDate &due, double net, const QList<QVariantList> &lines) {
+            exec("INSERT INTO kr_report.kr_saleorder (docno, docdate, arcode, duedate, mydescription, sostatus,"
+                 " sumofitemamount, afterdiscount, beforetaxamount, taxamount, totalamount, netamount)"
+                 " VALUES (:d, :day, 'AR-VB001', :due, 'ขาย', 1, 0, 0, 0, 0, :n, :n)",
+                 {{"d", so}, {"day", today}, {"due", due}, {"n", net}});
+            int row = 0;
+            for (const QVariantList &l : lines)
+                exec("INSERT INTO kr_report.kr_saleordersub (roworder, docno, docdate, arcode, itemcode, itemname, qty, price,"
+                     " discountamount, amount, netamount, unitcode, sostatus) VALUES (:r, :d, :day, 'AR-VB001', :c, 'คอนกรีต',"
+                     " :q, :p, 0, :a, :a, 1, 1)",
+                     {{"r", ++row}, {"d", so}, {"day", today}, {"c", l[0]}, {"q", l[1]}, {"p", l[2]}, {"a", l[1].toDouble() * l[2].toDouble()}});
+        };
+        saleOrderOf("SO-A1", today.addDays(7), 251, {{"A1", 2, 100.5}, {"A3", 1, 10}});  // a price, a line gone, one added
+        saleOrderOf("SO-A2", today.addDays(3), 100, {{"B1", 1, 100}});                   // as ordered
+        auto w = openList();
+        DataGrid *g = w->listGrid();
+        QCOMPARE(rowsOf(g, {"docno", "state", "flagged"}), (QStringList{"PO-A2|ตอบตรง|0", "PO-A1|ตอบไม่ตรง|1"}));
+        const auto shownRows = [&](const QString &field) {
+            QStringList out;
+            const int c = g->arrangement().columnOfField(field);
+            for (int r : g->arrangement().rows())
+                out << g->arrangement().text(r, c);
+            return out;
+        };
+        QCOMPARE(shownRows("duedate"), (QStringList{formatCell(today.addDays(3), GridFormat::Date),
+                                                    formatCell(today.addDays(7), GridFormat::Date)}));
+        QCOMPARE(g->view()->model()->headerData(g->arrangement().columnOfField("duedate") + 1, Qt::Horizontal).toString(),
+                 QStringLiteral("กำหนดส่ง"));
+        // Not as ordered stands out as "แก้ไขใน ERP" does.
+        const int stateColumn = g->arrangement().columnOfField("state") + 1;
+        QCOMPARE(g->model()->index(1, stateColumn).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QVERIFY(g->model()->index(0, stateColumn).data(Qt::ForegroundRole).value<QColor>() != QColor(Qt::red));
+        g->sortBy("duedate", Qt::DescendingOrder);
+        QCOMPARE(shownRows("docno"), (QStringList{"PO-A1", "PO-A2"}));
+        QStringList expected{QStringLiteral("สถานะ: ตอบตรง (1)"), QStringLiteral("สถานะ: ตอบไม่ตรง (1)")};
+        expected.sort();
+        QCOMPARE(groupsBy(g, "state"), expected);
+        g->clearGrouping();
+
+        QStringList lines;
+        QString due, hint, note, tab;
+        seam_->onModal = [&](QDialog *d) {
+            if (auto *p = qobject_cast<TPODetailForm *>(d)) {
+                lines = rowsOf(p->cxGrid4, {"itemcode", "ordered_qty", "answered_qty", "ordered_price", "answered_price",
+                                            "ordered_amount", "answered_amount", "what"});
+                due = p->TxtDueDate->text();
+                const int what = p->cxGrid4->arrangement().columnOfField("what") + 1;
+                hint = p->cxGrid4->model()->index(0, what).data(Qt::ToolTipRole).toString();
+                note = p->note();
+                tab = p->cxPageControl1->tabText(p->cxPageControl1->indexOf(p->cxGrid4->parentWidget()));
+            }
+            return int(QDialog::Accepted);
+        };
+        selectDocNo(g, "PO-A1");
+        w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(tab, QStringLiteral("เทียบกับ SO"));
+        QCOMPARE(lines, (QStringList{"A1|2|2|100|100.5|200|201|ราคาต่าง", "A2|1||50||50||ไม่มีใน SO",
+                                     "A3||1||10||10|Kerrow เพิ่ม", "ยอดสุทธิ|||||250|251|ยอดสุทธิต่าง"}));
+        QCOMPARE(due, formatCell(today.addDays(7), GridFormat::Date));
+        QCOMPARE(hint, QStringLiteral("A1 คอนกรีต 240 ksc A1\nสั่ง: จำนวน 2, ราคา 100, มูลค่า 200\nKerrow: จำนวน 2, ราคา 100.5, มูลค่า 201"));
+        selectDocNo(g, "PO-A2");
+        w->toolItem(TDocumentFrame::ToolItem::Browse)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(lines, (QStringList{"B1|1|1|100|100|100|100|ตรง", "ยอดสุทธิ|||||100|100|ตรง"}));
+        QVERIFY2(note.contains(QStringLiteral("Kerrow ตอบตรงตามที่สั่ง")), qPrintable(note));
+        QCOMPARE(seam_->errors, QStringList());
+    }
+
+    // With the Messaging API the quota and this month's use stand beside "ส่ง Line", read once
+    // on opening; used up, the user is told before a send and may stop it.
+    void lineQuotaBesideSendLine_data()
+    {
+        QTest::addColumn<qint64>("used");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("beside");
+        QTest::addColumn<bool>("usedUp");
+        QTest::newRow("within") << qint64(120) << 200 << "ใช้แล้ว 120 จาก 1,000 ข้อความเดือนนี้" << false;
+        QTest::newRow("used up") << qint64(1000) << 200 << "โควตาเดือนนี้หมดแล้ว (1,000 จาก 1,000)" << true;
+        QTest::newRow("unreadable") << qint64(0) << 503 << "อ่านโควตาไม่ได้" << false;
+    }
+    void lineQuotaBesideSendLine()
+    {
+        QFETCH(qint64, used);
+        QFETCH(int, status);
+        QFETCH(QString, beside);
+        QFETCH(bool, usedUp);
+        startModule("messaging");
+        line_->setQuota(1000, used, status);
+        exchangeOrder("PO-Q", today, 1, 1);
+        auto w = openList();
+        QCOMPARE(w->SendLine1->text(), QStringLiteral("ส่ง Line\t") + beside);
+        QCOMPARE(w->lineQuota().has_value(), status == 200);
+        QCOMPARE(w->work().status().contains(QStringLiteral("โควตาข้อความ LINE ของเดือนนี้หมดแล้ว")), usedUp);
+        const int reads = status == 200 ? 2 : 1;  // quota and use, once for this opening
+        QCOMPARE(line_->requests().size(), reads);
+        w->Load_data();
+        QVERIFY(test::settled());
+        QCOMPARE(line_->requests().size(), reads);
+        // Told first when used up; answered No, nothing goes.
+        seam_->confirmAnswers = {false};
+        w->SendLine1->trigger();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms.size(), usedUp ? 1 : 0);
+        QCOMPARE(line_->requests().size(), usedUp ? reads : reads + 1);
+        if (usedUp)
+            QVERIFY2(seam_->confirms.first().startsWith(QStringLiteral("โควตาข้อความ LINE ของเดือนนี้หมดแล้ว")),
+                     qPrintable(seam_->confirms.first()));
+        QCOMPARE(seam_->errors, QStringList());
+    }
 };
 
 QTEST_MAIN(TestPoWindows)

@@ -1,4 +1,5 @@
 // The deposit balance report on the ERP stand-in: the list, the uses, the printout.
+#include "frame/DateStyle.h"
 #include "data/DBM.h"
 #include "frame/CellFormat.h"
 #include "frame/GridTestKit.h"
@@ -8,6 +9,8 @@
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
+#include <algorithm>
+#include <QScopeGuard>
 #include <QBuffer>
 #include <QDateEdit>
 #include <QFile>
@@ -77,31 +80,6 @@ QString pdfText(const QString &pdf)
     if (!p.waitForFinished(30000))
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// A mark the font draws shifted (a tone mark lowered over "ค", say) is a glyph of its own that
-// the font maps to the Thai private-use characters; the PDF's text carries those. Back to the
-// marks they stand for, so the text compares as written.
-QString fromThaiPrivateUse(QString s)
-{
-    for (QChar &c : s) {
-        const char16_t u = c.unicode();
-        if (u >= 0xF705 && u <= 0xF709)
-            c = QChar(char16_t(0x0E48 + (u - 0xF705)));
-        else if (u >= 0xF70A && u <= 0xF70E)
-            c = QChar(char16_t(0x0E48 + (u - 0xF70A)));
-        else if (u >= 0xF713 && u <= 0xF717)
-            c = QChar(char16_t(0x0E48 + (u - 0xF713)));
-        else if (u >= 0xF718 && u <= 0xF71A)
-            c = QChar(char16_t(0x0E38 + (u - 0xF718)));
-        else if (u == 0xF710 || u == 0xF711 || u == 0xF712)
-            c = QChar(char16_t(u == 0xF710 ? 0x0E31 : u == 0xF711 ? 0x0E34 : 0x0E35));
-        else if (u == 0xF700)
-            c = QChar(char16_t(0x0E10));
-        else if (u == 0xF70F)
-            c = QChar(char16_t(0x0E0D));
-    }
-    return s;
 }
 
 // Where each expected text first stands after the one before it; -1 when missing.
@@ -566,10 +544,70 @@ private slots:
                                    "ยอดรวม", "1,100.00",
                                    "B1", "ลูกค้า ข", "DR5", "100.00", "-50.00", "2569-03", "150.00",
                                    "ยอดรวม", "150.00", "1/1"};
-        const int missing = missingInOrder(fromThaiPrivateUse(text), expected);
+        // The text layer carries the marks as written: "หน้า" and "ช่วงวันที่" are found as typed.
+        for (const QChar c : text)
+            QVERIFY2(c.unicode() < 0xF700 || c.unicode() > 0xF8FF, qPrintable(QString::number(c.unicode(), 16)));
+        QVERIFY2(text.contains(QStringLiteral("ช่วงวันที่")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("หน้า 1/1")), qPrintable(text));
+        const int missing = missingInOrder(text, expected);
         QVERIFY2(missing < 0, qPrintable(QStringLiteral("\"%1\" missing or out of order in:\n%2")
                                              .arg(missing < 0 ? QString() : expected[missing], text)));
         QVERIFY(!text.contains("DR4"));
+    }
+
+    // The page heads follow the date style and era, as the months and the windows do.
+    void printHeadInTheEra()
+    {
+        const DateStyle before = dateStyle();
+        DateStyle buddhist = before;
+        buddhist.era = DateEra::Buddhist;
+        buddhist.format = QStringLiteral("dd/MM/yyyy");
+        setDateStyle(buddhist);
+        const auto restore = qScopeGuard([&] { setDateStyle(before); });
+        const DepositPrint print(printRows({{"A1", "ลูกค้า ก", "DR1", 100, 60, "2569-03", 40}}), kFrom, kTo,
+                                 QDateTime(QDate(2026, 12, 21), QTime(9, 15)));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(300);
+        pdf.setPageLayout(DepositPrint::pageLayout());
+        QStringList heads;
+        for (const DepositPrint::Placed &t : print.layout(pdf).texts)
+            if (t.role == DepositPrint::Placed::PageHead)
+                heads << t.text;
+        QCOMPARE(heads, (QStringList{"ช่วงวันที่ 01/03/2569 ถึง 31/03/2569", "พิมพ์วันที่ 21/12/2569 เวลา 09:15"}));
+    }
+
+    // A customer's heading never stands alone at the foot of a page: its first deposit is
+    // on the same page, however the customers before it fall.
+    void customerHeadingKeptWithItsDeposit()
+    {
+        QList<QVariantList> rows;
+        for (int c = 0; c < 60; ++c)
+            for (int m = 0; m <= c % 4; ++m)
+                rows.append({QStringLiteral("C%1").arg(c, 2, 10, QChar(u'0')), QStringLiteral("ลูกค้า %1").arg(c),
+                             QStringLiteral("DR%1").arg(c, 2, 10, QChar(u'0')), 1000, 800,
+                             QStringLiteral("2569-%1").arg(m + 1, 2, 10, QChar(u'0')), 100});
+        const DepositPrint print(printRows(rows), kFrom, kTo);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(300);
+        pdf.setPageLayout(DepositPrint::pageLayout());
+        const DepositPrint::Layout l = print.layout(pdf);
+        QVERIFY(l.pages > 3);
+        int headings = 0;
+        for (qsizetype i = 0; i < l.texts.size(); ++i) {
+            if (l.texts[i].role != DepositPrint::Placed::CustomerName)
+                continue;
+            ++headings;
+            const QString deposit = QStringLiteral("DR") + l.texts[i - 1].text.mid(1);  // C07 -> DR07
+            const auto first = std::find_if(l.texts.begin() + i, l.texts.end(),
+                                            [&](const DepositPrint::Placed &t) { return t.text == deposit; });
+            QVERIFY2(first != l.texts.end(), qPrintable(deposit));
+            QVERIFY2(first->page == l.texts[i].page, qPrintable(l.texts[i].text));
+        }
+        QCOMPARE(headings, 60);
     }
 
     void pdfToAnUnwritablePlaceFails()

@@ -1,4 +1,5 @@
 // The goods-received-not-invoiced report on the ERP stand-in: the list and the two detail grids.
+#include "frame/DateStyle.h"
 #include "data/DBM.h"
 #include "data/SplitSelect.h"
 #include "frame/GridTestKit.h"
@@ -9,6 +10,7 @@
 #include "support/TestDb.h"
 #include "xls/XlsReadBack.h"
 
+#include <QScopeGuard>
 #include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
@@ -138,6 +140,25 @@ private slots:
         QCOMPARE(t.rows[0][1], shown);
     }
 
+    // With the Buddhist era the list's dates read as its date boxes do, though delivered as text.
+    void listDatesInTheEra()
+    {
+        const DateStyle before = dateStyle();
+        DateStyle buddhist = before;
+        buddhist.era = DateEra::Buddhist;
+        buddhist.format = QStringLiteral("dd/MM/yyyy");
+        setDateStyle(buddhist);
+        const auto restore = qScopeGuard([&] { setDateStyle(before); });
+        auto w = open();
+        QVERIFY(w);
+        searchRange(*w, kFrom, kTo);
+        QCOMPARE(seam->errors, QStringList());
+        const int docDate = w->cxGrid3->arrangement().columnOfField(QStringLiteral("DocDate"));
+        QVERIFY(w->cxGrid3->rowCount() > 0);
+        QCOMPARE(w->cxGrid3->arrangement().text(0, docDate), QStringLiteral("06/03/2569"));
+        QVERIFY(w->findChild<QDateEdit *>(QStringLiteral("Dtp1"))->text().endsWith(QStringLiteral("/2569")));
+    }
+
     void frameAsDesigned()
     {
         auto w = open();
@@ -209,6 +230,9 @@ private slots:
         QFETCH(QDate, to);
         QFETCH(QList<QStringList>, rows);
         QFETCH(QStringList, footer);
+        // The delivered "yyyy-mm-dd" shows as a date in the user's style.
+        for (QStringList &r : rows)
+            r[3] = dateStyle().text(QDate::fromString(r[3], Qt::ISODate));
         auto w = open();
         QVERIFY(w);
         searchRange(*w, from, to);
@@ -361,7 +385,7 @@ private slots:
         QCOMPARE(book.row(0), QStringList({textCell("รหัสเจ้าหนี้"), textCell("เจ้าหนี้"), textCell("เลขที่เอกสาร"),
                                            textCell("วันที่เอกสาร"), textCell("รหัสสินค้า"), textCell("รายการสินค้า"),
                                            textCell("ยอดรับสินค้า"), textCell("ยอดตั้งหนี้"), textCell("คงเหลือ")}));
-        QCOMPARE(book.row(3), QStringList({textCell("S1"), textCell("ผู้ขาย หนึ่ง"), textCell("GR4"), textCell("2026-03-10"),
+        QCOMPARE(book.row(3), QStringList({textCell("S1"), textCell("ผู้ขาย หนึ่ง"), textCell("GR4"), QStringLiteral("D:2026-03-10"),
                                            textCell("I1"), textCell("สินค้า I1"), numberCell(100), numberCell(120),
                                            numberCell(-20)}));
         QCOMPARE(book.row(6).mid(0, 2), QStringList({textCell("S9"), "-"}));

@@ -171,6 +171,85 @@ private slots:
         QCOMPARE(held.readAll(), QByteArray());
         QCOMPARE(held.state(), QAbstractSocket::ConnectedState);
     }
+
+    // Told over its control paths: a failure class, the quota; an unknown word changes nothing.
+    void controlPaths_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<QByteArray>("controlAnswer");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("answerStart");
+        QTest::addColumn<QByteArray>("bodyPart");
+        const QByteArray push = "POST /v2/bot/message/push HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}";
+        const QByteArray slack = "POST /services/T/B/x HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}";
+        QTest::newRow("LINE 401") << QByteArray("/_sink/fail/401") << QByteArray("200") << push
+                                  << QByteArray("HTTP/1.1 401 Unauthorized") << QByteArray("invalid token");
+        QTest::newRow("Slack 404: removed") << QByteArray("/_sink/fail/404") << QByteArray("200") << slack
+                                            << QByteArray("HTTP/1.1 404 Not Found") << QByteArray("no_service");
+        QTest::newRow("Slack 410: archived") << QByteArray("/_sink/fail/410") << QByteArray("200") << slack
+                                             << QByteArray("HTTP/1.1 410 Gone") << QByteArray("channel_is_archived");
+        QTest::newRow("429 with its wait") << QByteArray("/_sink/fail/429") << QByteArray("200") << push
+                                           << QByteArray("HTTP/1.1 429 Too Many Requests") << QByteArray("Retry-After: 60");
+        QTest::newRow("monthly limit") << QByteArray("/_sink/fail/quota") << QByteArray("200") << push
+                                       << QByteArray("HTTP/1.1 429") << QByteArray("monthly limit");
+        QTest::newRow("redirect") << QByteArray("/_sink/fail/redirect") << QByteArray("200") << push
+                                  << QByteArray("HTTP/1.1 302 Found") << QByteArray("Location: http://elsewhere.invalid/");
+        QTest::newRow("503") << QByteArray("/_sink/fail/503") << QByteArray("200") << slack
+                             << QByteArray("HTTP/1.1 503 Service Unavailable") << QByteArray();
+        QTest::newRow("unknown class") << QByteArray("/_sink/fail/teapot") << QByteArray("400") << push
+                                       << QByteArray("HTTP/1.1 200 OK") << QByteArray("ok");
+        QTest::newRow("quota set") << QByteArray("/_sink/quota/500/499") << QByteArray("200")
+                                   << QByteArray("GET /v2/bot/message/quota HTTP/1.1\r\n\r\n") << QByteArray("HTTP/1.1 200 OK")
+                                   << QByteArray("{\"type\":\"limited\",\"value\":500}");
+        QTest::newRow("no limit") << QByteArray("/_sink/quota/none/7") << QByteArray("200")
+                                  << QByteArray("GET /v2/bot/message/quota HTTP/1.1\r\n\r\n") << QByteArray("HTTP/1.1 200 OK")
+                                  << QByteArray("{\"type\":\"none\"}");
+        QTest::newRow("use set") << QByteArray("/_sink/quota/500/499") << QByteArray("200")
+                                 << QByteArray("GET /v2/bot/message/quota/consumption HTTP/1.1\r\n\r\n")
+                                 << QByteArray("HTTP/1.1 200 OK") << QByteArray("{\"totalUsage\":499}");
+        QTest::newRow("quota garbled") << QByteArray("/_sink/quota/x/1") << QByteArray("400")
+                                       << QByteArray("GET /v2/bot/message/quota HTTP/1.1\r\n\r\n")
+                                       << QByteArray("HTTP/1.1 200 OK") << QByteArray("\"value\":1000");
+    }
+    void controlPaths()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(QByteArray, controlAnswer);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, answerStart);
+        QFETCH(QByteArray, bodyPart);
+        HttpSink sink;
+        const Exchange told = rawExchange(sink, "GET " + control + " HTTP/1.1\r\nConnection: close\r\n\r\n", 1);
+        QVERIFY2(told.received.startsWith("HTTP/1.1 " + controlAnswer), told.received.constData());
+        const Exchange x = rawExchange(sink, request, 1);
+        QVERIFY2(x.received.startsWith(answerStart), x.received.constData());
+        QVERIFY2(x.received.contains(bodyPart), x.received.constData());
+        QCOMPARE(HttpSink::service(sink.requests().first()), QStringLiteral("control"));
+    }
+
+    // A push is counted in this month's use, and LINE's 409 meets its key sent again.
+    void pushCountedAndKeyRemembered()
+    {
+        HttpSink sink;
+        sink.setQuota(1000, 10);
+        const QByteArray push = "POST /v2/bot/message/push HTTP/1.1\r\nX-Line-Retry-Key: k-1\r\nContent-Length: 2\r\n\r\n{}";
+        QVERIFY(rawExchange(sink, push, 1).received.startsWith("HTTP/1.1 200 OK"));
+        QCOMPARE(sink.quotaUsed(), 11);
+        const Exchange again = rawExchange(sink, push, 1);
+        QVERIFY2(again.received.startsWith("HTTP/1.1 409 Conflict"), again.received.constData());
+        QVERIFY(again.received.contains("x-line-accepted-request-id: "));
+        QCOMPARE(sink.quotaUsed(), 11);
+        // A push whose answer is lost got there all the same.
+        QVERIFY(sink.setFailure("timeout"));
+        const QByteArray other = "POST /v2/bot/message/push HTTP/1.1\r\nX-Line-Retry-Key: k-2\r\nContent-Length: 2\r\n\r\n{}";
+        QTcpSocket held;
+        held.connectToHost(QHostAddress::LocalHost, sink.port());
+        QVERIFY(held.waitForConnected(5000));
+        held.write(other);
+        QTRY_COMPARE(sink.requests().size(), 3);
+        QVERIFY(sink.setFailure("none"));
+        QVERIFY(rawExchange(sink, other, 1).received.startsWith("HTTP/1.1 409"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHttpSink)

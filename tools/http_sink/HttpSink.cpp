@@ -33,6 +33,9 @@ QByteArray reasonPhrase(int status)
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 429: return "Too Many Requests";
     case 413: return "Payload Too Large";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
@@ -234,10 +237,124 @@ HttpSink::Parse HttpSink::parse(QByteArray &buf, Request &out) const
     return Parse::Complete;
 }
 
+QString HttpSink::service(const Request &r)
+{
+    const QByteArray path = r.path();
+    if (path.startsWith("/_sink/"))
+        return QStringLiteral("control");
+    if (path.endsWith("/api/notify"))
+        return QStringLiteral("line-notify");
+    if (path.endsWith("/message/push"))
+        return QStringLiteral("line-push");
+    if (path.endsWith("/message/quota") || path.endsWith("/message/quota/consumption"))
+        return QStringLiteral("line-quota");
+    if (path.contains("/slack/") || path.contains("/services/"))
+        return QStringLiteral("slack");
+    return QStringLiteral("other");
+}
+
+QStringList HttpSink::failureClasses()
+{
+    return {QStringLiteral("none"), QStringLiteral("401"), QStringLiteral("403"), QStringLiteral("404"),
+            QStringLiteral("410"), QStringLiteral("redirect"), QStringLiteral("429"), QStringLiteral("quota"),
+            QStringLiteral("500"), QStringLiteral("503"), QStringLiteral("timeout"), QStringLiteral("close")};
+}
+
+bool HttpSink::setFailure(const QString &failure)
+{
+    if (!failureClasses().contains(failure))
+        return false;
+    failure_ = failure;
+    return true;
+}
+
+void HttpSink::setQuota(qint64 limit, qint64 used, int status)
+{
+    limit_ = limit;
+    used_ = used;
+    quotaStatus_ = status;
+}
+
+void HttpSink::control(QTcpSocket *socket, const Request &r, bool close)
+{
+    const QList<QByteArray> parts = r.path().mid(int(qstrlen("/_sink/"))).split('/');
+    bool ok = false;
+    if (parts.size() == 2 && parts[0] == "fail") {
+        ok = setFailure(QString::fromUtf8(parts[1]));
+    } else if (parts.size() == 3 && parts[0] == "quota") {
+        bool limitOk = parts[1] == "none", usedOk = false;
+        const qint64 limit = limitOk ? -1 : parts[1].toLongLong(&limitOk);
+        const qint64 used = parts[2].toLongLong(&usedOk);
+        ok = limitOk && usedOk && used >= 0;
+        if (ok)
+            setQuota(limit, used);
+    }
+    writeResponse(socket, ok ? 200 : 400, "text/plain", ok ? "ok" : "unknown control request", {}, close);
+}
+
+void HttpSink::answerFailure(QTcpSocket *socket, const Request &r, bool close)
+{
+    const bool slack = service(r) == u"slack";
+    // Each service in its own words: LINE a JSON message, Slack a word.
+    const auto answer = [&](int status, const char *lineText, const char *slackWord,
+                            const QList<QPair<QByteArray, QByteArray>> &extra = {}) {
+        const QByteArray body = slack ? QByteArray(slackWord)
+                                      : "{\"message\":\"" + QByteArray(lineText) + "\"}";
+        writeResponse(socket, status, slack ? "text/plain" : "application/json", body, extra, close);
+    };
+    if (failure_ == u"401")
+        answer(401, "Authentication failed due to the following reason: invalid token.", "invalid_token");
+    else if (failure_ == u"403")
+        answer(403, "Access to this API is not available for your account", "action_prohibited");
+    else if (failure_ == u"404")
+        answer(404, "Not found", "no_service");
+    else if (failure_ == u"410")
+        answer(410, "Gone", "channel_is_archived");
+    else if (failure_ == u"redirect")
+        writeResponse(socket, 302, "text/plain", {}, {{"Location", "http://elsewhere.invalid/moved"}}, close);
+    else if (failure_ == u"429")
+        answer(429, "The API rate limit has been exceeded. Try again later.", "rate_limited", {{"Retry-After", "60"}});
+    else if (failure_ == u"quota")
+        answer(429, "You have reached your monthly limit.", "rate_limited");
+    else if (failure_ == u"500")
+        answer(500, "Internal server error", "internal_error");
+    else if (failure_ == u"503")
+        answer(503, "Service unavailable", "service_unavailable");
+    else if (failure_ == u"close")
+        socket->abort();
+    else if (failure_ == u"timeout" && service(r) == u"line-push")
+        // It got there; only the answer is lost.
+        acceptedKeys_.insert(r.header("X-Line-Retry-Key"));
+}
+
 void HttpSink::respond(QTcpSocket *socket, const Request &r)
 {
     const QByteArray connection = r.header("Connection").toLower();
     const bool close = connection.contains("close") || (r.version == "HTTP/1.0" && !connection.contains("keep-alive"));
+    const QString kind = service(r);
+    if (kind == u"control") {
+        control(socket, r, close);
+        return;
+    }
+    if (kind == u"line-quota") {
+        const QByteArray body = r.path().endsWith("/consumption")
+                                    ? "{\"totalUsage\":" + QByteArray::number(used_) + '}'
+                                : limit_ < 0 ? QByteArray("{\"type\":\"none\"}")
+                                             : "{\"type\":\"limited\",\"value\":" + QByteArray::number(limit_) + '}';
+        writeResponse(socket, quotaStatus_, "application/json", quotaStatus_ == 200 ? body : "{\"message\":\"error\"}",
+                      {}, close);
+        return;
+    }
+    if (failure_ != u"none") {
+        answerFailure(socket, r, close);
+        return;
+    }
+    const QByteArray key = r.header("X-Line-Retry-Key");
+    if (kind == u"line-push" && !key.isEmpty() && acceptedKeys_.contains(key)) {
+        writeResponse(socket, 409, "application/json", "{\"message\":\"The retry key is already accepted\"}",
+                      {{"x-line-accepted-request-id", "sink-" + key.left(8)}}, close);
+        return;
+    }
     const auto rule = redirects_.constFind(QString::fromUtf8(r.path()));
     if (rule != redirects_.constEnd()) {
         const QUrl to = rule->first.startsWith(u'/') ? url(rule->first) : QUrl(rule->first);
@@ -245,6 +362,11 @@ void HttpSink::respond(QTcpSocket *socket, const Request &r)
         return;
     }
     writeResponse(socket, status_, contentType_, body_, answerHeaders_, close);
+    if (kind == u"line-push" && status_ >= 200 && status_ < 300) {
+        ++used_;
+        if (!key.isEmpty())
+            acceptedKeys_.insert(key);
+    }
 }
 
 void HttpSink::writeResponse(QTcpSocket *socket, int status, const QByteArray &contentType, const QByteArray &body,

@@ -4,7 +4,9 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QTcpServer;
@@ -53,6 +55,32 @@ public:
     // `to`: a path of this sink ("/moved") or an absolute address.
     void redirect(const QString &fromPath, const QString &to, int status = 307);
 
+    // Told to fail the notices one way: every request but the quota reads and the sink's own
+    // control paths gets that answer until told "none". Classes, by what the user must do:
+    //   fix the address or token: "401", "403", "404", "410" (Slack: invalid_token,
+    //     action_prohibited, no_service, channel_is_archived), "redirect" (302 elsewhere);
+    //   wait, then send again: "429" (Retry-After: 60), "quota" (LINE's monthly limit);
+    //   send again: "500", "503", "timeout" (taken, never answered), "close" (hung up).
+    // A refused connection is a port nobody listens on. False for a name not listed.
+    bool setFailure(const QString &failure);
+    QString failure() const { return failure_; }
+    static QStringList failureClasses();
+
+    // What the Messaging API's quota endpoints (GET .../message/quota and
+    // .../message/quota/consumption) answer: limit < 0 is no limit; a push answered 2xx
+    // counts one more used. A status other than 200 answers both with that status.
+    void setQuota(qint64 limit, qint64 used, int status = 200);
+    qint64 quotaUsed() const { return used_; }
+
+    // The sink's own control requests, for a sandbox whose sink runs on its own:
+    //   /_sink/fail/<class>   (none: answer as before)
+    //   /_sink/quota/<limit>/<used>   (limit "none": no limit)
+    // They are answered 200 "ok" (400 for what is not understood) and recorded like others.
+
+    // Which stand-in a request was meant for, by its path: line-notify, line-push,
+    // line-quota, slack, control or other.
+    static QString service(const Request &r);
+
     const QList<Request> &requests() const { return requests_; }
     void clear() { requests_.clear(); }
     // Connections accepted so far (a client that sent nothing counts too).
@@ -68,6 +96,8 @@ private:
     enum class Parse { Incomplete, Complete, Bad };
     Parse parse(QByteArray &buf, Request &out) const;
     void respond(QTcpSocket *socket, const Request &request);
+    void control(QTcpSocket *socket, const Request &request, bool close);
+    void answerFailure(QTcpSocket *socket, const Request &request, bool close);
     static void writeResponse(QTcpSocket *socket, int status, const QByteArray &contentType,
                               const QByteArray &body, const QList<QPair<QByteArray, QByteArray>> &extra,
                               bool close);
@@ -83,6 +113,10 @@ private:
     QList<QPair<QByteArray, QByteArray>> answerHeaders_;
     QHash<QString, QPair<QString, int>> redirects_;
     int connections_ = 0;
+    QString failure_ = QStringLiteral("none");
+    qint64 limit_ = 1000, used_ = 0;
+    int quotaStatus_ = 200;
+    QSet<QByteArray> acceptedKeys_;  // X-Line-Retry-Key of every push LINE would have taken
 };
 
 QByteArray reasonPhrase(int status);

@@ -1,8 +1,10 @@
-// zel_http_sink: a loopback stand-in for LINE Notify, LINE's Messaging API push and the
-// Slack webhook.
-//   zel_http_sink [--port N] [--log FILE]
-// Answers every request 200 "ok" (as a Slack webhook does) and appends one JSON
-// line per request (method, path, headers, body) to FILE, or to stdout.
+// zel_http_sink: a loopback stand-in for LINE Notify, LINE's Messaging API (push, quota and
+// this month's use) and the Slack webhook.
+//   zel_http_sink [--port N] [--log FILE] [--fail CLASS] [--quota LIMIT|none] [--used N]
+// Answers every notice 200 "ok" (as a Slack webhook does), or fails each one as CLASS says
+// (see HttpSink::setFailure; also switched while running: GET /_sink/fail/CLASS,
+// /_sink/quota/LIMIT/USED), and appends one JSON line per request (method, path, headers,
+// body) to FILE, or to stdout.
 #include "http_sink/HttpSink.h"
 
 #include <QCommandLineParser>
@@ -20,19 +22,6 @@ using zel::test::HttpSink;
 
 namespace {
 
-// Which stand-in a request was meant for, by its path, so a reader of the log sees it at once.
-QString service(const HttpSink::Request &r)
-{
-    const QByteArray path = r.path();
-    if (path.endsWith("/api/notify"))
-        return QStringLiteral("line-notify");
-    if (path.endsWith("/message/push"))
-        return QStringLiteral("line-push");
-    if (path.contains("/slack/") || path.contains("/services/"))
-        return QStringLiteral("slack");
-    return QStringLiteral("other");
-}
-
 QByteArray logLine(const HttpSink::Request &r)
 {
     QJsonObject headers;
@@ -45,7 +34,7 @@ QByteArray logLine(const HttpSink::Request &r)
         {QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
         {QStringLiteral("method"), QString::fromLatin1(r.method)},
         {QStringLiteral("path"), QString::fromLatin1(r.target)},
-        {QStringLiteral("service"), service(r)},
+        {QStringLiteral("service"), HttpSink::service(r)},
         {QStringLiteral("headers"), headers},
     };
     // Bodies are UTF-8 text for both services; anything else is kept exactly.
@@ -71,9 +60,26 @@ int main(int argc, char **argv)
                                      QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("File the request lines are appended to."),
                                     QStringLiteral("FILE"));
+    const QCommandLineOption failOpt(QStringLiteral("fail"),
+                                     QStringLiteral("Fail every notice so: %1.").arg(HttpSink::failureClasses().join(u", ")),
+                                     QStringLiteral("CLASS"), QStringLiteral("none"));
+    const QCommandLineOption quotaOpt(QStringLiteral("quota"), QStringLiteral("LINE's monthly message quota, or none."),
+                                      QStringLiteral("LIMIT"), QStringLiteral("1000"));
+    const QCommandLineOption usedOpt(QStringLiteral("used"), QStringLiteral("Messages used this month so far."),
+                                     QStringLiteral("N"), QStringLiteral("0"));
     cli.addOption(portOpt);
     cli.addOption(logOpt);
+    cli.addOption(failOpt);
+    cli.addOption(quotaOpt);
+    cli.addOption(usedOpt);
     cli.process(app);
+    bool limitOk = cli.value(quotaOpt) == u"none", usedOk = false;
+    const qint64 limit = limitOk ? -1 : cli.value(quotaOpt).toLongLong(&limitOk);
+    const qint64 used = cli.value(usedOpt).toLongLong(&usedOk);
+    if (!limitOk || !usedOk || used < 0) {
+        std::fprintf(stderr, "zel_http_sink: --quota needs a number or none, --used a number from 0\n");
+        return 2;
+    }
 
     bool ok = false;
     const uint port = cli.value(portOpt).toUInt(&ok);
@@ -85,6 +91,11 @@ int main(int argc, char **argv)
 
     try {
         HttpSink sink{quint16(port)};
+        if (!sink.setFailure(cli.value(failOpt))) {
+            std::fprintf(stderr, "zel_http_sink: --fail takes one of %s\n", qPrintable(HttpSink::failureClasses().join(u", ")));
+            return 2;
+        }
+        sink.setQuota(limit, used);
         QObject::connect(&sink, &HttpSink::requestReceived, &app, [&](const HttpSink::Request &r) {
             const QByteArray line = logLine(r);
             if (logPath.isEmpty()) {

@@ -1,4 +1,4 @@
-select docno, roworder, itemcode, qty, amount
+select docno, roworder, itemcode, itemname, qty, price, amount
 from zel_purchaseordersub
 where docno in (:docnos)
 order by docno, roworder
