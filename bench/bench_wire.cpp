@@ -134,8 +134,7 @@ void connectOnly(const Link &l, const char *tlsVersion)
     if (!mysql_real_connect(m, host, user, pass, "zel", unsigned(l.port), nullptr, 0))
         qFatal("connect: %s", mysql_error(m));
     const char *version = nullptr;
-    if (*tlsVersion && (mariadb_get_infov(m, MARIADB_CONNECTION_TLS_VERSION, &version) || !version
-                        || qstrcmp(version, tlsVersion) != 0))
+    if (*tlsVersion && (mariadb_get_infov(m, MARIADB_CONNECTION_TLS_VERSION, &version) || !version || qstrcmp(version, tlsVersion) != 0))
         qFatal("connect: TLS %s asked, %s given", tlsVersion, version ? version : "none");
     mysql_close(m);
 }
