@@ -62,7 +62,7 @@ struct Reader {
         try {
             out = providerFromName(raw(key));
         } catch (const Error &) {
-            bad(key, QStringLiteral("is no known database provider (MySQL or SQL Server)"), providerName(out));
+            bad(key, QStringLiteral("is no known database provider (MySQL, SQL Server or MySQL ODBC)"), providerName(out));
         }
     }
     // One of a few words, without regard to case and blanks.
@@ -120,6 +120,9 @@ AppSettings AppSettings::load(const QString &folder)
     r.text("DOVEL_SERVER", s.dovelServer);
     r.text("TARNBECK_SERVER", s.tarnbeckServer);
     r.provider("ERP_PROVIDER", s.erpProvider);
+    // SQL Server's driver is no default for a MySQL server reached through ODBC.
+    if (s.erpProvider == Provider::MySqlOdbc)
+        s.odbcDriver = mariaDbOdbcDriver();
     r.text("ERP_ODBC_DRIVER", s.odbcDriver);
     using Encrypt = OdbcEncryption::Mode;
     r.choice<Encrypt>("ERP_ENCRYPT", {{"yes", Encrypt::Yes}, {"no", Encrypt::No}, {"strict", Encrypt::Strict}}, s.erpEncryption.mode);

@@ -12,6 +12,16 @@ namespace zel {
 // Which era dates show in: the user's system setting, or one chosen for the program.
 enum class DateCalendar { System, Buddhist, Gregorian };
 
+// The name MariaDB Connector/ODBC registers under: Debian's odbc-mariadb, the Windows installer.
+inline QString mariaDbOdbcDriver()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("MariaDB ODBC 3.1 Driver");
+#else
+    return QStringLiteral("MariaDB Unicode");
+#endif
+}
+
 // What the profiles leave open, from the optional Settings.ini beside them
 // (section [ZEL]); every key has a default, so a missing file is fine.
 struct AppSettings {

@@ -7,7 +7,7 @@ bool isNameStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 }
 
-NamedSql parseNamedSql(const QString &sql)
+NamedSql parseNamedSql(const QString &sql, Comments comments)
 {
     NamedSql out;
     out.positional.reserve(sql.size());
@@ -32,12 +32,12 @@ NamedSql parseNamedSql(const QString &sql)
         } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
             qsizetype j = sql.indexOf(u'\n', i);
             if (j < 0) j = n;
-            out.positional += QStringView(sql).mid(i, j - i);
+            out.positional += comments == Comments::Keep ? QStringView(sql).mid(i, j - i) : QStringView(u" ");
             i = j;
         } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
             qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
             j = j < 0 ? n : j + 2;
-            out.positional += QStringView(sql).mid(i, j - i);
+            out.positional += comments == Comments::Keep ? QStringView(sql).mid(i, j - i) : QStringView(u" ");
             i = j;
         } else if (c == u':' && i + 1 < n && sql[i + 1] == u':') {
             out.positional += QStringLiteral("::");

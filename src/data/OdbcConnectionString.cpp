@@ -71,10 +71,33 @@ QString freeTdsEncryption(const ConnectionSettings &s)
     return QStringLiteral("Encryption=require;");
 }
 
+// Connector/ODBC's keywords: the character set and the time-outs a MySQL session puts in its
+// handshake given as keywords.
+QString mysqlOdbcConnectionString(const ConnectionSettings &s)
+{
+    // No ';' after the last pair: Connector/ODBC 3.1's wide-character entry refuses one.
+    QStringList pairs{QStringLiteral("DRIVER=%1").arg(odbcValue(s.odbcDriver)),
+                      QStringLiteral("SERVER=%1").arg(odbcValue(s.server)),
+                      QStringLiteral("PORT=%1").arg(s.port > 0 ? s.port : 3306),
+                      QStringLiteral("DATABASE=%1").arg(odbcValue(s.database)),
+                      QStringLiteral("UID=%1").arg(odbcValue(s.username)),
+                      QStringLiteral("PWD=%1").arg(odbcValue(s.password)),
+                      QStringLiteral("CHARSET=utf8mb4"),
+                      QStringLiteral("NO_PROMPT=1"),
+                      QStringLiteral("CONN_TIMEOUT=%1").arg(s.connectTimeout)};
+    // Connector/ODBC 3.1 takes SQL_ATTR_QUERY_TIMEOUT, set after the prepare, without ending
+    // the statement: the read and write time-outs bound it, as they do a MySQL session.
+    if (s.queryTimeout > 0)
+        pairs << QStringLiteral("READ_TIMEOUT=%1").arg(s.queryTimeout) << QStringLiteral("WRITE_TIMEOUT=%1").arg(s.queryTimeout);
+    return pairs.join(u';');
+}
+
 }  // namespace
 
 QString odbcConnectionString(const ConnectionSettings &s)
 {
+    if (s.provider == Provider::MySqlOdbc)
+        return mysqlOdbcConnectionString(s);
     const OdbcDriverKind kind = odbcDriverKind(s.odbcDriver);
     QString cs = QStringLiteral("DRIVER=%1;").arg(odbcValue(s.odbcDriver));
     if (kind == OdbcDriverKind::FreeTds) {

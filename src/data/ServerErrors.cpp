@@ -17,7 +17,8 @@ struct Codes {
 };
 
 // The same cases on both systems. MySQL/MariaDB: server errno and the client library's
-// CR_* numbers; SQL Server: the native error numbers (the drivers' socket errors included).
+// CR_* numbers (Connector/ODBC hands on the same as its native code); SQL Server: the native
+// error numbers (the drivers' socket errors included).
 const Codes table[] = {
     {Kind::LostLink, {2006, 2013, 2055}, {10053, 10054, 20004, 20006, 20047}},
     {Kind::LockWait, {1205}, {1222}},
@@ -35,7 +36,7 @@ Kind kindOf(Provider provider, const QString &nativeCode, bool linkLost)
     const int code = nativeCode.trimmed().toInt(&ok);
     if (ok)
         for (const Codes &c : table)
-            for (int n : provider == Provider::MySQL ? c.mysql : c.sqlServer)
+            for (int n : provider == Provider::SQLServer ? c.sqlServer : c.mysql)
                 if (n == code)
                     return c.kind;
     return linkLost ? Kind::LostLink : Kind::None;
@@ -160,10 +161,12 @@ QString noAnswerAdvice(const QString &server, const QString &label, int seconds)
 
 bool isLostLinkError(Provider provider, const QString &nativeCode)
 {
-    if (provider == Provider::MySQL)
-        return kindOf(provider, nativeCode, false) == Kind::LostLink;
-    return nativeCode.contains(QStringLiteral("08S01")) || nativeCode.contains(QStringLiteral("08003"))
-        || nativeCode.contains(QStringLiteral("08007"));
+    if (kindOf(provider, nativeCode, false) == Kind::LostLink)
+        return true;
+    // Qt's ODBC driver hands on the native number; SQLSTATEs where a driver gives them instead.
+    return provider == Provider::SQLServer
+        && (nativeCode.contains(QStringLiteral("08S01")) || nativeCode.contains(QStringLiteral("08003"))
+            || nativeCode.contains(QStringLiteral("08007")));
 }
 
 } // namespace zel

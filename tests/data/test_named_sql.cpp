@@ -42,6 +42,31 @@ private slots:
         QCOMPARE(r.names, names);
     }
 
+    // Without comments (what Qt's ODBC driver is given: it takes a ":name" in a comment for a
+    // placeholder), each comment one blank, the parameters and the quoted texts as before.
+    void dropsComments_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("positional");
+        QTest::newRow("line comment naming a parameter") << "-- each of :parts runs\nselect NTILE(:parts)" << " \nselect NTILE(?)";
+        QTest::newRow("block comment between tokens") << "select a/* :x */b where c=:c" << "select a b where c=?";
+        QTest::newRow("comment marks in quoted text stay") << "select '-- :x', '/* :y */' where d=:d"
+                                                           << "select '-- :x', '/* :y */' where d=?";
+        QTest::newRow("comment to the end") << "select :a -- :b" << "select ?  ";
+    }
+    void dropsComments()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, positional);
+        const auto kept = parseNamedSql(sql);
+        const auto dropped = parseNamedSql(sql, zel::Comments::Drop);
+        QCOMPARE(dropped.positional, positional);
+        QCOMPARE(dropped.names, kept.names);
+        QCOMPARE(dropped.marks.size(), kept.names.size());
+        for (qsizetype m : dropped.marks)
+            QCOMPARE(dropped.positional.at(m), QChar(u'?'));
+    }
+
     // A list parameter becomes one placeholder a value where the statement names it, not in
     // its quoted texts or comments; the other parameters stay as they were.
     void listParameter()

@@ -310,6 +310,31 @@ private slots:
         const QString text = serverErrorText(provider, code, false, server);
         QCOMPARE(text, firstLine.isEmpty() ? server : firstLine + u'\n' + server);
     }
+
+    // What decides that a link is gone, so that a read is repeated on a fresh one: Qt's ODBC
+    // driver hands on the native number, not the SQLSTATE.
+    void lostLinkByCode_data()
+    {
+        QTest::addColumn<Provider>("provider");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("MySQL server gone") << Provider::MySQL << "2006" << true;
+        QTest::newRow("MySQL lost during a query") << Provider::MySQL << "2013" << true;
+        QTest::newRow("MySQL syntax error") << Provider::MySQL << "1064" << false;
+        QTest::newRow("Connector/ODBC server gone") << Provider::MySqlOdbc << "2006" << true;
+        QTest::newRow("SQL Server link reset, native") << Provider::SQLServer << "10054" << true;
+        QTest::newRow("FreeTDS write to server failed") << Provider::SQLServer << "20006" << true;
+        QTest::newRow("SQL Server link failure, SQLSTATE") << Provider::SQLServer << "08S01" << true;
+        QTest::newRow("SQL Server syntax error") << Provider::SQLServer << "102" << false;
+        QTest::newRow("SQL Server 2006 is no lost link") << Provider::SQLServer << "2006" << false;
+    }
+    void lostLinkByCode()
+    {
+        QFETCH(Provider, provider);
+        QFETCH(QString, code);
+        QFETCH(bool, lost);
+        QCOMPARE(isLostLinkError(provider, code), lost);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerErrors)

@@ -136,7 +136,7 @@ void seedExchange()
 
 void clearTriggers() { execText(QStringLiteral("DROP TRIGGER IF EXISTS vozuzudiru.zel_test_fail")); }
 
-Module::Module() : dir(std::make_unique<QTemporaryDir>())
+Module::Module(ErpPath path) : dir(std::make_unique<QTemporaryDir>())
 {
     QStandardPaths::setTestModeEnabled(true);
     const auto s = testServer();
@@ -146,7 +146,7 @@ Module::Module() : dir(std::make_unique<QTemporaryDir>())
     QFile settings(dir->filePath("Settings.ini"));
     if (!settings.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write Settings.ini");
-    settings.write("[ZEL]\nERP_PROVIDER=MySQL\n");
+    settings.write("[ZEL]\nERP_PROVIDER=" + providerName(providerOf(path)).toUtf8() + "\n");
     settings.close();
     db = std::make_unique<TDBModule>(dir->path());
     db->Read_INIFile();

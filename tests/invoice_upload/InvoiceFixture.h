@@ -1,5 +1,6 @@
 #pragma once
 // The ERP rows and exchange helpers the invoice upload tests share.
+#include "support/TestDb.h"
 #include "data/DBM.h"
 
 #include <QList>
@@ -33,7 +34,7 @@ void clearTriggers();
 struct Module {
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<TDBModule> db;
-    Module();
+    explicit Module(ErpPath path = ErpPath::MySql);
     ~Module();
 };
 

@@ -3,6 +3,8 @@
 #include "base/Errors.h"
 #include "invoice_upload/LomarSO.h"
 #include "data/Transaction.h"
+#include "invoice_upload/FindARCode.h"
+#include "support/ErpKit.h"
 #include "support/FaultProxy.h"
 #include "support/ReferenceWriters.h"
 #include "support/RecordingSeam.h"
@@ -49,14 +51,39 @@ class TestInvoiceUpload : public QObject {
     }
 
 private slots:
+    // Every case through the MySQL path and through QODBC.
+    void initTestCase_data()
+    {
+        test::addErpPathColumn();
+        test::addErpPathRows();
+    }
     void initTestCase() { fillErp(); }
     void init()
     {
         fillErp();
         clearTriggers();
         seedExchange();
-        m = std::make_unique<Module>();
+        QFETCH_GLOBAL(test::ErpPath, path);
+        m = std::make_unique<Module>(path);
     }
+    // The upload's ERP reads and the customer finder give through QODBC what they give through
+    // the MySQL path, cell by cell.
+    void erpReadsAlikeOnBothPaths_data()
+    {
+        QTest::addColumn<QString>("read");
+        for (const char *r : {"invoices", "invoice lines", "customers"})
+            QTest::newRow(r) << QString::fromLatin1(r);
+    }
+    void erpReadsAlikeOnBothPaths()
+    {
+        QFETCH(QString, read);
+        ZEL_COMPARE_PATHS(m->db->DovelConn, [&](DbConnection &c) {
+            if (read == u"customers")
+                return FindARCode().QryARCode(c);
+            return read == u"invoices" ? LomarSO().QryInvoice(c, QStringLiteral("AR-L1")) : LomarSO().QryInvoiceSub(c, QStringLiteral("IV-001"));
+        });
+    }
+
     void cleanup()
     {
         m.reset();

@@ -54,12 +54,19 @@ class TestInvoiceWindows : public QObject {
     std::unique_ptr<Module> m;
 
 private slots:
+    // Every case through the MySQL path and through QODBC.
+    void initTestCase_data()
+    {
+        test::addErpPathColumn();
+        test::addErpPathRows();
+    }
     void init()
     {
         fillErp();
         clearTriggers();
         seedExchange();
-        m = std::make_unique<Module>();
+        QFETCH_GLOBAL(test::ErpPath, path);
+        m = std::make_unique<Module>(path);
     }
     void cleanup()
     {

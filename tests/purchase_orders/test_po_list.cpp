@@ -71,17 +71,28 @@ class TestPoList : public QObject {
     }
 
 private slots:
+    // Every case through the MySQL path and through QODBC.
+    void initTestCase_data()
+    {
+        test::addErpPathColumn();
+        test::addErpPathRows();
+    }
     void initTestCase()
     {
-        erp_ = std::make_unique<DbConnection>("list-erp", Provider::MySQL);
         kr_ = std::make_unique<DbConnection>("list-kr", Provider::MySQL);
         zel_ = std::make_unique<DbConnection>("list-zel", Provider::MySQL);
-        pointAtTestServer(*erp_, po::kErp);
         pointAtTestServer(*kr_, "kr_report");
         pointAtTestServer(*zel_, "zel");
     }
     void init()
     {
+        // A session on the global row's path, the same for each of its cases.
+        QFETCH_GLOBAL(test::ErpPath, path);
+        if (!erp_ || erp_->provider() != test::providerOf(path)) {
+            erp_ = std::make_unique<DbConnection>("list-erp", test::providerOf(path));
+            test::setErpPath(*erp_, path);
+            pointAtTestServer(*erp_, po::kErp);
+        }
         seam_ = std::make_unique<RecordingSeam>();
         po::clearAll();
         exec("DELETE FROM zel.zel_notice_log");

@@ -5,6 +5,7 @@
 #include "purchase_orders/FindTPOOrder.h"
 #include "purchase_orders/PoKit.h"
 #include "data/Transaction.h"
+#include "support/ErpKit.h"
 #include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"
 #include "support/ReferenceWriters.h"
@@ -112,15 +113,26 @@ class TestPoUpload : public QObject {
     }
 
 private slots:
+    // Every case through the MySQL path and through QODBC.
+    void initTestCase_data()
+    {
+        test::addErpPathColumn();
+        test::addErpPathRows();
+    }
     void initTestCase()
     {
-        erp_ = std::make_unique<DbConnection>("po-erp", Provider::MySQL);
         kr_ = std::make_unique<DbConnection>("po-kr", Provider::MySQL);
-        pointAtTestServer(*erp_, po::kErp);
         pointAtTestServer(*kr_, "kr_report");
     }
     void init()
     {
+        // A session on the global row's path, the same for each of its cases.
+        QFETCH_GLOBAL(test::ErpPath, path);
+        if (!erp_ || erp_->provider() != test::providerOf(path)) {
+            erp_ = std::make_unique<DbConnection>("po-erp", test::providerOf(path));
+            test::setErpPath(*erp_, path);
+            pointAtTestServer(*erp_, po::kErp);
+        }
         seam_ = std::make_unique<RecordingSeam>();
         fillErp();
     }
@@ -150,6 +162,25 @@ private slots:
         for (int i = 0; i < t.rowCount(); ++i)
             got << t.text(i, "DocNO");
         QCOMPARE(got, docnos);
+    }
+
+    // The finder's and the upload's ERP reads give through QODBC what they give through the
+    // MySQL path, cell by cell.
+    void erpReadsAlikeOnBothPaths_data()
+    {
+        QTest::addColumn<QString>("read");
+        for (const char *r : {"headers", "lines", "live order"})
+            QTest::newRow(r) << QString::fromLatin1(r);
+    }
+    void erpReadsAlikeOnBothPaths()
+    {
+        QFETCH(QString, read);
+        const FindTPOOrder f;
+        ZEL_COMPARE_PATHS(*erp_, [&](DbConnection &c) {
+            if (read == u"headers")
+                return f.orderHeaders(c, kDay.addDays(-1), kDay.addDays(1));
+            return read == u"lines" ? f.orderLines(c, QStringLiteral("PO-A")) : f.liveOrder(c, QStringLiteral("PO-A"));
+        });
     }
 
     void lines_data()

@@ -149,7 +149,8 @@ class TestPoWindows : public QObject {
         writePlainProfile(dir_->filePath("Dovel.ini"), s.host, po::kErp, s.user, s.password, port);
         QFile f(dir_->filePath("Settings.ini"));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[ZEL]\nERP_PROVIDER=MySQL\nKR_SERVER=" + s.host.toUtf8() + "\nKR_PORT=" + port.toUtf8()
+        QFETCH_GLOBAL(ErpPath, path);
+        f.write("[ZEL]\nERP_PROVIDER=" + providerName(providerOf(path)).toUtf8() + "\nKR_SERVER=" + s.host.toUtf8() + "\nKR_PORT=" + port.toUtf8()
                 + "\nKR_USERNAME=" + s.user.toUtf8() + "\nKR_PASSWORD=" + s.password.toUtf8()
                 + "\nLINE_API=" + lineForm + "\nLINE_ENDPOINT=" + line_->url("/api/notify").toEncoded()
                 + "\nLINE_PUSH_ENDPOINT=" + line_->url("/v2/bot/message/push").toEncoded()
@@ -228,6 +229,12 @@ class TestPoWindows : public QObject {
     }
 
 private slots:
+    // Every case through the MySQL path and through QODBC.
+    void initTestCase_data()
+    {
+        test::addErpPathColumn();
+        test::addErpPathRows();
+    }
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
     {

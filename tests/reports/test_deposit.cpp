@@ -3,6 +3,7 @@
 #include "data/DBM.h"
 #include "frame/CellFormat.h"
 #include "frame/GridTestKit.h"
+#include "reports/Deposit.h"
 #include "reports/DepositPrint.h"
 #include "reports/DepositU.h"
 #include "support/ErpKit.h"
@@ -129,6 +130,12 @@ class TestDeposit : public QObject {
     }
 
 private slots:
+    // Every case through the MySQL path and through QODBC.
+    void initTestCase_data()
+    {
+        test::addErpPathColumn();
+        test::addErpPathRows();
+    }
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -136,8 +143,9 @@ private slots:
     }
     void init()
     {
+        QFETCH_GLOBAL(test::ErpPath, path);
         dir = std::make_unique<QTemporaryDir>();
-        test::writeErpProfiles(dir->path());
+        test::writeErpProfiles(dir->path(), 0, 0, path);
         db = std::make_unique<TDBModule>(dir->path());
         db->Read_DovelINIFile();
         seam = std::make_unique<test::RecordingSeam>();
@@ -148,6 +156,25 @@ private slots:
         seam.reset();
         db.reset();
         dir.reset();
+    }
+
+    // Each of the report's statements gives through QODBC what it gives through the MySQL path,
+    // cell by cell: amounts at a million and more, a deposit of a day's last second, Thai names.
+    void sameAnswersOnBothPaths_data()
+    {
+        QTest::addColumn<QString>("statement");
+        for (const char *s : {"deposits", "uses", "report rows"})
+            QTest::newRow(s) << QString::fromLatin1(s);
+    }
+    void sameAnswersOnBothPaths()
+    {
+        QFETCH(QString, statement);
+        const Deposit d;
+        ZEL_COMPARE_PATHS(db->DovelConn, [&](DbConnection &c) {
+            if (statement == u"uses")
+                return d.QryBCARDepositUse(c, QStringLiteral("DR3"));
+            return statement == u"deposits" ? d.QryBCARDeposit(c, kFrom, kTo) : d.QryBCARDepositReport(c, kFrom, QDate(2026, 4, 30));
+        });
     }
 
     void frameAsDesigned()

@@ -90,13 +90,9 @@ class TestGrNoIr : public QObject {
     static QRect rowRect(DataGrid *grid, const QString &docNo) { return test::rowRect(*grid, "DocNO", docNo); }
 
 private slots:
-    // Every case as one statement and split into receipt-number ranges run side by side.
-    void initTestCase_data()
-    {
-        QTest::addColumn<int>("parallel");
-        QTest::newRow("ERP_PARALLEL=1") << 1;
-        QTest::newRow("ERP_PARALLEL=3") << 3;
-    }
+    // Every case as one statement and split into receipt-number ranges run side by side, through
+    // the MySQL path and through QODBC.
+    void initTestCase_data() { test::addParallelPathRows(); }
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -105,8 +101,9 @@ private slots:
     void init()
     {
         QFETCH_GLOBAL(int, parallel);
+        QFETCH_GLOBAL(test::ErpPath, path);
         dir = std::make_unique<QTemporaryDir>();
-        test::writeErpProfiles(dir->path(), 0, parallel);
+        test::writeErpProfiles(dir->path(), 0, parallel, path);
         db = std::make_unique<TDBModule>(dir->path());
         db->Read_DovelINIFile();
         seam = std::make_unique<test::RecordingSeam>();
@@ -288,7 +285,8 @@ private slots:
         QCOMPARE(nowList.rowCount() > 0, from.year() > 2020);
     }
 
-    // Split into ranges, the list has the whole statement's rows in its order, every cell alike.
+    // Split into ranges, on either path, the list is the whole statement's through the MySQL
+    // path: its rows in its order, cell by cell.
     void splitGivesTheWholeList_data() { sameRowsAsBefore_data(); }
     void splitGivesTheWholeList()
     {
@@ -298,16 +296,13 @@ private slots:
         WorkConnections c(QStringLiteral("grnoir-test"));
         c.apply(test::onlyConnection(ConnectionId::Dovel, db->DovelConn.settings()));
         const GrNoIr report;
-        const ResultTable whole = report.QryBCAPInvoice(db->DovelConn, from, to);
+        const ResultTable whole = report.QryBCAPInvoice(*test::onPath(db->DovelConn, test::ErpPath::MySql), from, to);
         SplitPlan plan;
         const ResultTable split = report.QryBCAPInvoice(c, ConnectionId::Dovel, from, to, parallel, &plan);
         // March holds five receipt headers: three parts of them.
         if (parallel > 1 && from == kFrom && to == kTo)
             QCOMPARE(plan.ranges.size(), parallel);
-        QCOMPARE(split.rows.toList(), whole.rows.toList());
-        QCOMPARE(split.columns.size(), whole.columns.size());
-        for (int i = 0; i < whole.columnCount(); ++i)
-            QCOMPARE(split.columns[i].type, whole.columns[i].type);
+        ZEL_COMPARE_TABLES(whole, split);
     }
 
     void details_data()

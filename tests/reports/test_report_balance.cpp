@@ -79,17 +79,14 @@ class TestReportBalance : public QObject {
     void writeProfiles(int tarnbeckPort)
     {
         QFETCH_GLOBAL(int, parallel);
-        test::writeErpProfiles(dir->path(), tarnbeckPort, parallel);
+        QFETCH_GLOBAL(test::ErpPath, path);
+        test::writeErpProfiles(dir->path(), tarnbeckPort, parallel, path);
     }
 
 private slots:
-    // Every case as one statement and split into item-code ranges run side by side.
-    void initTestCase_data()
-    {
-        QTest::addColumn<int>("parallel");
-        QTest::newRow("ERP_PARALLEL=1") << 1;
-        QTest::newRow("ERP_PARALLEL=3") << 3;
-    }
+    // Every case as one statement and split into item-code ranges run side by side, through the
+    // MySQL path and through QODBC.
+    void initTestCase_data() { test::addParallelPathRows(); }
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
@@ -203,7 +200,8 @@ private slots:
         QCOMPARE(rowsOf(a), rowsOf(b));
     }
 
-    // Split into ranges, the report has the whole statement's rows in its order, every cell alike.
+    // Split into ranges, on either path, the report is the whole statement's through the MySQL
+    // path: its rows in its order, cell by cell.
     void splitGivesTheWholeReport_data() { sameRowsAsTheCorrelatedStatement_data(); }
     void splitGivesTheWholeReport()
     {
@@ -215,16 +213,14 @@ private slots:
         WorkConnections c(QStringLiteral("balance-test"));
         c.apply(test::onlyConnection(ConnectionId::Dovel, db->DovelConn.settings()));
         const ReportBalance report;
-        const std::optional<ResultTable> whole = report.QryBalance(db->DovelConn, from, to, code1, code2);
+        const std::optional<ResultTable> whole
+            = report.QryBalance(*test::onPath(db->DovelConn, test::ErpPath::MySql), from, to, code1, code2);
         SplitPlan plan;
         const std::optional<ResultTable> split = report.QryBalance(c, ConnectionId::Dovel, from, to, code1, code2, parallel, &plan);
         QVERIFY(whole && split);
         if (parallel > 1 && code1 == u"0")
             QCOMPARE(plan.ranges.size(), parallel);
-        QCOMPARE(split->rows.toList(), whole->rows.toList());
-        QCOMPARE(split->columns.size(), whole->columns.size());
-        for (int i = 0; i < whole->columnCount(); ++i)
-            QCOMPARE(split->columns[i].type, whole->columns[i].type);
+        ZEL_COMPARE_TABLES(*whole, *split);
         QVERIFY(!report.QryBalance(c, ConnectionId::Dovel, from, to, code1, QString(), parallel));
     }
 

@@ -32,7 +32,8 @@ class TestReportBalanceUser : public QObject {
     void writeProfiles(int tarnbeckPort)
     {
         QFETCH_GLOBAL(int, parallel);
-        test::writeErpProfiles(dir->path(), tarnbeckPort, parallel);
+        QFETCH_GLOBAL(test::ErpPath, path);
+        test::writeErpProfiles(dir->path(), tarnbeckPort, parallel, path);
     }
 
     std::unique_ptr<TReportBalanceForm> open(const char *from = "B1", const char *to = "B9")
@@ -51,13 +52,9 @@ class TestReportBalanceUser : public QObject {
     }
 
 private slots:
-    // Every case as one statement and split into item-code ranges run side by side.
-    void initTestCase_data()
-    {
-        QTest::addColumn<int>("parallel");
-        QTest::newRow("ERP_PARALLEL=1") << 1;
-        QTest::newRow("ERP_PARALLEL=3") << 3;
-    }
+    // Every case as one statement and split into item-code ranges run side by side, through the
+    // MySQL path and through QODBC.
+    void initTestCase_data() { test::addParallelPathRows(); }
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);

@@ -1,5 +1,6 @@
 #include "support/ErpKit.h"
 
+#include "data/ResultTable.h"
 #include "frame/GridArrangement.h"
 #include "support/TestDb.h"
 
@@ -132,6 +133,88 @@ bool sameRows(const GridArrangement &a, const QStringList &fields, const QList<Q
         }
     }
     return true;
+}
+
+namespace {
+bool isWholeNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Qt's ODBC driver types a SMALLINT column as short but hands its values over as int: a whole
+// number is the same cell in any integer carrier, given the column types agree.
+bool sameCell(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (isWholeNumber(a) && isWholeNumber(b))
+        return a.toString() == b.toString();
+    return a.metaType() == b.metaType() && a == b;
+}
+
+QString cellText(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(v.metaType().name()), v.toString());
+}
+} // namespace
+
+bool sameTable(const ResultTable &mysql, const ResultTable &odbc, QString *why)
+{
+    if (mysql.columnCount() != odbc.columnCount()) {
+        *why = QStringLiteral("%1 columns through MySQL, %2 through ODBC").arg(mysql.columnCount()).arg(odbc.columnCount());
+        return false;
+    }
+    for (int c = 0; c < mysql.columnCount(); ++c) {
+        const ResultColumn &a = mysql.columns[c], &b = odbc.columns[c];
+        if (a.name != b.name || a.type != b.type) {
+            *why = QStringLiteral("column %1: %2 %3 through MySQL, %4 %5 through ODBC")
+                       .arg(c)
+                       .arg(a.name, QString::fromLatin1(a.type.name()), b.name, QString::fromLatin1(b.type.name()));
+            return false;
+        }
+    }
+    if (mysql.rowCount() != odbc.rowCount()) {
+        *why = QStringLiteral("%1 rows through MySQL, %2 through ODBC").arg(mysql.rowCount()).arg(odbc.rowCount());
+        return false;
+    }
+    for (int r = 0; r < mysql.rowCount(); ++r)
+        for (int c = 0; c < mysql.columnCount(); ++c) {
+            const QVariant a = mysql.value(r, c), b = odbc.value(r, c);
+            if (!sameCell(a, b)) {
+                *why = QStringLiteral("row %1, %2: %3 through MySQL, %4 through ODBC")
+                           .arg(r)
+                           .arg(mysql.columns[c].name, cellText(a), cellText(b));
+                return false;
+            }
+        }
+    return true;
+}
+
+bool sameOnBothPaths(const DbConnection &like, const std::function<ResultTable(DbConnection &)> &read, QString *why)
+{
+    const ResultTable mysql = read(*onPath(like, ErpPath::MySql));
+    if (mysql.rowCount() == 0) {
+        *why = QStringLiteral("no rows through MySQL: nothing to compare");
+        return false;
+    }
+    return sameTable(mysql, read(*onPath(like, ErpPath::Odbc)), why);
 }
 
 } // namespace zel::test

@@ -5,10 +5,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <utility>
 
 namespace zel {
 class GridArrangement;
+class DbConnection;
+class ResultTable;
 }
 
 namespace zel::test::erp {
@@ -78,7 +81,28 @@ QList<QStringList> gridRows(const GridArrangement &a, const QStringList &fields)
 // Use as QVERIFY2(sameRows(...), qPrintable(why)) or through ZEL_COMPARE_ROWS.
 bool sameRows(const GridArrangement &a, const QStringList &fields, const QList<QStringList> &expected, QString *why);
 
+// Two paths' answers to one statement, cell by cell: the same columns with the same names and
+// types, the same rows in the same order, each cell of the same type and value (NULL apart
+// from an empty text; a whole number in any integer carrier). On a difference says where.
+bool sameTable(const ResultTable &mysql, const ResultTable &odbc, QString *why);
+// One read run through both paths, on connections with like's settings, compared by
+// sameTable; a read that finds no rows on the MySQL path is a failure too (it would prove nothing).
+bool sameOnBothPaths(const DbConnection &like, const std::function<ResultTable(DbConnection &)> &read, QString *why);
+
 } // namespace zel::test
+
+#define ZEL_COMPARE_TABLES(mysql, odbc)                                                                                \
+    do {                                                                                                               \
+        QString why_;                                                                                                  \
+        QVERIFY2(::zel::test::sameTable((mysql), (odbc), &why_), qPrintable(why_));                                    \
+    } while (false)
+
+// Use as ZEL_COMPARE_PATHS(db->DovelConn, [&](DbConnection &c) { return ...; }).
+#define ZEL_COMPARE_PATHS(like, ...)                                                                                   \
+    do {                                                                                                               \
+        QString why_;                                                                                                  \
+        QVERIFY2(::zel::test::sameOnBothPaths((like), __VA_ARGS__, &why_), qPrintable(why_));                          \
+    } while (false)
 
 #define ZEL_COMPARE_ROWS(grid, fields, expected)                                                                       \
     do {                                                                                                               \

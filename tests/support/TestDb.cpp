@@ -1,5 +1,6 @@
 #include "support/TestDb.h"
 
+#include "data/AppSettings.h"
 #include "data/DBM.h"
 #include "data/Transaction.h"
 
@@ -109,7 +110,42 @@ CommitOutcome commitOutcome(const std::function<void()> &work)
 QString fixturesDir() { return QStringLiteral(ZEL_SOURCE_DIR "/tests/fixtures"); }
 QString sourceDir() { return QStringLiteral(ZEL_SOURCE_DIR); }
 
-void writeErpProfiles(const QString &folder, int tarnbeckPort, int erpParallel)
+Provider providerOf(ErpPath path) { return path == ErpPath::Odbc ? Provider::MySqlOdbc : Provider::MySQL; }
+
+void addErpPathColumn() { QTest::addColumn<ErpPath>("path"); }
+
+void addErpPathRows(const char *prefix)
+{
+    QTest::newRow((QByteArray(prefix) + "MySQL").constData()) << ErpPath::MySql;
+    QTest::newRow((QByteArray(prefix) + "ODBC").constData()) << ErpPath::Odbc;
+}
+
+void setErpPath(DbConnection &c, ErpPath path)
+{
+    c.setProvider(providerOf(path));
+    if (path == ErpPath::Odbc)
+        c.setOdbcDriver(mariaDbOdbcDriver());
+}
+
+std::unique_ptr<DbConnection> onPath(const DbConnection &like, ErpPath path)
+{
+    auto c = std::make_unique<DbConnection>(like.label() + (path == ErpPath::Odbc ? QStringLiteral("-odbc") : QStringLiteral("-mysql")),
+                                            providerOf(path));
+    c->applySettings(like.settings());
+    setErpPath(*c, path);
+    return c;
+}
+
+void addParallelPathRows(std::initializer_list<int> parallels)
+{
+    QTest::addColumn<int>("parallel");
+    addErpPathColumn();
+    for (ErpPath path : {ErpPath::MySql, ErpPath::Odbc})
+        for (int parallel : parallels)
+            QTest::addRow("ERP_PARALLEL=%d %s", parallel, path == ErpPath::Odbc ? "ODBC" : "MySQL") << parallel << path;
+}
+
+void writeErpProfiles(const QString &folder, int tarnbeckPort, int erpParallel, ErpPath path)
 {
     const ServerInfo s = testServer();
     const QString port = QString::number(s.port);
@@ -118,16 +154,16 @@ void writeErpProfiles(const QString &folder, int tarnbeckPort, int erpParallel)
     writePlainProfile(folder + QStringLiteral("/Tarnbeck.ini"), s.host, QStringLiteral("tarnbeck63"), s.user, s.password,
                       tarnbeckPort ? QString::number(tarnbeckPort) : port);
     QFile settings(folder + QStringLiteral("/Settings.ini"));
-    QByteArray text("[ZEL]\nERP_PROVIDER=MySQL\n");
+    QByteArray text("[ZEL]\nERP_PROVIDER=" + providerName(providerOf(path)).toUtf8() + '\n');
     if (erpParallel > 0)
         text += "ERP_PARALLEL=" + QByteArray::number(erpParallel) + '\n';
     if (!settings.open(QIODevice::WriteOnly) || settings.write(text) < 0)
         throw std::runtime_error("cannot write Settings.ini");
 }
 
-std::unique_ptr<TDBModule> windowsModule(const QString &folder, const QString &extraSettings)
+std::unique_ptr<TDBModule> windowsModule(const QString &folder, const QString &extraSettings, ErpPath path)
 {
-    writeErpProfiles(folder);
+    writeErpProfiles(folder, 0, 0, path);
     const ServerInfo s = testServer();
     QFile settings(folder + QStringLiteral("/Settings.ini"));
     if (!settings.open(QIODevice::Append)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace zel {
@@ -50,15 +51,30 @@ inline ConnectionSet onlyConnection(ConnectionId id, const ConnectionSettings &s
 void writePlainProfile(const QString &path, const QString &server, const QString &db, const QString &user,
                        const QString &password, const QString &port);
 
+// How the ERP profiles reach the test server: MariaDB's own client library, or Qt's QODBC over
+// MariaDB Connector/ODBC, the path a SQL Server profile takes at the firm.
+enum class ErpPath { MySql, Odbc };
+Provider providerOf(ErpPath path);
+// One row per path in a Qt Test data table (column "path"), for a case run over both.
+void addErpPathColumn();
+void addErpPathRows(const char *prefix = "");
+// A connection's provider for a path; the ODBC driver is MariaDB's, registered by its package.
+void setErpPath(DbConnection &c, ErpPath path);
+// A connection with like's settings on the given path.
+std::unique_ptr<DbConnection> onPath(const DbConnection &like, ErpPath path);
+// The global data of the ERP windows' tests: each ERP_PARALLEL given on each path (columns
+// "parallel" and "path"), so that every case runs through both.
+void addParallelPathRows(std::initializer_list<int> parallels = {1, 3});
+
 // The profiles of the ERP windows' tests in folder: Zel.ini on "zel", Dovel.ini on "zel63",
 // Tarnbeck.ini on "tarnbeck63" (its port given, to make it unreachable), all on the test server;
-// and a Settings.ini that puts the ERP connections on the MySQL provider (and, given, sets
+// and a Settings.ini that puts the ERP connections on the given path (and, given, sets
 // ERP_PARALLEL).
-void writeErpProfiles(const QString &folder, int tarnbeckPort = 0, int erpParallel = 0);
+void writeErpProfiles(const QString &folder, int tarnbeckPort = 0, int erpParallel = 0, ErpPath path = ErpPath::MySql);
 // writeErpProfiles, the supplier's database ("KR_" in Settings.ini) on the test server as well,
 // and a data module over them that has read its profiles: what opens every window.
 // extraSettings: further Settings.ini lines.
-std::unique_ptr<TDBModule> windowsModule(const QString &folder, const QString &extraSettings = {});
+std::unique_ptr<TDBModule> windowsModule(const QString &folder, const QString &extraSettings = {}, ErpPath path = ErpPath::MySql);
 
 // LOCK TABLES ... WRITE on one table from a session of its own: work that touches the table
 // waits on the server until the lock is released (or the work is cancelled).
@@ -90,3 +106,4 @@ QString fixturesDir();
 QString sourceDir();
 
 } // namespace zel::test
+Q_DECLARE_METATYPE(zel::test::ErpPath)
