@@ -167,7 +167,8 @@ bool RowSource::exposed() const
 {
     if (provider == Provider::MySQL)
         return open && link.exposed();
-    if (odbc.mode != OdbcEncryption::Mode::No)
+    // The MySQL ODBC path passes no encryption setting to its driver.
+    if (provider == Provider::SQLServer && odbc.mode != OdbcEncryption::Mode::No)
         return false;
     LinkState plain;
     plain.host = odbcHost(server);
@@ -185,7 +186,9 @@ QString RowSource::linkText() const
         using Mode = OdbcEncryption::Mode;
         const QString mode = odbc.mode == Mode::Yes ? QStringLiteral("yes") : odbc.mode == Mode::No ? QStringLiteral("no")
                                                                                                     : QStringLiteral("strict");
-        if (odbc.mode == Mode::No)
+        if (provider == Provider::MySqlOdbc)
+            text = QStringLiteral("ไม่ได้ขอให้ไดรเวอร์เข้ารหัส (MySQL ODBC)");
+        else if (odbc.mode == Mode::No)
             text = QStringLiteral("ไม่ได้ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=no)");
         else if (odbc.mode == Mode::Yes && odbc.trustServerCertificate)
             text = QStringLiteral("ขอให้ไดรเวอร์เข้ารหัสโดยไม่ตรวจใบรับรอง (ERP_ENCRYPT=yes, ERP_TRUST_SERVER_CERTIFICATE=yes)");

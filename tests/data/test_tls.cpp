@@ -368,6 +368,7 @@ private slots:
     // An ODBC link tells what the driver was asked for, never a cipher it did not report.
     void odbcSourceSaysTheSettingInForce_data()
     {
+        QTest::addColumn<int>("provider");
         QTest::addColumn<QString>("server");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("trust");
@@ -376,25 +377,33 @@ private slots:
         const QString asked = QStringLiteral("ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=%1)");
         const QString plain = QStringLiteral("ไม่ได้ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=no)");
         const QString outside = plain + QStringLiteral(" ผ่านเครือข่ายภายนอก");
-        QTest::newRow("yes") << "203.0.113.7" << int(M::Yes) << false << asked.arg(QStringLiteral("yes"));
-        QTest::newRow("yes, trusted") << "203.0.113.7" << int(M::Yes) << true
+        const int sql = int(Provider::SQLServer);
+        QTest::newRow("yes") << sql << "203.0.113.7" << int(M::Yes) << false << asked.arg(QStringLiteral("yes"));
+        QTest::newRow("yes, trusted") << sql << "203.0.113.7" << int(M::Yes) << true
                                       << QStringLiteral("ขอให้ไดรเวอร์เข้ารหัสโดยไม่ตรวจใบรับรอง "
                                                         "(ERP_ENCRYPT=yes, ERP_TRUST_SERVER_CERTIFICATE=yes)");
-        QTest::newRow("strict") << "203.0.113.7" << int(M::Strict) << true << asked.arg(QStringLiteral("strict"));
-        QTest::newRow("no, private with instance") << "192.168.1.5\\SQLEXPRESS" << int(M::No) << false << plain;
-        QTest::newRow("no, a name") << "erp-server" << int(M::No) << false << plain;
-        QTest::newRow("no, loopback") << "127.0.0.1" << int(M::No) << false << plain;
-        QTest::newRow("no, public with port") << "tcp:203.0.113.7,1433" << int(M::No) << false << outside;
-        QTest::newRow("no, public with instance") << "198.51.100.4\\ERP" << int(M::No) << true << outside;
-        QTest::newRow("no, public IPv6") << "[2001:db8::1],1433" << int(M::No) << false << outside;
+        QTest::newRow("strict") << sql << "203.0.113.7" << int(M::Strict) << true << asked.arg(QStringLiteral("strict"));
+        QTest::newRow("no, private with instance") << sql << "192.168.1.5\\SQLEXPRESS" << int(M::No) << false << plain;
+        QTest::newRow("no, a name") << sql << "erp-server" << int(M::No) << false << plain;
+        QTest::newRow("no, loopback") << sql << "127.0.0.1" << int(M::No) << false << plain;
+        QTest::newRow("no, public with port") << sql << "tcp:203.0.113.7,1433" << int(M::No) << false << outside;
+        QTest::newRow("no, public with instance") << sql << "198.51.100.4\\ERP" << int(M::No) << true << outside;
+        QTest::newRow("no, public IPv6") << sql << "[2001:db8::1],1433" << int(M::No) << false << outside;
+        // Whatever ERP_ENCRYPT says, the MySQL ODBC path hands its driver no encryption setting.
+        const QString mysqlOdbc = QStringLiteral("ไม่ได้ขอให้ไดรเวอร์เข้ารหัส (MySQL ODBC)");
+        const int odbc = int(Provider::MySqlOdbc);
+        QTest::newRow("MySQL ODBC, yes") << odbc << "127.0.0.1" << int(M::Yes) << false << mysqlOdbc;
+        QTest::newRow("MySQL ODBC, yes, public") << odbc << "203.0.113.7" << int(M::Yes) << false
+                                                 << mysqlOdbc + QStringLiteral(" ผ่านเครือข่ายภายนอก");
     }
     void odbcSourceSaysTheSettingInForce()
     {
+        QFETCH(int, provider);
         QFETCH(QString, server);
         QFETCH(int, mode);
         QFETCH(bool, trust);
         QFETCH(QString, text);
-        DbConnection erp(QStringLiteral("odbc-source"), Provider::SQLServer);
+        DbConnection erp(QStringLiteral("odbc-source"), Provider(provider));
         erp.setServer(server);
         erp.setDatabase(QStringLiteral("erp"));
         erp.setOdbcEncryption({OdbcEncryption::Mode(mode), trust});
