@@ -131,6 +131,16 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     lbVersion->setGeometry(0, 146, 156, 16);  // centred on x = 78
     lbVersion->setStyleSheet(QStringLiteral("background: transparent;"));
 
+    // The free room below the buttons.
+    lbLink = new QLabel(this);
+    lbLink->setObjectName(QStringLiteral("lbLink"));
+    lbLink->setGeometry(190, 222, 316, 40);
+    lbLink->setWordWrap(true);
+    lbLink->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbLink->setStyleSheet(QStringLiteral("background: transparent;"));
+    lbLink->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbLink->hide();
+
     BtnUpdate = button(this, "BtnUpdate", QStringLiteral("Update"), QRect(53, 168, 50, 25));
     const QIcon db = style()->standardIcon(QStyle::SP_DriveNetIcon);
     BtnSettting = button(this, "BtnSettting", QStringLiteral("DB"), QRect(8, 203, 59, 58));
@@ -232,7 +242,9 @@ void TLoginForm::Login()
 {
     std::optional<BusyCursor> busy(std::in_place);
     try {
-        if (!core.login(*DBModule, TxtUser->text(), TxtPassword->text())) {
+        const bool admitted = core.login(*DBModule, TxtUser->text(), TxtPassword->text());
+        showLink();
+        if (!admitted) {
             busy.reset();
             seam().errorBox(kNoSuchUser);
             retypePassword();
@@ -242,10 +254,23 @@ void TLoginForm::Login()
         TxtPassword->clear();  // nothing of it stays behind the closed dialog
         accept();
     } catch (const std::exception &e) {
+        showLink();
         busy.reset();
         seam().errorBox(kCannotLogin + errorText(e));
         retypePassword();
     }
+}
+
+void TLoginForm::showLink()
+{
+    // The session's own cipher and version: nothing is asked of the server for them.
+    const RowSource source = DBModule->ZelConn.rowSource();
+    const QString link = source.linkText();
+    const QString text = link.isEmpty() ? QString() : QStringLiteral("การเชื่อมต่อกับ %1: %2").arg(source.server, link);
+    lbLink->setText(text);
+    lbLink->setAccessibleName(text);
+    lbLink->setVisible(!text.isEmpty());
+    markExposedLink(lbLink, source.exposed());
 }
 
 void TLoginForm::retypePassword()
@@ -284,7 +309,10 @@ void TLoginForm::editProfile(TDBModule::Profile p)
     DBModule->readProfile(p, LockedPassword::Blank);
     DbConnection &conn = DBModule->profileConnection(p);
     TConnectDialog dialog(conn, this);
-    if (seam().runModal(&dialog) != QDialog::Accepted)
+    const bool connected = seam().runModal(&dialog) == QDialog::Accepted;
+    if (p == TDBModule::Profile::Zel)
+        showLink();
+    if (!connected)
         return;
     DBModule->writeProfile(p, dialog.values());
 }

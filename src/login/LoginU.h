@@ -17,6 +17,8 @@ public:
     explicit TLoginForm(QWidget *parent = nullptr);
 
     QLabel *lbVersion;
+    // How the link to the exchange host is protected, once a login or "Connect" opened it.
+    QLabel *lbLink;
     QLineEdit *TxtUser, *TxtPassword;
     QPushButton *BtnLogin, *BtnClose, *BtnUpdate, *BtnSettting, *BtnDovelDBSetting, *BtnTarnbeckDB;
     UserLogin core;
@@ -35,6 +37,7 @@ private:
     void BtnUpdateClick();
     void retypePassword();
     void editProfile(TDBModule::Profile p);
+    void showLink();
     bool ended_ = false;
 };
 
