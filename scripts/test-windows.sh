@@ -2,7 +2,10 @@
 # Builds the Windows program and its test programs, and runs them under Wine against the
 # private MariaDB of the Linux suite (reached over TCP on 127.0.0.1); the .xls and .xlsx files
 # the Windows build writes are read back by FreeXL and openpyxl on the Linux side; last, zel.exe
-# from the zip is started on Xvfb, logged in as the sandbox user, and exports both.
+# from the zip is started on Xvfb, logged in as the sandbox user, and exports both. The
+# packages are read back (version resource, manifest, stripped files and their debug zip, the
+# MSI's tables, the signatures of a build signed with a certificate made here), and the MSI is
+# installed, upgraded while zel.exe runs, and uninstalled in a fresh Wine prefix.
 #   test-windows.sh [TEST...]   only the named Windows test programs (and no GUI test)
 set -Eeuo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,13 +15,54 @@ trap 'printf "\ntest-windows: step \"%s\" failed at: %s\n" "${win_current:-start
 # The Linux side first: the server scripts, the sink and the FreeXL check are Linux programs.
 win_current="Linux build"
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" >/dev/null
-win_packages wine64 wine xvfb xdotool x11-utils x11-apps
+win_packages wine64 wine xvfb xdotool x11-utils x11-apps wixl msitools osslsigncode icoutils openssl
 linux="${ZEL_BUILD_DIR:-$root/build}"
+# Only what runs here: the FreeXL check (a test program) and the sample data.
+cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE="${ZEL_BUILD_TYPE:-RelWithDebInfo}" -DBUILD_TESTING=ON >/dev/null
+cmake --build "$linux" --parallel "${ZEL_JOBS:-$(nproc)}" --target xls_cases gen_sample_data >/dev/null
+
+build="${ZEL_WINDOWS_BUILD_DIR:-$root/build-windows}"
+work="$build/wine"
+mkdir -p "$work"
+
+# A higher version of the same program, signed with a certificate made here: the upgrade's
+# package. First with a wrong password, which must stop the build at signing with nothing
+# shipped under that version.
+win_current="signed build"
+version="$(sed -n 's/^set(zel_version \([0-9.]*\)).*/\1/p' "$root/CMakeLists.txt")"
+IFS=. read -r v1 v2 v3 v4 <<<"$version"
+bumped="$v1.$v2.$((v3 + 1)).${v4:-0}"
+sign="$work/sign"
+rm -rf "$sign" && mkdir -p "$sign"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Zel test CA" -keyout "$sign/ca.key" -out "$sign/ca.pem" \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign >/dev/null 2>&1
+openssl req -newkey rsa:2048 -nodes -subj "/CN=Velbrook test signing/O=Velbrook" -keyout "$sign/key.pem" -out "$sign/req.pem" >/dev/null 2>&1
+printf 'extendedKeyUsage=codeSigning\nkeyUsage=critical,digitalSignature\n' > "$sign/ext.cnf"
+openssl x509 -req -in "$sign/req.pem" -CA "$sign/ca.pem" -CAkey "$sign/ca.key" -CAcreateserial -days 2 \
+  -extfile "$sign/ext.cnf" -out "$sign/cert.pem" >/dev/null 2>&1
+pfx_password="$(head -c 12 /dev/urandom | base64 | tr -d '/+=')"
+openssl pkcs12 -export -in "$sign/cert.pem" -inkey "$sign/key.pem" -certfile "$sign/ca.pem" \
+  -passout "pass:$pfx_password" -out "$sign/zel.pfx"
+win_step "a build of $bumped with a wrong certificate password: must fail at signing"
+rc=0
+ZEL_WINDOWS_VERSION="$bumped" ZEL_SIGN_PFX="$sign/zel.pfx" ZEL_SIGN_PASSWORD="not-$pfx_password" \
+  bash "$root/scripts/build-windows.sh" >"$work/wrong-password.log" 2>&1 || rc=$?
+[[ $rc -ne 0 ]] && grep -q 'step "sign" failed' "$work/wrong-password.log" \
+  || win_fail "a wrong certificate password did not stop the build at signing (see $work/wrong-password.log)"
+! ls "$build"/Zel-"$bumped"-* >/dev/null 2>&1 || win_fail "a build that failed at signing left packages"
+! grep -qF "$pfx_password" "$work/wrong-password.log" || win_fail "the build log shows the password"
+win_step "a build of $bumped signed with the test's certificate"
+ZEL_WINDOWS_VERSION="$bumped" ZEL_SIGN_PFX="$sign/zel.pfx" ZEL_SIGN_PASSWORD="$pfx_password" \
+  bash "$root/scripts/build-windows.sh" >"$work/signed.log" 2>&1 || { tail -n 20 "$work/signed.log"; win_fail "the signed build"; }
+upgrade="$work/upgrade"
+rm -rf "$upgrade" && mkdir -p "$upgrade"
+cp -r "$build/pack/Zel-$bumped-win64" "$upgrade/"
+cp "$build/Zel-$bumped-x64.msi" "$upgrade/"
 
 win_current="Windows build"
-build="${ZEL_WINDOWS_BUILD_DIR:-$root/build-windows}"
-ZEL_WINDOWS_TARGETS=all bash "$root/scripts/build-windows.sh"
+ZEL_WINDOWS_TARGETS=all bash "$root/scripts/build-windows.sh" 2>&1 | tee "$work/build.log"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || win_fail "the Windows build"
+grep -q "not signed (no certificate given" "$work/build.log" || win_fail "the build without a certificate does not say it did not sign"
 win_toolchain >/dev/null  # the prefixes, from the cache the build just used
 qt="${ZEL_WIN_PREFIXES%%;*}"
 stage="$(find "$build/pack" -mindepth 1 -maxdepth 1 -type d -name 'Zel-*-win64' -print -quit)"
@@ -26,7 +70,6 @@ stage="$(find "$build/pack" -mindepth 1 -maxdepth 1 -type d -name 'Zel-*-win64' 
 # The test programs run from one folder holding the program's DLLs and plugins (the zip's
 # folder) plus QtTest and the offscreen platform that only the tests need.
 win_current="test folder"
-work="$build/wine"
 tests="$work/tests"
 rm -rf "$tests" && mkdir -p "$tests"
 cp -r "$stage"/. "$tests/"
@@ -154,6 +197,25 @@ if [[ $# -eq 0 ]]; then
   bash "$root/tests/windows/smoke_wine.sh" "$stage" "$work" "$linux" >"$work/smoke.log" 2>&1 || rc=$?
   sed 's/^/  /' "$work/smoke.log" | tail -n 20
   if [[ $rc -eq 0 ]]; then results+=("PASS  smoke_wine (zel.exe from the zip: Thai login, login as demo, stock report searched and exported to .xls and .xlsx, read by FreeXL and openpyxl, program ends on close)"); else results+=("FAIL  smoke_wine (log $work/smoke.log)"); failed=1; fi
+fi
+
+if [[ $# -eq 0 ]]; then
+  win_current="packages"
+  rc=0
+  bash "$root/tests/windows/package_checks.sh" "$build" "$version" "$upgrade/Zel-$bumped-win64" \
+    "$upgrade/Zel-$bumped-x64.msi" "$sign/ca.pem" >"$work/package.log" 2>&1 || rc=$?
+  python3 "$root/tests/windows/msi_rules.py" upgrade "$build/Zel-$version-x64.msi" "$upgrade/Zel-$bumped-x64.msi" \
+    >>"$work/package.log" 2>&1 || rc=$?
+  sed 's/^/  /' "$work/package.log" | grep -v '^  *ok ' || true
+  if [[ $rc -eq 0 ]]; then results+=("PASS  packages (version resource, manifest, icon, stripped with debug zip, licences, README, MSI tables, signatures)"); else results+=("FAIL  packages (log $work/package.log)"); failed=1; fi
+
+  win_current="MSI under Wine"
+  stop_wine
+  rc=0
+  (unset WINEPREFIX; bash "$root/tests/windows/install_wine.sh" "$build/Zel-$version-x64.msi" "$stage" \
+     "$upgrade/Zel-$bumped-x64.msi" "$upgrade/Zel-$bumped-win64" "$work" "$db") >"$work/install.log" 2>&1 || rc=$?
+  sed 's/^/  /' "$work/install.log" | tail -n 30
+  if [[ $rc -eq 0 ]]; then results+=("PASS  install_wine (msiexec /qn install, shortcut start and login, upgrade while running, user files kept, uninstall)"); else results+=("FAIL  install_wine (log $work/install.log)"); failed=1; fi
 fi
 
 echo

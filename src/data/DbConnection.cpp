@@ -1,43 +1,14 @@
 #include "data/DbConnection.h"
 
 #include "base/Errors.h"
-#include "data/MySqlSession.h"
+#include "data/DbSession.h"
 #include "data/NamedSql.h"
-#include "data/OdbcConnectionString.h"
-#include "data/OdbcDrivers.h"
 #include "data/ServerErrors.h"
 #include "data/Work.h"
 
-#include <QDateTime>
-#include <QVarLengthArray>
-#include <mutex>
-
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QSqlField>
-#include <QSqlResult>
-
 #include <algorithm>
-#include <cmath>
-
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#include <windows.h>
-#else
-#include <sys/socket.h>
-#endif
-#include <sql.h>
-#include <sqlext.h>
 
 namespace zel {
-
-// An ODBC statement a cancel may reach only while it lives.
-struct OdbcStatement {
-    std::mutex lock;
-    SQLHANDLE handle = nullptr;
-};
 
 QString providerName(Provider p)
 {
@@ -66,47 +37,6 @@ Provider providerFromName(const QString &name)
 
 namespace {
 
-// ETIMEDOUT in the client library's text, or ODBC's time-out states.
-bool saysTimedOut(Provider p, const QString &text, const QString &code)
-{
-    // Over TLS the library words the same time-out as the TLS layer's failed read.
-    if (p != Provider::SQLServer
-        && (text.contains(QStringLiteral("system error: 110")) || text.contains(QStringLiteral("Connection timed out (110)"))))
-        return true;
-    return code.contains(QStringLiteral("HYT00")) || code.contains(QStringLiteral("HYT01"));
-}
-
-// What an ODBC session runs once it is open: T-SQL's double quotes as string delimiters, as the
-// statements are written; a MySQL server reads them so already.
-QString odbcSessionSetUp(Provider p) { return p == Provider::SQLServer ? QStringLiteral("SET QUOTED_IDENTIFIER OFF") : QString(); }
-
-// The session's socket, which shutdown() can cut from another thread.
-#ifdef Q_OS_WIN
-using Socket = SOCKET;
-#else
-using Socket = int;
-#endif
-
-void cutLink(Socket s)
-{
-#ifdef Q_OS_WIN
-    ::shutdown(s, SD_BOTH);
-#else
-    ::shutdown(s, SHUT_RDWR);
-#endif
-}
-
-SQLHANDLE odbcHandle(QSqlQuery &q)
-{
-    if (!q.result())
-        return nullptr;
-    const QVariant h = q.result()->handle();
-    // SQLHANDLE is a void*, and Qt's type name says so.
-    if (!h.isValid() || qstrcmp(h.typeName(), "void*") != 0)
-        return nullptr;
-    return *static_cast<const SQLHANDLE *>(h.constData());
-}
-
 // How long a session waits for its cancel's KILL QUERY to be answered before it gives the
 // session up instead: about what the killer takes to connect where the server answers.
 constexpr std::chrono::seconds killFence{3};
@@ -114,98 +44,40 @@ constexpr std::chrono::seconds killFence{3};
 // Ends the statement's cancel reach before the statement itself goes. A KILL QUERY names the
 // session, not the statement: one still on its way would end whatever the session ran next.
 // So nothing more is sent on the session until a started interrupt has been answered; when
-// that takes longer than the fence, `giveUpSession` drops the link, and the kill finds no
-// later statement. An SQLCancel holds the statement's lock while it runs, so that waiting
-// for the lock is its fence too (and the handle never outlives its statement).
+// that takes longer than the fence, the session is told so, and lets its link go where the
+// interrupt could reach a later statement.
 class InterruptScope {
 public:
-    explicit InterruptScope(std::function<void()> giveUpSession = {}) : giveUpSession_(std::move(giveUpSession)) {}
+    explicit InterruptScope(DbSession &session) : session_(session) {}
     ~InterruptScope()
     {
-        if (WorkTicket *w = currentWork(); w && !w->clearInterrupt(killFence) && giveUpSession_)
-            giveUpSession_();
-        if (stmt_) {
-            std::lock_guard guard(stmt_->lock);
-            stmt_->handle = nullptr;
-        }
+        WorkTicket *w = currentWork();
+        session_.endStatement(w && !w->clearInterrupt(killFence));
     }
-    std::shared_ptr<OdbcStatement> stmt_;
+    InterruptScope(const InterruptScope &) = delete;
+    InterruptScope &operator=(const InterruptScope &) = delete;
 
 private:
-    std::function<void()> giveUpSession_;
+    DbSession &session_;
 };
 
-std::atomic<int> killerCount{0};
-
-// KILL QUERY on a short-lived connection of its own: the statement ends, the worker's
-// session stays usable.
-void killQuery(ConnectionSettings s, quint64 sessionId)
+// The values in the order of the statement's parameters; a name used twice binds twice.
+QList<QVariant> boundValues(const NamedSql &named, const Params &params)
 {
-    // A server that answers takes a KILL in milliseconds; one that does not is cut off by
-    // the worker when the program ends.
-    s.queryTimeout = std::min(s.queryTimeout > 0 ? s.queryTimeout : 3, 3);
-    s.connectTimeout = std::min(s.connectTimeout > 0 ? s.connectTimeout : 3, 3);
-    DbConnection killer(QStringLiteral("zel-cancel-%1").arg(++killerCount), Provider::MySQL);
-    killer.applySettings(s);
-    killer.execute(QStringLiteral("KILL QUERY :id"), {{QStringLiteral("id"), QVariant::fromValue(sessionId)}});
-}
-
-void noteNumber(NumberReach &r, const QVariant &v)
-{
-    if (v.isNull()) {
-        r.anyEmpty = true;
-        return;
+    QList<QVariant> values;
+    values.reserve(named.names.size());
+    for (const QString &n : named.names) {
+        const auto it = params.constFind(n);
+        if (it == params.constEnd())
+            throw DbError(QStringLiteral("Parameter '%1' not found").arg(n));
+        // A null text is an empty text, as the user typed it; only an invalid value is NULL.
+        const QVariant &v = it.value();
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            values.append(QStringLiteral(""));
+        else
+            values.append(v);
     }
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d)) {
-        r.numeric = false;
-        return;
-    }
-    if (d >= 0) {
-        r.largest = r.anyPositive ? std::max(r.largest, d) : d;
-        r.anyPositive = true;
-    } else {
-        r.mostNegative = r.anyNegative ? std::min(r.mostNegative, d) : d;
-        r.anyNegative = true;
-    }
-}
-
-// A query's columns and rows into a table, the numbers followed as they come: what a grid
-// needs to size their columns. Source: Qt's query or the MySQL session's rows.
-struct QtRows {
-    QSqlQuery &q;
-    QSqlRecord rec = q.record();
-    int columnCount() const { return rec.count(); }
-    QString name(int i) const { return rec.fieldName(i); }
-    QMetaType type(int i) const { return rec.field(i).metaType(); }
-    bool next() { return q.next(); }
-    QVariant value(int i) const { return q.value(i); }
-};
-
-template <class Source>
-void fetchRows(Source &src, ResultTable &table, WorkTicket *work)
-{
-    const int cols = src.columnCount();
-    table.columns.reserve(cols);
-    for (int i = 0; i < cols; ++i)
-        table.columns.append({src.name(i), src.type(i)});
-    QList<NumberReach> &reach = table.reach;
-    reach.resize(cols);
-    for (int i = 0; i < cols; ++i)
-        reach[i].numeric = isNumberType(table.columns[i].type.id());
-    // One row's values at a time, kept by the table in its compact form.
-    QVarLengthArray<QVariant, 16> row(cols);
-    while (src.next()) {
-        for (int i = 0; i < cols; ++i) {
-            row[i] = src.value(i);
-            if (reach[i].numeric)
-                noteNumber(reach[i], row[i]);
-        }
-        table.rows.append(row.constData(), cols);
-        if (work)
-            work->addRows(1);
-    }
+    return values;
 }
 
 } // namespace
@@ -216,20 +88,29 @@ struct DbConnection::Outcome {
 };
 
 DbConnection::DbConnection(const QString &name, Provider provider, const QString &label)
-    : name_(name), label_(label.isEmpty() ? name : label), provider_(provider), mysql_(std::make_unique<MySqlSession>())
+    : name_(name), label_(label.isEmpty() ? name : label), provider_(provider), session_(makeDbSession(provider, name))
 {
 }
 
-DbConnection::~DbConnection()
+DbConnection::~DbConnection() { close(); }
+
+void DbConnection::setProvider(Provider p)
 {
+    if (p == provider_)
+        return;
     close();
-    // Only a connection Qt knows touches its registry: a MySQL one may end after it (a cancel's
-    // KILL QUERY finishing as the program exits).
-    if (qtRegistered_ && QSqlDatabase::contains(name_))
-        QSqlDatabase::removeDatabase(name_);
+    useProvider(p);
+    dirty_ = true;
 }
 
-void DbConnection::setProvider(Provider p) { if (p != provider_) { close(); provider_ = p; dirty_ = true; } }
+void DbConnection::useProvider(Provider p)
+{
+    if (p == provider_)
+        return;
+    provider_ = p;
+    session_ = makeDbSession(p, name_);
+}
+
 void DbConnection::setServer(const QString &v) { server_ = v; dirty_ = true; }
 void DbConnection::setUsername(const QString &v) { username_ = v; dirty_ = true; }
 void DbConnection::setPassword(const QString &v) { password_ = v; dirty_ = true; }
@@ -246,8 +127,8 @@ void DbConnection::setTls(const TlsSettings &tls) { tls_ = tls; dirty_ = true; }
 
 LinkState DbConnection::linkState() const
 {
-    if (provider_ == Provider::MySQL && mysql_->isOpen())
-        return mysql_->linkState();
+    if (const std::optional<LinkState> open = session_->linkState())
+        return *open;
     LinkState s;
     s.host = server_;
     return s;
@@ -272,7 +153,7 @@ void DbConnection::applySettings(const ConnectionSettings &s)
         return;
     }
     close();
-    provider_ = s.provider;
+    useProvider(s.provider);
     server_ = s.server;
     database_ = s.database;
     username_ = s.username;
@@ -293,33 +174,15 @@ void DbConnection::setDatabase(const QString &v)
     if (inTransaction_)
         throw DbError(QStringLiteral("Cannot change the database of %1 inside a transaction").arg(label_));
     database_ = v;
-    // A MySQL session switches with one INIT_DB on its next use (the ODBC one reopens); only
-    // "no database" needs a new session.
-    if (provider_ != Provider::MySQL || v.isEmpty())
+    // The session switches on its next use (MySQL: one INIT_DB); only "no database" needs a
+    // new session.
+    if (v.isEmpty())
         dirty_ = true;
 }
 
-QSqlDatabase DbConnection::db() const { return QSqlDatabase::database(name_, false); }
+bool DbConnection::isOpen() const { return session_->isOpen(); }
 
-bool DbConnection::isOpen() const
-{
-    if (provider_ == Provider::MySQL)
-        return mysql_->isOpen();
-    return qtRegistered_ && QSqlDatabase::contains(name_) && db().isOpen();
-}
-
-void DbConnection::dropLink()
-{
-    if (provider_ == Provider::MySQL) {
-        mysql_->close();
-        return;
-    }
-    if (!qtRegistered_ || !QSqlDatabase::contains(name_))
-        return;
-    QSqlDatabase d = db();
-    if (d.isOpen())
-        d.close();
-}
+void DbConnection::dropLink() { session_->close(); }
 
 void DbConnection::close()
 {
@@ -327,44 +190,7 @@ void DbConnection::close()
     inTransaction_ = false;
 }
 
-void DbConnection::configure()
-{
-    if (provider_ == Provider::MySQL) {
-        dirty_ = false;
-        // The MySQL session takes its settings when it opens; Qt's connection is not used.
-        if (qtRegistered_ && QSqlDatabase::contains(name_))
-            QSqlDatabase::removeDatabase(name_);
-        qtRegistered_ = false;
-        return;
-    }
-    // A string the driver cannot honour throws here and leaves the connection to be configured again.
-    const QString cs = odbcConnectionString(settings());
-    dirty_ = false;
-    const QString driver = QStringLiteral("QODBC");
-    if (QSqlDatabase::contains(name_) && db().driverName() != driver)
-        QSqlDatabase::removeDatabase(name_);
-    QSqlDatabase d = QSqlDatabase::contains(name_) ? db() : QSqlDatabase::addDatabase(driver, name_);
-    qtRegistered_ = true;
-    d.setDatabaseName(cs);
-    d.setUserName(QString());
-    d.setPassword(QString());
-    QString options = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout_);
-    // Requests on the connection other than statements; statements get theirs in runOnce.
-    // Connector/ODBC takes its read and write time-outs in the connection string instead.
-    if (queryTimeout_ > 0 && provider_ == Provider::SQLServer)
-        options += QStringLiteral(";SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(queryTimeout_);
-    d.setConnectOptions(options);
-}
-
-void DbConnection::fail(const QString &what, const QSqlError &e) const
-{
-    fail(what, e.text().trimmed(), e.nativeErrorCode());
-}
-
-void DbConnection::failMySql(const QString &what) const
-{
-    fail(what, mysql_->errorText().trimmed(), QString::number(mysql_->errorCode()));
-}
+void DbConnection::failSession(const QString &what) const { fail(what, session_->errorText().trimmed(), session_->errorCode()); }
 
 void DbConnection::fail(const QString &what, const QString &serverMessage, const QString &code) const
 {
@@ -380,15 +206,15 @@ void DbConnection::fail(const QString &what, const QString &serverMessage, const
             for (int s : {connectTimeout_, queryTimeout_})
                 if (reached(s))
                     limit = std::max(limit, s);
-            if (!limit && saysTimedOut(provider_, text, code))
+            if (!limit && session_->saysTimedOut(text, code))
                 limit = connectTimeout_;
-        } else if (reached(waitLimitS_) || saysTimedOut(provider_, text, code)) {
+        } else if (reached(waitLimitS_) || session_->saysTimedOut(text, code)) {
             limit = waitLimitS_;
         }
     }
     if (limit > 0)
         throw DbTimeoutError(timeoutText(limit) + u'\n' + text, code, false);
-    if (provider_ == Provider::SQLServer && openPhase_) {
+    if (openPhase_ && session_->followsOdbcEncryption()) {
         const QString advice = odbcEncryptionAdvice(code, text, odbcEncryption_.mode != OdbcEncryption::Mode::No);
         if (!advice.isEmpty())
             throw DbError(advice + u'\n' + text, code, false);
@@ -399,7 +225,7 @@ void DbConnection::fail(const QString &what, const QString &serverMessage, const
 
 QString DbConnection::serverText() const
 {
-    const int port = port_ > 0 ? port_ : (provider_ == Provider::SQLServer ? 1433 : 3306);
+    const int port = port_ > 0 ? port_ : session_->defaultPort();
     return QStringLiteral("%1:%2").arg(server_.isEmpty() ? QStringLiteral("localhost") : server_).arg(port);
 }
 
@@ -418,85 +244,39 @@ void DbConnection::open()
 {
     if (dirty_) {
         close();
-        configure();
+        // A string the driver cannot honour throws here and leaves the connection to be configured again.
+        session_->configure(settings());
+        dirty_ = false;
     }
-    if (provider_ == Provider::MySQL) {
-        openMySql();
-        return;
+    if (session_->isOpen()) {
+        if (session_->database() == database_)
+            return;
+        // A database switched while the session was open: a MySQL session switches with one
+        // INIT_DB, an ODBC one closes to open with it.
+        startWait(queryTimeout_);
+        if (!session_->selectDatabase(database_)) {
+            if (!isLostLinkError(provider_, session_->errorCode()))
+                failSession(database_);
+            session_->close();  // reconnected below, the database in the handshake
+        } else if (session_->isOpen()) {
+            endWait();
+            return;
+        }
     }
-    if (!QSqlDatabase::contains(name_))
-        configure();
-    QSqlDatabase d = db();
-    if (d.isOpen())
-        return;
-#ifdef Q_OS_WIN
-    // Windows' driver manager answers a missing driver with "data source name not found".
-    if (!odbcDriverInstalled(odbcDriver_))
-        throw DbError(QStringLiteral("ไม่พบ ODBC driver \"%1\" ในเครื่องนี้ กรุณาติดตั้งก่อน "
-                                     "(the ODBC driver \"%1\" is not installed; Settings.ini: ERP_ODBC_DRIVER)").arg(odbcDriver_));
-#endif
     // From here to the end of the session's set-up, one clock: the driver itself reads
     // after the login, and a stall there may show only later.
     startWait(std::max(connectTimeout_, queryTimeout_));
     openPhase_ = true;
-    sessionId_ = 0;
-    if (!d.open())
-        fail(QStringLiteral("Cannot connect to %1").arg(server_), d.lastError());
-    QSqlQuery q(d);
-    const QString init = odbcSessionSetUp(provider_);
-    if (!init.isEmpty() && !q.exec(init)) {
-        const QSqlError e = q.lastError();
-        d.close();
-        fail(init, e);
-    }
-    endWait();
-}
-
-void DbConnection::openMySql()
-{
-    if (mysql_->isOpen()) {
-        // A database switched while the session was open: one INIT_DB, not a new session.
-        if (mysql_->database() != database_) {
-            startWait(queryTimeout_);
-            if (!mysql_->selectDatabase(database_)) {
-                const bool lost = isLostLinkError(provider_, QString::number(mysql_->errorCode()));
-                if (!lost)
-                    failMySql(database_);
-                mysql_->close();  // reconnected below, the database in the handshake
-            } else {
-                endWait();
-                return;
-            }
-        } else {
-            return;
-        }
-    }
-    // The character set and the database go in the handshake: nothing is asked after it.
-    startWait(std::max(connectTimeout_, queryTimeout_));
-    openPhase_ = true;
-    sessionId_ = 0;
-    MySqlSession::Options o;
-    o.host = server_;
-    o.user = username_;
-    o.password = password_;
-    o.database = database_;
-    o.port = port_ > 0 ? port_ : 3306;
-    o.connectTimeout = connectTimeout_;
-    o.readWriteTimeout = queryTimeout_;
-    o.tls = tls_;
-    if (!mysql_->open(o)) {
-        const QString text = mysql_->errorText(), code = QString::number(mysql_->errorCode());
-        const QString refusal = mysql_->tlsRefusal();
-        const bool timedOut = mysql_->tlsTimedOut();
-        mysql_->close();
+    if (!session_->open(database_)) {
         // Refused before any login: nothing to repeat, never a lost link.
-        if (!refusal.isEmpty()) {
+        if (const DbSession::Refusal r = session_->openRefusal(); !r.sentence.isEmpty()) {
+            const QString text = session_->errorText(), code = session_->errorCode();
             endWait();
-            if (timedOut)
-                throw DbTimeoutError(refusal + u'\n' + text, code, false);
-            throw DbError(refusal + u'\n' + text, code, false);
+            if (r.timedOut)
+                throw DbTimeoutError(r.sentence + u'\n' + text, code, false);
+            throw DbError(r.sentence + u'\n' + text, code, false);
         }
-        fail(QStringLiteral("Cannot connect to %1").arg(server_), text, code);
+        failSession(QStringLiteral("Cannot connect to %1").arg(server_));
     }
     endWait();
 }
@@ -508,43 +288,19 @@ void DbConnection::reopenAfterLostLink()
     open();
 }
 
-bool DbConnection::sendControl(const char *statement)
-{
-    if (provider_ == Provider::MySQL)
-        return mysql_->query(QByteArray(statement));
-    QSqlDatabase d = db();
-    if (qstrcmp(statement, "START TRANSACTION") == 0)
-        return d.transaction();
-    if (qstrcmp(statement, "COMMIT") == 0)
-        return d.commit();
-    return d.rollback();
-}
-
-void DbConnection::failControl(const QString &what) const
-{
-    if (provider_ == Provider::MySQL)
-        failMySql(what);
-    fail(what, db().lastError());
-}
-
-QString DbConnection::lastErrorCode() const
-{
-    return provider_ == Provider::MySQL ? QString::number(mysql_->errorCode()) : db().lastError().nativeErrorCode();
-}
-
 void DbConnection::startTransaction()
 {
     if (inTransaction_)
         throw DbError(QStringLiteral("A transaction is already open on %1").arg(label_));
     open();
     startWait(queryTimeout_);
-    if (!sendControl("START TRANSACTION")) {
-        if (isLostLinkError(provider_, lastErrorCode())) {  // nothing ran yet: a fresh link is safe
+    if (!session_->startTransaction()) {
+        if (isLostLinkError(provider_, session_->errorCode())) {  // nothing ran yet: a fresh link is safe
             reopenAfterLostLink();
             startWait(queryTimeout_);
-            if (sendControl("START TRANSACTION")) { endWait(); inTransaction_ = true; return; }
+            if (session_->startTransaction()) { endWait(); inTransaction_ = true; return; }
         }
-        failControl(QStringLiteral("Cannot start a transaction"));
+        failSession(QStringLiteral("Cannot start a transaction"));
     }
     endWait();
     inTransaction_ = true;
@@ -562,8 +318,8 @@ void DbConnection::commit()
     }
     inTransaction_ = false;
     startWait(queryTimeout_);
-    if (!sendControl("COMMIT"))
-        failControl(QStringLiteral("Commit failed"));
+    if (!session_->commit())
+        failSession(QStringLiteral("Commit failed"));
     endWait();
 }
 
@@ -574,154 +330,9 @@ void DbConnection::rollback()
     inTransaction_ = false;
     // A rollback that cannot reach the server is done: the server drops the
     // transaction with the link. Closing makes the next use start afresh.
-    if (isOpen() && !sendControl("ROLLBACK"))
+    if (isOpen() && !session_->rollback())
         dropLink();
 }
-
-quint64 DbConnection::serverSessionId()
-{
-    if (!sessionId_ && provider_ == Provider::MySQL)
-        sessionId_ = mysql_->threadId();
-    return sessionId_;
-}
-
-void DbConnection::setStatementTimeout(QSqlQuery &q) const
-{
-    // Qt's ODBC driver has no per-statement time-out; its result hands out the statement.
-    if (queryTimeout_ <= 0)
-        return;
-    if (SQLHANDLE stmt = odbcHandle(q))
-        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)), 0);
-}
-
-namespace {
-// The values in the order of the statement's parameters; a name used twice binds twice.
-QList<QVariant> boundValues(const NamedSql &named, const Params &params)
-{
-    QList<QVariant> values;
-    values.reserve(named.names.size());
-    for (const QString &n : named.names) {
-        const auto it = params.constFind(n);
-        if (it == params.constEnd())
-            throw DbError(QStringLiteral("Parameter '%1' not found").arg(n));
-        // A null text is an empty text, as the user typed it; only an invalid value is NULL.
-        const QVariant &v = it.value();
-        if (v.typeId() == QMetaType::QString && v.toString().isNull())
-            values.append(QStringLiteral(""));
-        else
-            values.append(v);
-    }
-    return values;
-}
-}
-
-namespace {
-// The values of one ODBC statement, bound by the rules of SQLBindParameter: a text's length
-// in bytes without a terminator, its column size in characters. Qt's own binding (6.4) counts
-// the terminator into the length, so a driver that honours the length sends "A1\0" for "A1".
-// The buffers live until the statement has run.
-class OdbcParams {
-public:
-    // False with the driver's diagnostics in error() when a value cannot be bound.
-    bool bind(SQLHANDLE stmt, const QList<QVariant> &values)
-    {
-        buffers_.resize(values.size());
-        lengths_.resize(values.size());
-        for (qsizetype i = 0; i < values.size(); ++i)
-            if (!SQL_SUCCEEDED(bindOne(stmt, SQLUSMALLINT(i + 1), values[i], buffers_[i], lengths_[i])))
-                return false;
-        return true;
-    }
-
-private:
-    template <class T>
-    static SQLPOINTER store(QByteArray &buf, const T &v)
-    {
-        buf = QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
-        return buf.data();
-    }
-    static SQLRETURN bindOne(SQLHANDLE stmt, SQLUSMALLINT n, const QVariant &v, QByteArray &buf, SQLLEN &len)
-    {
-        const auto bindAs = [&](SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits, SQLPOINTER data,
-                                SQLLEN bufLen) {
-            return SQLBindParameter(stmt, n, SQL_PARAM_INPUT, cType, sqlType, size, digits, data, bufLen, &len);
-        };
-        if (!v.isValid() || v.isNull()) {
-            len = SQL_NULL_DATA;
-            return bindAs(SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0);
-        }
-        len = 0;
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-            return bindAs(SQL_C_BIT, SQL_BIT, 1, 0, store(buf, SQLCHAR(v.toBool() ? 1 : 0)), 0);
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-            return bindAs(SQL_C_SBIGINT, SQL_BIGINT, 19, 0, store(buf, SQLBIGINT(v.toLongLong())), 0);
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-            return bindAs(SQL_C_UBIGINT, SQL_BIGINT, 20, 0, store(buf, SQLUBIGINT(v.toULongLong())), 0);
-        case QMetaType::Float:
-        case QMetaType::Double:
-            return bindAs(SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, store(buf, v.toDouble()), 0);
-        case QMetaType::QDate: {
-            const QDate d = v.toDate();
-            const SQL_DATE_STRUCT ds{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())};
-            return bindAs(SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, store(buf, ds), 0);
-        }
-        case QMetaType::QTime: {
-            const QTime t = v.toTime();
-            const SQL_TIME_STRUCT ts{SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second())};
-            return bindAs(SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, store(buf, ts), 0);
-        }
-        case QMetaType::QDateTime: {
-            const QDateTime dt = v.toDateTime();
-            const QDate d = dt.date();
-            const QTime t = dt.time();
-            const SQL_TIMESTAMP_STRUCT ts{SQLSMALLINT(d.year()),   SQLUSMALLINT(d.month()),  SQLUSMALLINT(d.day()),
-                                          SQLUSMALLINT(t.hour()),  SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second()),
-                                          SQLUINTEGER(t.msec()) * 1000000u};
-            // yyyy-mm-dd hh:mm:ss.fff: milliseconds, what DATETIME(3) and SQL Server's datetime hold.
-            return bindAs(SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, store(buf, ts), 0);
-        }
-        case QMetaType::QByteArray:
-            buf = v.toByteArray();
-            len = buf.size();
-            return bindAs(SQL_C_BINARY, buf.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY, SQLULEN(std::max<qsizetype>(buf.size(), 1)),
-                          0, buf.data(), buf.size());
-        default:
-            break;
-        }
-        const QString text = v.toString();
-        static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
-        buf = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(SQLWCHAR)));
-        len = buf.size();
-        // Past 4,000 characters NVARCHAR(n) ends; the long type carries any length.
-        return bindAs(SQL_C_WCHAR, text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
-                      SQLULEN(std::max<qsizetype>(text.size(), 1)), 0, buf.data(), buf.size());
-    }
-
-    QList<QByteArray> buffers_;
-    QList<SQLLEN> lengths_;  // a stable place for each length: the driver reads it at SQLExecute
-};
-
-// The driver's diagnostics of a statement: its text, and its native code (SQLSTATE when none).
-std::pair<QString, QString> odbcDiagnostics(SQLHANDLE stmt)
-{
-    SQLWCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
-    SQLINTEGER native = 0;
-    QVarLengthArray<SQLWCHAR, 512> message(SQL_MAX_MESSAGE_LENGTH);
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, 1, state, &native, message.data(), SQLSMALLINT(message.size()), &length)))
-        return {};
-    const auto text = [](const SQLWCHAR *p, qsizetype n) { return QString::fromUtf16(reinterpret_cast<const char16_t *>(p), n); };
-    return {text(message.data(), std::min<qsizetype>(length, message.size() - 1)),
-            native ? QString::number(native) : text(state, SQL_SQLSTATE_SIZE)};
-}
-} // namespace
 
 DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &params, bool fetch, Decimals decimals,
                                             bool &sent)
@@ -732,116 +343,39 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
         work->throwIfCancelled();
     const NamedSql named = parseNamedSql(sql);
     const QList<QVariant> values = boundValues(named, params);
-    if (provider_ == Provider::MySQL)
-        return runMySql(sql, named, values, fetch, decimals, sent);
-
-    QSqlQuery q(db());
-    q.setForwardOnly(true);
-    if (decimals == Decimals::Exact)
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    InterruptScope interrupt;
+    // A session the server ended while idle is replaced before anything is sent to it.
+    if (!inTransaction_ && session_->linkLooksDead())
+        reopenAfterLostLink();
+    InterruptScope interrupt(*session_);
     startWait(queryTimeout_);
-    // Qt looks for ":name" placeholders of its own, in comments too, and at exec() binds a NULL
-    // over the value at each one it found: it is given the text without comments.
-    // A failed prepare means the statement never ran: repeating it is always safe.
-    if (!q.prepare(parseNamedSql(sql, Comments::Drop).positional))
-        fail(sql, q.lastError());
+    if (!session_->prepare(named, decimals == Decimals::Exact))
+        failSession(sql);
     endWait();
-    if (!q.boundValues().isEmpty())
-        throw DbError(QStringLiteral("%1: Qt reads a placeholder of its own in the statement\n%2").arg(label_, sql));
-    setStatementTimeout(q);
     if (work) {
-        interrupt.stmt_ = armInterrupt(q, *work);
+        armInterrupt(*work);
         // A cancel that came before the interrupt was armed found nothing to stop.
         work->throwIfCancelled();
     }
-    // Bound here, not through Qt: its exec() then binds nothing and executes these.
-    OdbcParams bound;
-    if (!values.isEmpty()) {
-        SQLHANDLE stmt = odbcHandle(q);
-        if (!stmt)
-            throw DbError(QStringLiteral("%1: no ODBC statement to bind the values to").arg(label_));
-        if (!bound.bind(stmt, values)) {
-            const auto [text, code] = odbcDiagnostics(stmt);
-            fail(sql, text, code);
-        }
-    }
+    if (!session_->bind(values))
+        failSession(sql);
     sent = true;
     startWait(queryTimeout_);
-    if (!q.exec())
-        fail(sql, q.lastError());
-    endWait();
+    if (!session_->execute())
+        failSession(sql);
+    // Where only the execution waits by the time-out, a failure among the rows is no silence.
+    if (!session_->fetchWaitsForServer())
+        endWait();
     Outcome out;
-    if (fetch && q.isSelect()) {
-        QtRows rows{q};
-        fetchRows(rows, out.table, work);
-        if (q.lastError().isValid())
-            fail(sql, q.lastError());
-    } else {
-        out.affected = q.numRowsAffected();
-    }
-    return out;
-}
-
-DbConnection::Outcome DbConnection::runMySql(const QString &sql, const NamedSql &named, const QList<QVariant> &values,
-                                             bool fetch, Decimals decimals, bool &sent)
-{
-    WorkTicket *work = currentWork();
-    // A session the server ended while idle is replaced before anything is sent to it.
-    if (!inTransaction_ && mysql_->linkLooksDead())
-        reopenAfterLostLink();
-    // One COM_QUERY: the values written in by the library's escaping for this session.
-    const QByteArray statement = mysql_->compose(named, values);
-    InterruptScope interrupt([this] { dropLink(); });
-    if (work) {
-        armInterrupt(*work);
-        work->throwIfCancelled();
-    }
-    sent = true;
-    startWait(queryTimeout_);
-    if (!mysql_->query(statement))
-        failMySql(sql);
-    Outcome out;
-    if (mysql_->hasRows()) {
-        MySqlRows rows(*mysql_, decimals == Decimals::Exact);
-        if (!rows.valid())
-            failMySql(sql);
-        if (fetch)
-            fetchRows(rows, out.table, work);
-        else
-            while (rows.next()) {
-            }
-        if (mysql_->errorCode())
-            failMySql(sql);
-    } else {
-        out.affected = int(mysql_->affectedRows());
-    }
-    if (!mysql_->skipMoreResults())
-        failMySql(sql);
+    if (!session_->fetch(fetch, out.table, out.affected, work))
+        failSession(sql);
     endWait();
     return out;
 }
 
 void DbConnection::armInterrupt(WorkTicket &work)
 {
-    if (const quint64 id = serverSessionId())
-        work.setInterrupt([s = settings(), id] { killQuery(s, id); });
-    if (const qintptr fd = mysql_->socket(); fd >= 0)
-        work.setAbort([s = Socket(fd)] { cutLink(s); });
-}
-
-std::shared_ptr<OdbcStatement> DbConnection::armInterrupt(QSqlQuery &q, WorkTicket &work)
-{
-    auto stmt = std::make_shared<OdbcStatement>();
-    stmt->handle = odbcHandle(q);
-    if (!stmt->handle)
-        return {};
-    work.setInterrupt([stmt] {
-        std::lock_guard guard(stmt->lock);
-        if (stmt->handle)
-            SQLCancel(stmt->handle);
-    });
-    return stmt;
+    work.setInterrupt(session_->interrupt());
+    work.setAbort(session_->abortLink());
 }
 
 DbConnection::Outcome DbConnection::run(const QString &sql, const Params &params, bool fetch, Decimals decimals)
@@ -907,10 +441,10 @@ QList<DbConnection::Warning> DbConnection::lastWarnings(unsigned *count)
 {
     if (count)
         *count = 0;
-    if (provider_ != Provider::MySQL || !mysql_->isOpen())
+    if (!session_->isOpen())
         return {};
-    // The count came with the statement's answer: nothing is asked when there are none.
-    const unsigned n = mysql_->warningCount();
+    // The count came with the statement's answer (MySQL): nothing is asked when there are none.
+    const unsigned n = session_->warningCount();
     if (count)
         *count = n;
     if (n == 0)

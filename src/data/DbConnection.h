@@ -9,19 +9,13 @@
 #include <QVariant>
 #include <memory>
 
-class QSqlDatabase;
-class QSqlError;
-class QSqlQuery;
-
 namespace zel {
 
 // MySQL: MySQL or MariaDB through its own client library; SQLServer: SQL Server through ODBC;
 // MySqlOdbc: MySQL or MariaDB through an ODBC driver of its own (MariaDB Connector/ODBC), the
 // path a SQL Server profile takes, on a server a test or a sandbox can start.
 enum class Provider { MySQL, SQLServer, MySqlOdbc };
-struct OdbcStatement;
-struct NamedSql;
-class MySqlSession;
+class DbSession;
 class WorkTicket;
 
 // The server did not answer within the connection's time-out. Never a lost link:
@@ -145,32 +139,22 @@ private:
     Outcome run(const QString &sql, const Params &params, bool fetch, Decimals decimals = Decimals::AsDouble);
     Outcome runRepeating(const QString &sql, const Params &params, bool fetch, Decimals decimals);
     Outcome runOnce(const QString &sql, const Params &params, bool fetch, Decimals decimals, bool &sent);
-    Outcome runMySql(const QString &sql, const NamedSql &named, const QList<QVariant> &values, bool fetch,
-                     Decimals decimals, bool &sent);
-    QSqlDatabase db() const;
-    void configure();
-    void openMySql();
+    // A new session when the provider is another.
+    void useProvider(Provider p);
     // Drops the link to the server, keeping what the connection knows.
     void dropLink();
-    // START TRANSACTION, COMMIT or ROLLBACK.
-    bool sendControl(const char *statement);
-    [[noreturn]] void failControl(const QString &what) const;
-    QString lastErrorCode() const;
-    [[noreturn]] void fail(const QString &what, const QSqlError &e) const;
-    [[noreturn]] void failMySql(const QString &what) const;
+    // The session's last failure, as fail() tells it.
+    [[noreturn]] void failSession(const QString &what) const;
     [[noreturn]] void fail(const QString &what, const QString &serverMessage, const QString &code) const;
     // Around each call that waits for the server, so that fail() can tell a silence
     // as long as the time-out from any other failure.
     void startWait(int limitSeconds);
     void endWait();
-    void setStatementTimeout(QSqlQuery &q) const;
     QString serverText() const;
     QString timeoutText(int seconds) const;
     void reopenAfterLostLink();
     // While the server runs a statement for the current work: how a cancel reaches it.
-    std::shared_ptr<OdbcStatement> armInterrupt(QSqlQuery &q, WorkTicket &work);
     void armInterrupt(WorkTicket &work);
-    quint64 serverSessionId();
 
     QString name_;
     QString label_;
@@ -187,9 +171,7 @@ private:
     bool inTransaction_ = false;
     bool dirty_ = true;  // parameters changed since the last open
     int reconnects_ = 0;
-    quint64 sessionId_ = 0;  // MySQL's connection id, for KILL QUERY; 0 before it is known
-    bool qtRegistered_ = false;  // Qt SQL holds a connection of this name (ODBC)
-    std::unique_ptr<MySqlSession> mysql_;  // the MySQL provider's session (Qt SQL serves ODBC)
+    std::unique_ptr<DbSession> session_;  // what the provider's library does
 };
 
 } // namespace zel

@@ -10,6 +10,10 @@ target_sources(zel_core PRIVATE
   data/MySqlSession.h data/MySqlSession.cpp
   data/ServerErrors.h data/ServerErrors.cpp
   data/DbConnection.h data/DbConnection.cpp
+  data/DbSession.h data/DbSession.cpp
+  data/FetchRows.h
+  data/MySqlDbSession.h data/MySqlDbSession.cpp
+  data/OdbcDbSession.h data/OdbcDbSession.cpp
   data/OdbcDrivers.h data/OdbcDrivers.cpp
   data/OdbcConnectionString.h data/OdbcConnectionString.cpp
   data/DbQuery.h data/DbQuery.cpp

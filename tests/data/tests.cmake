@@ -14,3 +14,5 @@ zel_test(test_odbc_encryption SOURCES data/test_odbc_encryption.cpp)
 zel_test(test_tls DB SOURCES data/test_tls.cpp)
 # The ERP path through QODBC over MariaDB Connector/ODBC, against the MySQL path.
 zel_test(test_odbc_path DB SOURCES data/test_odbc_path.cpp)
+# The MySQL session and the ODBC session under the same cases.
+zel_test(test_db_sessions DB SOURCES data/test_db_sessions.cpp)
