@@ -6,6 +6,9 @@
 #include "data/ServerErrors.h"
 #include "data/Work.h"
 
+#include <QHostAddress>
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace zel {
@@ -132,6 +135,69 @@ LinkState DbConnection::linkState() const
     LinkState s;
     s.host = server_;
     return s;
+}
+
+RowSource DbConnection::rowSource() const
+{
+    RowSource r;
+    r.provider = provider_;
+    r.server = server_;
+    r.database = database_;
+    r.open = isOpen();
+    r.link = linkState();
+    r.odbc = odbcEncryption_;
+    return r;
+}
+
+namespace {
+// The host of an ODBC server value: "tcp:host\instance,port" gives "host".
+QString odbcHost(QString server)
+{
+    if (server.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
+        server = server.mid(4);
+    // An IPv6 address may be bracketed; a comma or a backslash ends the host.
+    if (server.startsWith(u'['))
+        return server.mid(1, server.indexOf(u']') - 1);
+    const qsizetype end = server.indexOf(QRegularExpression(QStringLiteral("[,\\\\]")));
+    return (end < 0 ? server : server.left(end)).trimmed();
+}
+}  // namespace
+
+bool RowSource::exposed() const
+{
+    if (provider == Provider::MySQL)
+        return open && link.exposed();
+    // The MySQL ODBC path passes no encryption setting to its driver.
+    if (provider == Provider::SQLServer && odbc.mode != OdbcEncryption::Mode::No)
+        return false;
+    LinkState plain;
+    plain.host = odbcHost(server);
+    return !QHostAddress(plain.host).isNull() && plain.exposed();
+}
+
+QString RowSource::linkText() const
+{
+    QString text;
+    if (provider == Provider::MySQL) {
+        if (!open)
+            return {};
+        text = link.text();
+    } else {
+        using Mode = OdbcEncryption::Mode;
+        const QString mode = odbc.mode == Mode::Yes ? QStringLiteral("yes") : odbc.mode == Mode::No ? QStringLiteral("no")
+                                                                                                    : QStringLiteral("strict");
+        if (provider == Provider::MySqlOdbc)
+            text = QStringLiteral("ไม่ได้ขอให้ไดรเวอร์เข้ารหัส (MySQL ODBC)");
+        else if (odbc.mode == Mode::No)
+            text = QStringLiteral("ไม่ได้ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=no)");
+        else if (odbc.mode == Mode::Yes && odbc.trustServerCertificate)
+            text = QStringLiteral("ขอให้ไดรเวอร์เข้ารหัสโดยไม่ตรวจใบรับรอง (ERP_ENCRYPT=yes, ERP_TRUST_SERVER_CERTIFICATE=yes)");
+        else
+            text = QStringLiteral("ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=%1)").arg(mode);
+    }
+    if (exposed())
+        text += QStringLiteral(" ผ่านเครือข่ายภายนอก");
+    return text;
 }
 
 ConnectionSettings DbConnection::settings() const

@@ -42,6 +42,24 @@ struct OdbcEncryption {
     bool operator==(const OdbcEncryption &) const = default;
 };
 
+// Where a read's rows came from and how their link was protected, as the connection that read
+// them knew it then (no round trip): a MySQL/MariaDB session's own cipher and version; for ODBC
+// what the driver was asked for, since its session is not asked.
+struct RowSource {
+    Provider provider = Provider::MySQL;
+    QString server, database;
+    bool open = false;    // a session was open, so `link` is the one the rows came over
+    LinkState link;       // MySQL/MariaDB
+    OdbcEncryption odbc;  // SQL Server
+    // "เข้ารหัส TLS 1.3", "ไม่เข้ารหัส", for ODBC the setting ("ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=yes)");
+    // an exposed link says so. Empty when no MySQL/MariaDB session was open.
+    QString linkText() const;
+    // A plain link to a host outside loopback and the private addresses. For ODBC: asked for
+    // no encryption, to a server given by an address that is not private (where a name leads
+    // is not known).
+    bool exposed() const;
+};
+
 // What a connection is opened with: a copy opens the same session on another thread.
 struct ConnectionSettings {
     Provider provider = Provider::MySQL;
@@ -101,6 +119,8 @@ public:
     const TlsSettings &tls() const { return tls_; }
     // The open MySQL/MariaDB session's link (no round trip); unencrypted when none is open.
     LinkState linkState() const;
+    // Where rows read now come from, with the state of their link.
+    RowSource rowSource() const;
 
     ConnectionSettings settings() const;
     // Takes another connection's settings; reopens on next use only where they differ.

@@ -56,6 +56,7 @@ private:
     QSqlDatabase db() const;
     bool failed(const QSqlError &e);
     bool failed(const QString &code, const QString &text);
+    void setExecuting(bool executing);
 
     Provider provider_;
     QString name_;

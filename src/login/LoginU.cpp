@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
 #include <optional>
 
 namespace zel {
@@ -132,6 +133,16 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     lbVersion->setGeometry(0, 146, 156, 16);  // centred on x = 78
     lbVersion->setStyleSheet(QStringLiteral("background: transparent;"));
 
+    // The free room below the buttons.
+    lbLink = new QLabel(this);
+    lbLink->setObjectName(QStringLiteral("lbLink"));
+    lbLink->setGeometry(190, 222, 316, 40);
+    lbLink->setWordWrap(true);
+    lbLink->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbLink->setStyleSheet(QStringLiteral("background: transparent;"));
+    lbLink->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbLink->hide();
+
     BtnUpdate = button(this, "BtnUpdate", QStringLiteral("Update"), QRect(53, 168, 50, 25));
     const QIcon db = style()->standardIcon(QStyle::SP_DriveNetIcon);
     BtnSettting = button(this, "BtnSettting", QStringLiteral("DB"), QRect(8, 203, 59, 58));
@@ -233,13 +244,12 @@ void TLoginForm::showProfileNotice()
     for (TDBModule::Profile p : {TDBModule::Profile::Zel, TDBModule::Profile::Dovel, TDBModule::Profile::Tarnbeck}) {
         const ProfileProblem problem = DBModule->checkProfile(p).problem;
         if (problem != ProfileProblem::None)
-            lines << QStringLiteral("• %1: %2").arg(profileButton(p)->text(), profileProblemBrief(QFileInfo(DBModule->profilePath(p)).fileName(), problem));
+            lines << QStringLiteral("กดปุ่ม %1: %2").arg(profileButton(p)->text(), profileProblemBrief(QFileInfo(DBModule->profilePath(p)).fileName(), problem));
     }
-    if (!lines.isEmpty())
-        lines.prepend(QStringLiteral("ยังตั้งค่าการเชื่อมต่อไม่ครบ กดปุ่มของโปรไฟล์เพื่อตั้งค่า:"));
     lbProfileNotice->setText(lines.join(u'\n'));
     lbProfileNotice->setAccessibleName(lbProfileNotice->text());
     lbProfileNotice->setVisible(!lines.isEmpty());
+    placeNotes();
 }
 
 void TLoginForm::keyPressEvent(QKeyEvent *e)
@@ -273,7 +283,9 @@ void TLoginForm::Login()
 {
     std::optional<BusyCursor> busy(std::in_place);
     try {
-        if (!core.login(*DBModule, TxtUser->text(), TxtPassword->text())) {
+        const bool admitted = core.login(*DBModule, TxtUser->text(), TxtPassword->text());
+        showLink();
+        if (!admitted) {
             busy.reset();
             seam().errorBox(kNoSuchUser);
             retypePassword();
@@ -283,11 +295,37 @@ void TLoginForm::Login()
         TxtPassword->clear();  // nothing of it stays behind the closed dialog
         accept();
     } catch (const std::exception &e) {
+        showLink();
         busy.reset();
         seam().errorBox(kCannotLogin + errorText(e));
         showProfileNotice();
         retypePassword();
     }
+}
+
+void TLoginForm::showLink()
+{
+    // The session's own cipher and version: nothing is asked of the server for them.
+    const RowSource source = DBModule->ZelConn.rowSource();
+    const QString link = source.linkText();
+    const QString text = link.isEmpty() ? QString() : QStringLiteral("การเชื่อมต่อกับ %1: %2").arg(source.server, link);
+    lbLink->setText(text);
+    lbLink->setAccessibleName(text);
+    lbLink->setVisible(!text.isEmpty());
+    markExposedLink(lbLink, source.exposed());
+    placeNotes();
+}
+
+void TLoginForm::placeNotes()
+{
+    // One under the other below the buttons: the profiles still to set up, then the link.
+    int y = 214;
+    if (!lbProfileNotice->isHidden()) {
+        const int h = lbProfileNotice->heightForWidth(325);
+        lbProfileNotice->setGeometry(185, y, 325, h);
+        y += h + 2;
+    }
+    lbLink->setGeometry(190, std::max(y, 222), 316, std::max(0, std::min(40, height() - 2 - std::max(y, 222))));
 }
 
 void TLoginForm::retypePassword()
@@ -335,6 +373,8 @@ void TLoginForm::editProfile(TDBModule::Profile p)
     // Written while the dialog is still open: a file that cannot be written keeps what was entered.
     dialog.onConnected = [p](const ProfileValues &v) { DBModule->writeProfile(p, v); };
     seam().runModal(&dialog);
+    if (p == TDBModule::Profile::Zel)
+        showLink();
     showProfileNotice();
 }
 

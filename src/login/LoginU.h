@@ -18,6 +18,8 @@ public:
 
     QLabel *lbVersion;
     QLabel *lbProfileNotice;  // which profiles are still to be set up, and with which button
+    // How the link to the exchange host is protected, once a login or "Connect" opened it.
+    QLabel *lbLink;
     QLineEdit *TxtUser, *TxtPassword;
     QPushButton *BtnLogin, *BtnClose, *BtnUpdate, *BtnSettting, *BtnDovelDBSetting, *BtnTarnbeckDB;
     UserLogin core;
@@ -38,6 +40,8 @@ private:
     void editProfile(TDBModule::Profile p);
     void showProfileNotice();
     QPushButton *profileButton(TDBModule::Profile p) const;
+    void showLink();
+    void placeNotes();
     bool ended_ = false;
 };
 

@@ -96,11 +96,11 @@ void TReportBalanceForm::FormShow()
     cxLabel3->setText(DBModule->DovelConn.database());
 }
 
-void TReportBalanceForm::search() { searchOn(QStringLiteral("Velbrook"), ConnectionId::Dovel); }
+void TReportBalanceForm::search() { searchOn(ConnectionId::Dovel); }
 
-void TReportBalanceForm::cxButton2Click() { searchOn(QStringLiteral("Tarnbeck"), ConnectionId::Tarnbeck); }
+void TReportBalanceForm::cxButton2Click() { searchOn(ConnectionId::Tarnbeck); }
 
-void TReportBalanceForm::searchOn(const QString &name, ConnectionId erp)
+void TReportBalanceForm::searchOn(ConnectionId erp)
 {
     // Without both codes nothing runs, as in the statement's own rule.
     if (!ReportBalance::hasCodeRange(cxTextEdit1->text(), cxTextEdit2->text()))
@@ -112,12 +112,11 @@ void TReportBalanceForm::searchOn(const QString &name, ConnectionId erp)
          parts = DBModule->settings().erpParallel](WorkConnections &c) {
             return report.QryBalance(c, erp, from, to, code1, code2, parts);
         },
-        [this, name, erp](Rows &rows) {
-            if (!rows)
-                return;
-            listGrid()->setResult(*rows);
-            // The label line keeps naming the main connection; this says where these rows are from.
-            setSourceLine(name, DBModule->connection(erp));
+        // The label line keeps naming the main connection; the source line says where these
+        // rows are from.
+        [this](Rows &rows) {
+            if (rows)
+                listGrid()->setResult(*rows);
         });
 }
 

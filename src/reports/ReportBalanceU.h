@@ -30,7 +30,7 @@ protected:
 
 private:
     void cxButton2Click();
-    void searchOn(const QString &name, ConnectionId erp);
+    void searchOn(ConnectionId erp);
 };
 
 extern TReportBalanceForm *ReportBalanceForm;

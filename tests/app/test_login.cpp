@@ -534,12 +534,12 @@ private slots:
         QTest::addColumn<QByteArray>("dovel");
         QTest::addColumn<QString>("notice");  // what the dialog lists
         QTest::newRow("no profile files") << QByteArray() << QByteArray()
-                                          << "ยังตั้งค่าการเชื่อมต่อไม่ครบ กดปุ่มของโปรไฟล์เพื่อตั้งค่า:\n• DB: ยังไม่มีไฟล์ Zel.ini\n"
-                                             "• VELBrook: ยังไม่มีไฟล์ Dovel.ini\n• Tarnbeck: ยังไม่มีไฟล์ Tarnbeck.ini";
+                                          << "กดปุ่ม DB: ยังไม่มีไฟล์ Zel.ini\nกดปุ่ม VELBrook: ยังไม่มีไฟล์ Dovel.ini\n"
+                                             "กดปุ่ม Tarnbeck: ยังไม่มีไฟล์ Tarnbeck.ini";
         QTest::newRow("profiles without a port") << QByteArray("[SECURITY]\r\nDB_SERVER=\r\nUSERNAME=\r\n")
                                                  << QByteArray("[SECURITY]\nDB_PORT=14x33\n")
-                                                 << "ยังตั้งค่าการเชื่อมต่อไม่ครบ กดปุ่มของโปรไฟล์เพื่อตั้งค่า:\n• DB: Zel.ini ยังไม่ได้ระบุพอร์ต\n"
-                                                    "• VELBrook: Dovel.ini มีพอร์ตที่ไม่ถูกต้อง\n• Tarnbeck: ยังไม่มีไฟล์ Tarnbeck.ini";
+                                                 << "กดปุ่ม DB: Zel.ini ยังไม่ได้ระบุพอร์ต\nกดปุ่ม VELBrook: Dovel.ini มีพอร์ตที่ไม่ถูกต้อง\n"
+                                                    "กดปุ่ม Tarnbeck: ยังไม่มีไฟล์ Tarnbeck.ini";
     }
     void firstRunGuides()
     {
@@ -568,7 +568,7 @@ private slots:
         form.show();
         QVERIFY(form.lbProfileNotice->isVisible());
         QCOMPARE(form.lbProfileNotice->text(), notice);
-        QVERIFY(form.lbProfileNotice->geometry().bottom() < form.height());
+        QVERIFY2(form.lbProfileNotice->geometry().bottom() < form.height(), qPrintable(QString::number(form.lbProfileNotice->geometry().bottom())));
 
         // The login names the first profile that is not set up, in Thai, with the path as the system writes it.
         form.TxtUser->setText(QStringLiteral("demo"));
@@ -656,7 +656,7 @@ private slots:
         test::RecordingSeam ui;
         TLoginForm form;
         form.show();
-        QVERIFY(form.lbProfileNotice->text().contains(QStringLiteral("VELBrook: ")));
+        QVERIFY(form.lbProfileNotice->text().contains(QStringLiteral("กดปุ่ม VELBrook: ")));
         int connects = 0;
         QString keptPassword;
         int failed = -1;
