@@ -99,7 +99,7 @@ private slots:
         settings.close();
         db.reset();
         db = std::make_unique<TDBModule>(dir->path());
-        const QString expected = QStringLiteral("การเชื่อมต่อกับ %1: %2").arg(test::testServer().host, link);
+        QString expected = QStringLiteral("การเชื่อมต่อกับ %1: %2").arg(test::testServer().host, link);
         test::RecordingSeam ui;
         {
             TLoginForm form;
@@ -111,6 +111,11 @@ private slots:
             form.Login();
             QCOMPARE(ui.errors.size(), 1);
             QVERIFY(form.lbLink->isVisible());
+#ifdef Q_OS_WIN
+            // Schannel speaks TLS 1.3 from Windows 11 on, 1.2 before it and under Wine.
+            if (expected.endsWith(u"TLS 1.3") && form.lbLink->text() == expected.chopped(1) + u'2')
+                expected = form.lbLink->text();
+#endif
             QCOMPARE(form.lbLink->text(), expected);
             QCOMPARE(form.lbLink->accessibleName(), expected);
             form.lbLink->ensurePolished();
