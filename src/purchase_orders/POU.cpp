@@ -410,9 +410,9 @@ void TPOForm::resendClick()
     const QString docno = currentDocNo();
     // What the ERP no longer holds live is not uploaded again.
     if (const ErpCheck *check = erpCheck(docno); check && !check->uploadable()) {
-        seam().errorBox(check->verdict == ErpCheck::Verdict::Cancelled
-                            ? QStringLiteral("PO %1 ถูกยกเลิกใน ERP: ไม่ส่งใหม่").arg(docno)
-                            : QStringLiteral("ไม่พบ PO %1 ใน ERP: ไม่ส่งใหม่").arg(docno));
+        const bool cancelled = check->verdict == ErpCheck::Verdict::Cancelled;
+        seam().errorBox(QStringLiteral("PO %1 %2: ไม่ส่งใหม่")
+                            .arg(docno, cancelled ? QStringLiteral("ถูก") + po_state::cancelled : po_state::missing));
         return;
     }
     if (!lineSendWanted(QStringLiteral("ยืนยันการส่ง PO %1 ให้ Kerrow ใหม่").arg(docno)))

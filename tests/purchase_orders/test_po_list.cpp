@@ -169,7 +169,7 @@ private slots:
         QTest::newRow("header cancelled") << "UPDATE zel63.BCPurchaseOrder SET IsCancel = 1 WHERE DocNo = 'PO-K'"
                                           << "ยกเลิกใน ERP" << QStringList{"ใบสั่งซื้อ|ยกเลิก|PO-K|ยกเลิกใน ERP"};
         QTest::newRow("deleted in the ERP") << "DELETE FROM zel63.BCPurchaseOrder WHERE DocNo = 'PO-K'"
-                                            << "แก้ไขใน ERP" << QStringList{"ใบสั่งซื้อ||PO-K|ไม่พบใน ERP (ถูกลบ)"};
+                                            << "ไม่มีใน ERP" << QStringList{"ใบสั่งซื้อ||PO-K|ไม่พบใน ERP (ถูกลบ)"};
         QTest::newRow("another supplier's line") << "UPDATE zel63.BCPurchaseOrderSub SET APCode = '10-SC-0002'"
                                                     " WHERE roworder = 902"
                                                  << "แก้ไขใน ERP" << QStringList{"K2 (แถว 902)||K2 × 1 = 50.00|ลบใน ERP"};

@@ -950,6 +950,20 @@ private slots:
         QCOMPARE(seam_->confirms, QStringList());
         QCOMPARE(seam_->errors, QStringList{"PO PO-G ถูกยกเลิกใน ERP: ไม่ส่งใหม่"});
         QCOMPARE(line_->requests().size(), 1);
+
+        // Deleted in the ERP: no longer there, said so, and refused for that.
+        exec("DELETE FROM zel63.BCPurchaseOrderSub WHERE DocNo = 'PO-G'");
+        exec("DELETE FROM zel63.BCPurchaseOrder WHERE DocNo = 'PO-G'");
+        seam_->clear();
+        w->Load_data();
+        QVERIFY(test::settled());
+        QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-G2|รอ SO", "PO-G|ไม่มีใน ERP"}));
+        selectDocNo(g, "PO-G");
+        w->toolItem(TDocumentFrame::ToolItem::Resend)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms, QStringList());
+        QCOMPARE(seam_->errors, QStringList{"PO PO-G ไม่มีใน ERP: ไม่ส่งใหม่"});
+        QCOMPARE(line_->requests().size(), 1);
     }
 
     // The ERP cannot be compared: the states that need no ERP stay, the label line says why.
