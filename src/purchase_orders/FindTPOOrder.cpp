@@ -91,6 +91,9 @@ FindTPOOrder::Outcome FindTPOOrder::uploadAndNotify(DbConnection &erp, DbConnect
         out.warnings = upload(erp, kr, header, user).warningText();
     } catch (const CancelledError &) {
         throw;
+    } catch (const DbTooLargeError &e) {
+        out.failure = e.textFor(QStringLiteral("ใบสั่งซื้อ %1").arg(header.docno));
+        return out;
     } catch (const std::exception &e) {
         out.failure = errorText(e);
         return out;
