@@ -117,12 +117,14 @@ Workers::Workers()
 {
     for (int i = 0; i < connectionCount; ++i)
         workers_[size_t(i)] = std::make_unique<Worker>(QLatin1String(names[i]) + QStringLiteral("-worker"));
+    records_ = std::make_unique<Worker>(QStringLiteral("records-worker"));
 }
 
 void Workers::stop()
 {
     for (auto &w : workers_)
         w->stop();
+    records_->stop();
     waitForInterrupts();
 }
 

@@ -87,10 +87,13 @@ class Workers {
 public:
     Workers();
     Worker &operator[](ConnectionId id) { return *workers_[size_t(id)]; }
+    // For side records (the notice log): what it waits for holds no window and no other work.
+    Worker &records() { return *records_; }
     void stop();
 
 private:
     std::array<std::unique_ptr<Worker>, connectionCount> workers_;
+    std::unique_ptr<Worker> records_;
 };
 
 } // namespace zel

@@ -99,7 +99,7 @@ FindTPOOrder::Outcome FindTPOOrder::uploadAndNotify(DbConnection &erp, DbConnect
         return out;
     }
     ChatNotifier notifier(chat);
-    out.notices = po_notice::sendAfterUpload(notifier, zel, kr, header.docno, user);
+    out.notices = po_notice::sendAfterUpload(notifier, zel, kr, header.docno);
     return out;
 }
 

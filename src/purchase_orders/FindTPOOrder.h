@@ -41,7 +41,8 @@ public:
         QString warnings;  // stored, with texts cut or values adjusted
         po_notice::Report notices;
     };
-    // The upload, then both notices (each recorded on zel). A cancel before the commit
+    // The upload, then both notices (their records for the log in notices.attempts(), written
+    // afterwards by the window). A cancel before the commit
     // reaches the caller; any other failure of the upload comes back in `failure`.
     Outcome uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel, const PurchaseOrder &header,
                             const QString &user, const ChatSettings &chat) const;

@@ -225,7 +225,7 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
     if (row < 0)
         return;
     noticeSummary_.clear();
-    unrecorded_.clear();
+    attempts_.clear();
     uploaded_ = FindTPOOrder::header(headers_, row).docno;
     using Outcome = FindTPOOrder::Outcome;
     work_->start<Outcome>(
@@ -237,7 +237,7 @@ void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
         },
         [this](Outcome &out) {
             noticeSummary_ = showUploadOutcome(out, uploaded_);
-            unrecorded_ = out.notices.unrecorded();
+            attempts_ = out.notices.attempts();
         },
         [this, afterwards = std::move(afterwards)](WindowWork::End end, const QString &error) {
             if (end == WindowWork::End::Cancelled) {

@@ -235,10 +235,10 @@ private slots:
     void noticeLogMissing()
     {
         notice_log::Attempt a{"PO-1", "LINE", "ส่งแล้ว", 200, {}};
-        QCOMPARE(notice_log::record(*zel_, "demo", a), QString());
+        QCOMPARE(notice_log::record(*zel_, "demo", {a}), QString());
         exec("RENAME TABLE zel.zel_notice_log TO zel.zel_notice_log_away");
         const auto back = qScopeGuard([] { exec("RENAME TABLE zel.zel_notice_log_away TO zel.zel_notice_log"); });
-        QCOMPARE(notice_log::record(*zel_, "demo", a), notice_log::notRecordedText());
+        QCOMPARE(notice_log::record(*zel_, "demo", {a}), notice_log::notRecordedText());
         bool missing = false;
         QCOMPARE(notice_log::history(*zel_, "PO-1", &missing).rowCount(), 0);
         QVERIFY(missing);

@@ -983,6 +983,42 @@ private slots:
         QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
     }
 
+    // Another session holds the notice log locked: the outcome shows and the window is free as
+    // soon as the notices went; the log's insert waits a few seconds on a thread of its own and
+    // gives up on the server too, and the label line then says that the notices are not recorded.
+    void noticeLogLockedByAnotherSession()
+    {
+        po::header("PO-V", {{"DocDate", today.toString("yyyy-MM-dd") + " 08:20:00"}});
+        auto w = openList();
+        DbConnection locker(QStringLiteral("po-log-locker"), Provider::MySQL);
+        pointAtTestServer(locker, QStringLiteral("zel"));
+        locker.execute(QStringLiteral("LOCK TABLES zel_notice_log WRITE"));
+        auto unlock = qScopeGuard([&] { locker.execute(QStringLiteral("UNLOCK TABLES")); });
+        finderPicks("PO-V", true);
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
+        // The window alone, the log left to itself (QUERY_TIMEOUT_S is 600 here).
+        QVERIFY(test::settle(*w));
+        QCOMPARE(seam_->modalDialogs, QStringList{"zel::TFinTPOOrderForm"});
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-V"});
+        const QString sent = QStringLiteral("แจ้ง Kerrow แล้ว: PO-V, LINE ส่งแล้ว, Slack ส่งแล้ว");
+        QVERIFY2(w->work().status().startsWith(sent), qPrintable(w->work().status()));
+        QCOMPARE(line_->requests().size(), 1);
+        QCOMPARE(slack_->requests().size(), 1);
+        QVERIFY(test::settled());
+        QVERIFY2(w->work().status().startsWith(sent + QStringLiteral(" · บันทึกประวัติการแจ้งไม่ได้: มีผู้อื่นกำลังแก้ไขข้อมูล")),
+                 qPrintable(w->work().status()));
+        unlock.dismiss();
+        locker.execute(QStringLiteral("UNLOCK TABLES"));
+        QVERIFY(test::settled());
+        QCOMPARE(noticeLog("PO-V"), QStringList());  // nothing lands late
+        // The log free again, the next notice is recorded.
+        w->SendSlack1->trigger();
+        QVERIFY(test::settled());
+        QCOMPARE(noticeLog("PO-V"), QStringList{"demo|Slack|ส่งแล้ว|200||1"});
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-V, Slack ส่งแล้ว"));
+    }
+
     // Without its log table the notices go as before; the label line says so once.
     void noticesWithoutTheirLog()
     {
