@@ -84,7 +84,7 @@ POUploadOutcome FindTPOOrder::upload(DbConnection &erp, DbConnection &kr, const 
 
 FindTPOOrder::Outcome FindTPOOrder::uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel,
                                                     const PurchaseOrder &header, const QString &user,
-                                                    const ChatSettings &chat) const
+                                                    const ChatSettings &chat, int repeatMinutes) const
 {
     Outcome out;
     try {
@@ -98,6 +98,8 @@ FindTPOOrder::Outcome FindTPOOrder::uploadAndNotify(DbConnection &erp, DbConnect
         out.failure = errorText(e);
         return out;
     }
+    if ((out.announced = po_notice::recentlySent(zel, header.docno, repeatMinutes)))
+        return out;
     ChatNotifier notifier(chat);
     out.notices = po_notice::sendAfterUpload(notifier, zel, kr, header.docno);
     return out;

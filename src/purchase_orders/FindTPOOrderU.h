@@ -37,7 +37,7 @@ public:
 
     // Uploads the current order and tells Kerrow, on the worker; afterwards() runs once it
     // has ended, unless it was cancelled.
-    void Insert_data(std::function<void()> afterwards = {});
+    void Insert_data(const std::function<void()> &afterwards = {});
     WindowWork &work() const { return *work_; }
     // What the last upload leaves for the list's label line: that the notices went.
     const QString &noticeSummary() const { return noticeSummary_; }
@@ -59,6 +59,10 @@ private:
     bool shown_ = false;
     WindowWork *work_ = nullptr;
     ResultTable headers_;  // the list as fetched, amounts exact; the grid shows doubles
+    // The upload's outcome shown, its notices kept for the log.
+    void takeOutcome(const FindTPOOrder::Outcome &out);
+    // Both notices of the uploaded order, sent when the user wants them again.
+    void notifyAgain(FindTPOOrder::Outcome uploaded, const std::function<void()> &afterwards);
     QString noticeSummary_, uploaded_;
     QList<notice_log::Attempt> attempts_;
 };

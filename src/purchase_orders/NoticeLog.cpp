@@ -16,6 +16,14 @@ QString sql(const char *name) { return sqlText(QStringLiteral(":/purchase_orders
 // MySQL/MariaDB: table does not exist.
 bool isMissingTable(const DbError &e) { return e.nativeCode() == u"1146"; }
 constexpr int detailChars = 500;
+
+// A table or a row another session holds locked is waited for a few seconds, not for the
+// server's own lock time-outs (a year for a table lock).
+void boundLockWaits(DbConnection &zel)
+{
+    zel.execute(QStringLiteral("SET SESSION lock_wait_timeout = :s, innodb_lock_wait_timeout = :s"),
+                {{QStringLiteral("s"), recordWaitS}});
+}
 }
 
 QString notRecordedText() { return QStringLiteral("ไม่ได้บันทึกประวัติการแจ้ง: ไม่พบตาราง zel_notice_log ในฐานข้อมูล zel"); }
@@ -32,10 +40,7 @@ QString record(DbConnection &zel, const QString &user, const QList<Attempt> &att
         insert.bind(params, i, {user, a.docno, a.channel, a.outcome, status, a.detail.left(detailChars)});
     }
     try {
-        // A table or a row another session holds locked is waited for a few seconds, not for the
-        // server's own lock time-outs (a year for a table lock).
-        zel.execute(QStringLiteral("SET SESSION lock_wait_timeout = :s, innodb_lock_wait_timeout = :s"),
-                    {{QStringLiteral("s"), recordWaitS}});
+        boundLockWaits(zel);
         zel.execute(insert.text(int(attempts.size())), params);
         return {};
     } catch (const DbError &e) {
@@ -67,6 +72,23 @@ void recordLater(const QList<Attempt> &attempts, const QString &user, QObject *r
         QMetaObject::invokeMethod(qApp, tell, Qt::QueuedConnection);
     };
     DBModule->workers.records().post(std::make_shared<WorkTicket>(), settings, std::move(job));
+}
+
+std::optional<Sent> lastSent(DbConnection &zel, const QString &docno, const QString &sent, int minutes)
+{
+    static const QString statement = sql("QryNoticeSent.sql");
+    try {
+        boundLockWaits(zel);
+        const ResultTable t = zel.select(statement, {{QStringLiteral("docno"), docno},
+                                                     {QStringLiteral("outcome"), sent},
+                                                     {QStringLiteral("minutes"), minutes}});
+        if (t.isEmpty())
+            return std::nullopt;
+        return Sent{t.text(0, QStringLiteral("username")), t.value(0, QStringLiteral("logged_at")).toDateTime(),
+                    t.value(0, QStringLiteral("minutes_ago")).toInt()};
+    } catch (const DbError &) {
+        return std::nullopt;  // announced as if never: the log only keeps the record
+    }
 }
 
 ResultTable history(DbConnection &zel, const QString &docno, bool *missing)

@@ -2,10 +2,12 @@
 #include "data/DbConnection.h"
 #include "data/ResultTable.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace zel {
 
@@ -34,6 +36,15 @@ constexpr int recordWaitS = 3;     // for a lock another session holds
 constexpr int recordTimeoutS = 6;  // for a silent server
 void recordLater(const QList<Attempt> &attempts, const QString &user, QObject *receiver,
                  std::function<void(const QString &notRecorded)> told);
+
+// The newest attempt of docno with outcome `sent` logged within `minutes` (by the server's
+// clock); none when there is none or the log cannot be read (it is a side record).
+struct Sent {
+    QString username;
+    QDateTime at;        // as the server logged it
+    int minutesAgo = 0;  // by the server's clock
+};
+std::optional<Sent> lastSent(DbConnection &zel, const QString &docno, const QString &sent, int minutes);
 
 // One order's attempts, newest first. A missing table gives no rows and `missing` true.
 ResultTable history(DbConnection &zel, const QString &docno, bool *missing = nullptr);

@@ -114,6 +114,29 @@ QString resendSlackText(const QString &docno)
     return prefix + quoted(docno) + QStringLiteral(" เข้าในระบบแล้ว กรุณาระบุ SO  ");
 }
 
+std::optional<notice_log::Sent> recentlySent(DbConnection &zel, const QString &docno, int minutes)
+{
+    return minutes > 0 ? notice_log::lastSent(zel, docno, sentWord(), minutes) : std::nullopt;
+}
+
+namespace {
+QString sentWhen(const notice_log::Sent &s)
+{
+    const QString ago = s.minutesAgo < 1 ? QStringLiteral("ไม่ถึงนาทีที่แล้ว") : QStringLiteral("%1 นาทีที่แล้ว").arg(s.minutesAgo);
+    return QStringLiteral("เมื่อ %1 น. (%2) โดย %3").arg(s.at.toString(QStringLiteral("HH:mm")), ago, s.username);
+}
+}
+
+QString repeatQuestion(const QString &docno, const notice_log::Sent &sent)
+{
+    return QStringLiteral("PO %1 แจ้ง Kerrow ไปแล้ว%2\nแจ้ง Kerrow ซ้ำอีกครั้งหรือไม่").arg(docno, sentWhen(sent));
+}
+
+QString notRepeatedText(const QString &docno, const notice_log::Sent &sent)
+{
+    return QStringLiteral("ไม่ได้แจ้ง Kerrow ซ้ำ: PO %1 แจ้งไปแล้ว%2").arg(docno, sentWhen(sent));
+}
+
 QString noRowText(bool line)
 {
     return line ? QStringLiteral("ไม่พบ Line Token") : QStringLiteral("ไม่พบ Slack webhook ของ VelbrookBot");

@@ -22,6 +22,13 @@ QString uploadSlackText(const QString &docno);
 QString resendLineText(const QString &docno);
 QString resendSlackText(const QString &docno);
 
+// The order's notice that went within `minutes` (none: none did, or the log cannot be read),
+// the question an upload then asks before announcing again, and what the label line says
+// when the user lets it be.
+std::optional<notice_log::Sent> recentlySent(DbConnection &zel, const QString &docno, int minutes);
+QString repeatQuestion(const QString &docno, const notice_log::Sent &sent);
+QString notRepeatedText(const QString &docno, const notice_log::Sent &sent);
+
 // Why a channel was not sent when its table has no row to send with.
 QString noRowText(bool line);
 // A channel sent from the list, for the window's label line.

@@ -182,9 +182,10 @@ class TestPoWindows : public QObject {
         return w;
     }
     // Drives the finder of "เพิ่ม": today's dates, search, pick docno, confirm as told.
-    void finderPicks(const QString &docno, bool confirm)
+    // later: the answers to the questions after "ยืนยันการเลือก".
+    void finderPicks(const QString &docno, bool confirm, const QList<bool> &later = {})
     {
-        seam_->onModal = [this, docno, confirm](QDialog *d) {
+        seam_->onModal = [this, docno, confirm, later](QDialog *d) {
             auto *f = qobject_cast<TFinTPOOrderForm *>(d);
             if (!f)
                 return int(QDialog::Rejected);
@@ -198,7 +199,7 @@ class TestPoWindows : public QObject {
                 return int(QDialog::Rejected);
             f->cxGrid1->view()->setCurrentIndex(f->cxGrid1->model()->indexOfPosition(row));
             test::settled();
-            seam_->confirmAnswers = {confirm};
+            seam_->confirmAnswers = QList<bool>{confirm} + later;
             f->BtnSelected->click();
             test::settled();
             return f->isVisible() ? int(QDialog::Rejected) : f->result();
@@ -981,6 +982,56 @@ private slots:
         QVERIFY(test::settled());
         QCOMPARE(seam_->confirms.size(), 1);  // answered No
         QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
+    }
+
+    // Another desk uploaded and announced the same order a moment ago: before announcing it
+    // again the upload asks, naming who and when. No keeps the upload and sends nothing; Yes
+    // sends both notices; past PO_NOTICE_REPEAT_MIN nothing is asked.
+    void announcedAMomentAgo()
+    {
+        po::header("PO-W", {{"DocDate", today.toString("yyyy-MM-dd") + " 08:25:00"}});
+        exec("INSERT INTO zel.zel_notice_log (logged_at, username, docno, channel, outcome, http_status, detail) VALUES"
+             " (NOW() - INTERVAL 1 MINUTE, 'desk2', 'PO-W', 'LINE', 'ส่งแล้ว', 200, ''),"
+             " (NOW() - INTERVAL 1 MINUTE, 'desk2', 'PO-W', 'Slack', 'ส่งแล้ว', 200, ''),"
+             " (NOW() - INTERVAL 30 SECOND, 'desk3', 'PO-W', 'LINE', 'ส่งใหม่ได้', NULL, 'timed out')");
+        const QString at = query("SELECT DATE_FORMAT(MAX(logged_at), '%H:%i') AS t FROM zel.zel_notice_log"
+                                 " WHERE username = 'desk2'")
+                               .text(0, "t");
+        auto w = openList();
+        finderPicks("PO-W", true, {false});
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms.size(), 2);
+        const QString question = seam_->confirms.at(1);
+        QVERIFY2(question.startsWith(QStringLiteral("PO PO-W แจ้ง Kerrow ไปแล้วเมื่อ %1 น. (").arg(at)), qPrintable(question));
+        QVERIFY2(question.endsWith(QStringLiteral("นาทีที่แล้ว) โดย desk2\nแจ้ง Kerrow ซ้ำอีกครั้งหรือไม่")), qPrintable(question));
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-W'"), 1);  // stored
+        QVERIFY2(w->work().status().startsWith(QStringLiteral("ไม่ได้แจ้ง Kerrow ซ้ำ: PO PO-W แจ้งไปแล้วเมื่อ %1 น.").arg(at)),
+                 qPrintable(w->work().status()));
+        QCOMPARE(noticeLog("PO-W").size(), 3);  // nothing tried, nothing logged
+
+        // Yes: both go again, and are logged.
+        seam_->clear();
+        finderPicks("PO-W", true, {true});
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms.size(), 2);
+        QCOMPARE(line_->requests().size(), 1);
+        QCOMPARE(slack_->requests().size(), 1);
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-W, LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(noticeLog("PO-W").mid(3), (QStringList{"demo|LINE|ส่งแล้ว|200||1", "demo|Slack|ส่งแล้ว|200||1"}));
+
+        // Longer ago than PO_NOTICE_REPEAT_MIN (10): announced without a question.
+        exec("UPDATE zel.zel_notice_log SET logged_at = NOW() - INTERVAL 11 MINUTE WHERE docno = 'PO-W'");
+        seam_->clear();
+        finderPicks("PO-W", true);
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms, QStringList{"ยืนยันการเลือก"});
+        QCOMPARE(line_->requests().size(), 2);
+        QCOMPARE(noticeLog("PO-W").size(), 7);
     }
 
     // Another session holds the notice log locked: the outcome shows and the window is free as
