@@ -3,6 +3,7 @@
 #include "data/Work.h"
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -60,6 +61,8 @@ public:
 
     const QString &name() const { return name_; }
     void post(WorkTicketPtr ticket, const ConnectionSet &settings, Job job);
+    // Waits up to `bound` until what was posted has run; false when some is left.
+    bool finish(std::chrono::milliseconds bound);
     // Cancels what waits and what runs, and ends the thread once the running job is over.
     void stop();
 
@@ -79,6 +82,7 @@ private:
     bool stopping_ = false;
     bool ended_ = false;  // run() has returned
     std::condition_variable endedSignal_;
+    std::condition_variable idleSignal_;  // a job has ended
     std::thread thread_;
 };
 

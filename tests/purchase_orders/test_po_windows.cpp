@@ -1034,6 +1034,20 @@ private slots:
         QCOMPARE(noticeLog("PO-W").size(), 7);
     }
 
+    // The program ends right after a notice: its record, written after the window let go, is
+    // still written before the end.
+    void recordWrittenBeforeTheEnd()
+    {
+        uploadToday("PO-Y");
+        auto w = openList();
+        selectDocNo(w->listGrid(), "PO-Y");
+        w->SendSlack1->trigger();
+        QVERIFY(test::settle(*w));  // the window alone
+        w.reset();
+        db_.reset();
+        QCOMPARE(noticeLog("PO-Y"), QStringList{"demo|Slack|ส่งแล้ว|200||1"});
+    }
+
     // Another session holds the notice log locked: the outcome shows and the window is free as
     // soon as the notices went; the log's insert waits a few seconds on a thread of its own and
     // gives up on the server too, and the label line then says that the notices are not recorded.
