@@ -57,9 +57,8 @@ void TMainForm::unregisterWindow(Command command)
 
 bool TMainForm::isRegistered(Command command) { return factories().contains(command); }
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), instance_(MainForm, this)
 {
-    MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(versionText());
     setFont(tahoma(11, FontUnit::Pixels));
@@ -131,12 +130,6 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
     Timer1.start();
-}
-
-TMainForm::~TMainForm()
-{
-    if (MainForm == this)
-        MainForm = nullptr;
 }
 
 QToolButton *TMainForm::largeButton(const char *name, const QString &caption, const QIcon &icon)

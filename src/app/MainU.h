@@ -1,4 +1,6 @@
 #pragma once
+#include "base/GlobalInstance.h"
+
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
@@ -19,7 +21,6 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr);
-    ~TMainForm() override;
 
     QTimer Timer1;
     QToolButton *BtnLomar, *BtnKerrow, *BtnReports;
@@ -45,6 +46,7 @@ private:
     void wire(QToolButton *button, Command command);
     void wire(QAction *action, Command command);
     void updateCommandStates();
+    GlobalInstance<TMainForm> instance_;  // last: MainForm names this window while it lives
 };
 
 extern TMainForm *MainForm;
