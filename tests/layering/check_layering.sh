@@ -94,7 +94,7 @@ check_units() {
   arrows="$(unit_arrows "$src" | sort -u)"
   for arrow in "${allowed_arrows[@]}"; do
     if grep -qxF "$arrow" <<<"$arrows"; then
-      arrows="$(grep -vxF "$arrow" <<<"$arrows")"
+      arrows="$(grep -vxF "$arrow" <<<"$arrows" || true)"
     else
       echo "allowed arrow ${arrow/ / -> } is gone: take it off the list"
       bad=1
