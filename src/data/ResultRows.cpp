@@ -410,7 +410,8 @@ QVariant ResultRows::ColumnView::cell(int row) const
     case Nulls: return null;
     case Text: {
         const quint32 i = text[row];
-        return i == NullCell ? null : i == NullString ? QVariant(QString()) : QVariant(strings->at(i));
+        return i == NullCell ? null : i == NullString ? QVariant(QString())
+                                                      : QVariant(strings->at(i));
     }
     case Real: return isNull(row) ? null : QVariant(real[row]);
     case Whole: return isNull(row) ? null : wholeValue(wholeType, whole[row]);

@@ -158,7 +158,7 @@ bool toCents(double absValue, qint64 &cents)
 
 char16_t *put(char16_t *o, const QString &s) { return std::copy(s.utf16(), s.utf16() + s.size(), o); }
 
-} // namespace
+}  // namespace
 
 qsizetype amountText(double value, GridFormat format, const QLocale &locale, char16_t *out)
 {
@@ -174,7 +174,8 @@ qsizetype amountText(double value, GridFormat format, const QLocale &locale, cha
     // A value that rounds to zero shows no sign.
     const bool negative = value < 0 && cents != 0;
     if ((currency ? std::max(s.before.size() + s.after.size(), s.negBefore.size() + s.negAfter.size()) : 1)
-            + s.point.size() + 32 > AmountTextRoom)
+            + s.point.size() + 32
+        > AmountTextRoom)
         return -1;
     char16_t digits[32];
     char16_t *end = digits + std::size(digits), *p = amountDigits(cents, s, end);
@@ -223,7 +224,7 @@ QString asStored(const QVariant &value, const QLocale &locale)
     }
 }
 
-} // namespace
+}  // namespace
 
 QString formatAmount(double value, const QLocale &locale)
 {

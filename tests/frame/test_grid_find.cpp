@@ -74,12 +74,13 @@ ResultTable storedKinds()
     ResultTable t;
     const auto col = [](const char *n, QMetaType::Type type) { return ResultColumn{QString::fromLatin1(n), QMetaType(type)}; };
     t.columns = {col("Price", QMetaType::QString), col("Qty", QMetaType::LongLong), col("Big", QMetaType::ULongLong),
-                 col("Day", QMetaType::QDate),     col("Code", QMetaType::QString), col("Nothing", QMetaType::QString)};
+                 col("Day", QMetaType::QDate), col("Code", QMetaType::QString), col("Nothing", QMetaType::QString)};
     for (int i = 0; i < 40; ++i) {
         const QVariant price = i % 5 == 0   ? QVariant(QMetaType::fromType<QString>())
                                : i % 5 == 1 ? QVariant(QString())
                                             : QVariant(QString::number(1234.5 * i - 20000, 'f', 2));
-        const QVariant code = i % 4 == 0 ? QVariant(QString()) : i % 4 == 1 ? QVariant(QStringLiteral("")) : QVariant(QStringLiteral("K-%1").arg(i % 7));
+        const QVariant code = i % 4 == 0 ? QVariant(QString()) : i % 4 == 1 ? QVariant(QStringLiteral(""))
+                                                                            : QVariant(QStringLiteral("K-%1").arg(i % 7));
         t.rows.append({price, i % 6 == 0 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(i - 20) * 123457),
                        qulonglong(i) * 9876543210ULL, QDate(2023, 12, 25).addDays(i * 3), code,
                        QVariant(QMetaType::fromType<QString>())});
