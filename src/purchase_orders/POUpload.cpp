@@ -10,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QHash>
 
+#include <algorithm>
+#include <iterator>
+
 namespace zel {
 
 namespace {
@@ -54,6 +57,58 @@ bool isLineText(const QString &column)
         if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// The header's texts; zel_user is the uploading user's name.
+struct HeaderText {
+    const char *name;
+    const char *label;
+};
+const HeaderText HeaderTexts[] = {
+    {"ordertoarcode", "รหัสลูกค้า"},
+    {"mydescription", "คำอธิบาย"},
+    {"sorefno", "เลขที่อ้างอิง"},
+    {"zel_user", "ผู้ส่ง"},
+};
+const char *const HeaderPlace = "หัวใบสั่งซื้อ";
+
+// What a server without strict mode adjusted in the header statement just run: true when a
+// text was cut (measured afterwards), the rest named here.
+bool noteHeaderWarnings(DbConnection &kr, QStringList &others)
+{
+    unsigned count = 0;
+    const QList<DbConnection::Warning> warnings = kr.lastWarnings(&count);
+    bool textCut = count > unsigned(warnings.size());  // past the list's end there may be more
+    for (const DbConnection::Warning &w : warnings) {
+        const QString column = warnedColumnAndRow(w.message).first;
+        const bool text = std::any_of(std::begin(HeaderTexts), std::end(HeaderTexts), [&](const HeaderText &c) {
+            return column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0;
+        });
+        if (text)
+            textCut = true;
+        else
+            others << QStringLiteral("%1: %2").arg(QString::fromUtf8(HeaderPlace), w.message);
+    }
+    return textCut;
+}
+
+// The stored texts of the header against what was sent.
+QList<CutText> headerCuts(DbConnection &kr, const PurchaseOrder &h, const QString &user)
+{
+    const ResultTable t = kr.select(sqlText(QStringLiteral(":/purchase_orders/sql/QryPOHeader.sql")),
+                                    {{QStringLiteral("docno"), h.docno}});
+    QList<CutText> cuts;
+    if (t.rowCount() == 0)
+        return cuts;
+    const QString sent[] = {h.ordertoarcode, h.mydescription, h.sorefno, user};
+    for (size_t i = 0; i < std::size(HeaderTexts); ++i) {
+        const HeaderText &c = HeaderTexts[i];
+        const int chars = serverChars(sent[i]);
+        const int kept = serverChars(t.text(0, QLatin1String(c.name)));
+        if (kept < chars)
+            cuts.append({0, {}, QLatin1String(c.name), chars, kept, QString::fromUtf8(HeaderPlace), QString::fromUtf8(c.label)});
+    }
+    return cuts;
 }
 
 // What the server adjusted in the line statement just run, lines [first, ...): the texts
@@ -200,10 +255,13 @@ POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &h, co
     });
 
     POUploadOutcome out;
+    const bool headerCut = noteHeaderWarnings(kr, out.otherWarnings);
     bool textCut = false;
     out.statements = writeLines(kr, rows, [&](int first) { noteWarnings(kr, lines, first, textCut, out.otherWarnings); });
+    if (headerCut)
+        out.cuts = headerCuts(kr, h, user);
     if (textCut)
-        out.cuts = cutTexts(kr, h.docno, lines);
+        out.cuts += cutTexts(kr, h.docno, lines);
     tx.commit([&](DbConnection &c) { return storedByThisUpload(c, h.docno, lines, clock.elapsed() / 1000); },
               QStringLiteral("ใบสั่งซื้อ %1").arg(h.docno));
     return out;

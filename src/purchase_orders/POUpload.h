@@ -20,7 +20,9 @@ LineWriter multiRowLines(qint64 packetLimit = 0);
 
 struct POUploadOutcome {
     int statements = 0;          // line statements sent
-    QList<CutText> cuts;         // line texts the line insert's IGNORE stored cut, in line order
+    // Texts stored cut: the header's (a server without strict mode), then the lines' (the
+    // line insert's IGNORE), in line order.
+    QList<CutText> cuts;
     QStringList otherWarnings;   // any other value the server adjusted, with its line
     // For the user: which lines were cut and to how many characters; empty when none.
     QString warningText() const;

@@ -463,11 +463,16 @@ private slots:
             QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE zel_update > NOW() - INTERVAL 1 MINUTE"), 1);
         }
         if (fault == u"cut without strict mode") {
-            // The line's cut is reported as the line insert's cuts are; the header's is stored cut.
-            QCOMPARE(out.cuts.size(), 1);
-            QCOMPARE(out.cuts[0].line, 1);
-            QCOMPARE(out.cuts[0].column, QStringLiteral("mydescription"));
-            QVERIFY2(out.warningText().contains(QStringLiteral("300 ตัวอักษร ตัดเหลือ 255")), qPrintable(out.warningText()));
+            // The header's cut is reported as the line insert's cuts are, before them.
+            QStringList cuts;
+            for (const CutText &c : out.cuts)
+                cuts << QStringLiteral("%1|%2|%3|%4").arg(c.line).arg(c.column).arg(c.sent).arg(c.stored);
+            QCOMPARE(cuts, (QStringList{"0|mydescription|300|255", "1|mydescription|300|255"}));
+            QVERIFY2(out.warningText().contains(QStringLiteral("หัวใบสั่งซื้อ คำอธิบาย mydescription: 300 ตัวอักษร ตัดเหลือ 255")),
+                     qPrintable(out.warningText()));
+            QVERIFY2(out.warningText().contains(QStringLiteral("บรรทัด 1 (A1) คำอธิบาย mydescription: 300 ตัวอักษร ตัดเหลือ 255")),
+                     qPrintable(out.warningText()));
+            QVERIFY2(out.otherWarnings.isEmpty(), qPrintable(out.otherWarnings.join(u'\n')));
             QCOMPARE(count("SELECT CHAR_LENGTH(mydescription) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-A'"), 255);
         }
         if (fault == u"lone surrogate")
