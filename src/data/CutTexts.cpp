@@ -35,4 +35,4 @@ std::pair<QString, int> warnedColumnAndRow(const QString &message)
     return {message.mid(start, end - start), message.mid(end + at.size()).trimmed().toInt()};
 }
 
-} // namespace zel
+}  // namespace zel

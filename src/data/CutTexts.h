@@ -9,13 +9,13 @@ namespace zel {
 
 // A text an exchange table had no room for: the server stored it cut.
 struct CutText {
-    int line = 0;        // the line's position in its document, from 1; 0: the document's own row
-    QString itemcode;    // the line's item code, as sent
-    QString column;      // the exchange table's column
-    int sent = 0;        // characters sent
-    int stored = 0;      // characters kept
-    QString document;    // "ใบแจ้งหนี้ IV-1" where an upload sends several documents; empty otherwise
-    QString label;       // the column's name for the user ("ชื่อสินค้า")
+    int line = 0;      // the line's position in its document, from 1; 0: the document's own row
+    QString itemcode;  // the line's item code, as sent
+    QString column;    // the exchange table's column
+    int sent = 0;      // characters sent
+    int stored = 0;    // characters kept
+    QString document;  // "ใบแจ้งหนี้ IV-1" where an upload sends several documents; empty otherwise
+    QString label;     // the column's name for the user ("ชื่อสินค้า")
 };
 
 // Characters as the server counts them (code points, not UTF-16 units).
@@ -29,4 +29,4 @@ QStringList cutTextLines(const QString &tableOwner, const QList<CutText> &cuts);
 // statement, from 1; empty when the warning names none.
 std::pair<QString, int> warnedColumnAndRow(const QString &message);
 
-} // namespace zel
+}  // namespace zel

@@ -387,7 +387,7 @@ LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, cons
 }
 
 void LomarSO::writeBatched(DbConnection &exchange, const ResultTable &list, QList<QList<UploadedInvoiceLine>> &lines,
-                            qint64 maxPacket, Outcome &out, Written &written, const Progress &progress)
+                           qint64 maxPacket, Outcome &out, Written &written, const Progress &progress)
 {
     const int n = list.rowCount();
     const qint64 budget = MultiRowInsert::packetBudget(maxPacket);

@@ -403,10 +403,13 @@ private slots:
         QTest::addColumn<QString>("outcome");  // committed, failed
         for (Mode mode : {Mode::Batched, Mode::PerRow}) {
             const char *way = mode == Mode::Batched ? "batched" : "row by row";
-            QTest::addRow("COMMIT held past the time-out, %s", way) << mode << "late commit" << "failed";
-            QTest::addRow("another program changes a line meanwhile, %s", way) << mode << "line changed" << "committed";
+            QTest::addRow("COMMIT held past the time-out, %s", way) << mode << "late commit"
+                                                                    << "failed";
+            QTest::addRow("another program changes a line meanwhile, %s", way) << mode << "line changed"
+                                                                               << "committed";
             QTest::addRow("a description cut by a server without strict mode, %s", way)
-                << mode << "cut without strict mode" << "committed";
+                << mode << "cut without strict mode"
+                << "committed";
         }
     }
     void lostCommitSettledByThisUpload()

@@ -399,12 +399,17 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("outcome");  // committed, failed
         for (const auto &[mode, name] : {std::pair{LineWay::MultiRow, "multi-row"}, std::pair{LineWay::PerLine, "per line"}}) {
-            QTest::addRow("COMMIT held past the time-out, %s", name) << mode << "late commit" << "failed";
-            QTest::addRow("the supplier changes the description meanwhile, %s", name) << mode << "header changed" << "committed";
-            QTest::addRow("another desk changes a line meanwhile, %s", name) << mode << "line changed" << "committed";
-            QTest::addRow("a line name with a lone surrogate, %s", name) << mode << "lone surrogate" << "committed";
+            QTest::addRow("COMMIT held past the time-out, %s", name) << mode << "late commit"
+                                                                     << "failed";
+            QTest::addRow("the supplier changes the description meanwhile, %s", name) << mode << "header changed"
+                                                                                      << "committed";
+            QTest::addRow("another desk changes a line meanwhile, %s", name) << mode << "line changed"
+                                                                             << "committed";
+            QTest::addRow("a line name with a lone surrogate, %s", name) << mode << "lone surrogate"
+                                                                         << "committed";
             QTest::addRow("a description cut by a server without strict mode, %s", name)
-                << mode << "cut without strict mode" << "committed";
+                << mode << "cut without strict mode"
+                << "committed";
         }
     }
     void lostCommitSettledByThisUpload()
@@ -477,7 +482,9 @@ private slots:
         }
         if (fault == u"lone surrogate")
             QCOMPARE(query("SELECT itemname FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-A' AND roworder = 102")
-                         .rows.value(0).value(0).toString(),
+                         .rows.value(0)
+                         .value(0)
+                         .toString(),
                      QStringLiteral("?คอนกรีต"));
         QVERIFY(!kr.inTransaction());
     }

@@ -33,10 +33,10 @@ public:
 
     // What the next statement whose text matches a pattern loses.
     enum class Lost {
-        Answer,     // it reaches the server, which runs it; its answer is dropped and the link reset
-        Statement,  // the link is reset before it reaches the server
+        Answer,                 // it reaches the server, which runs it; its answer is dropped and the link reset
+        Statement,              // the link is reset before it reaches the server
         AnswerThenUnreachable,  // as Answer, and from then on new connections are refused (setRefusing)
-        Late,       // it reaches the server later (delayAt)
+        Late,                   // it reaches the server later (delayAt)
     };
     // Watches the MySQL protocol's commands for the next statement whose text matches
     // `pattern` (an ECMAScript regular expression, without regard to case, searched in the
