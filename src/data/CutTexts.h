@@ -14,7 +14,7 @@ struct CutText {
     QString column;    // the exchange table's column
     int sent = 0;      // characters sent
     int stored = 0;    // characters kept
-    QString document;  // "ใบแจ้งหนี้ IV-1" where an upload sends several documents; empty otherwise
+    QString document;  // where beyond the line: "ใบแจ้งหนี้ IV-1", "หัวใบสั่งซื้อ"; empty otherwise
     QString label;     // the column's name for the user ("ชื่อสินค้า")
 };
 
