@@ -280,6 +280,44 @@ private slots:
         QTRY_COMPARE(rows(QStringLiteral("id = 8")), 1);
     }
 
+    // A session whose server id is not known (the ODBC path) cannot be ended before the
+    // read-back: what it finds stored is a success, what it does not find tells nothing.
+    void lostCommitWithoutTheSessionsIdIsUnknownUnlessFound_data()
+    {
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<QString>("outcome");
+        using L = test::FaultProxy::Lost;
+        QTest::newRow("answer lost: committed") << int(L::Answer) << "committed";
+        QTest::newRow("COMMIT lost: unknown") << int(L::Statement) << "unknown";
+    }
+    void lostCommitWithoutTheSessionsIdIsUnknownUnlessFound()
+    {
+        QFETCH(int, lost);
+        QFETCH(QString, outcome);
+        test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
+        auto c = connection();
+        test::setErpPath(*c, test::ErpPath::Odbc);
+        c->setServer(QStringLiteral("127.0.0.1"));
+        c->setPort(proxy.port());
+        c->setConnectTimeout(5);
+        const test::CommitOutcome got = test::commitOutcome([&] {
+            TransactionGuard tx(*c);
+            QCOMPARE(c->serverSessionId(), quint64(0));
+            insert(*c, 9, QStringLiteral("nine"));
+            proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
+            tx.commit([](DbConnection &again) {
+                return again.select(QStringLiteral("SELECT COUNT(*) AS n FROM t WHERE id = 9")).value(0, QStringLiteral("n")).toInt() == 1;
+            }, QStringLiteral("ชุดทดสอบ T-9"));
+        });
+        QVERIFY(proxy.lostDone());
+        QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + got.text));
+        if (outcome == u"unknown")
+            QVERIFY2(got.text.contains(QStringLiteral("ยืนยันไม่ได้ว่าเซิร์ฟเวอร์ปิดการเชื่อมต่อเดิมแล้ว"))
+                         && got.text.contains(QStringLiteral("กรุณาตรวจสอบชุดทดสอบ T-9 ก่อนส่งใหม่")),
+                     qPrintable(got.text));
+        QTRY_COMPARE(rows(QStringLiteral("id = 9")), outcome == u"committed" ? 1 : 0);
+    }
+
     void killedSessionBeforeBeginIsRepaired()
     {
         // Nothing has run yet, so a fresh link is safe and the transaction starts on it.
