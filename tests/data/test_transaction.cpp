@@ -300,15 +300,18 @@ private slots:
         c->setServer(QStringLiteral("127.0.0.1"));
         c->setPort(proxy.port());
         c->setConnectTimeout(5);
+        const auto stored = [](DbConnection &again) {
+            return again.select(QStringLiteral("SELECT COUNT(*) AS n FROM t WHERE id = 9")).value(0, QStringLiteral("n")).toInt() == 1;
+        };
+        quint64 sessionId = 1;
         const test::CommitOutcome got = test::commitOutcome([&] {
             TransactionGuard tx(*c);
-            QCOMPARE(c->serverSessionId(), quint64(0));
             insert(*c, 9, QStringLiteral("nine"));
+            sessionId = c->serverSessionId();
             proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
-            tx.commit([](DbConnection &again) {
-                return again.select(QStringLiteral("SELECT COUNT(*) AS n FROM t WHERE id = 9")).value(0, QStringLiteral("n")).toInt() == 1;
-            }, QStringLiteral("ชุดทดสอบ T-9"));
+            tx.commit(stored, QStringLiteral("ชุดทดสอบ T-9"));
         });
+        QCOMPARE(sessionId, quint64(0));
         QVERIFY(proxy.lostDone());
         QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + got.text));
         if (outcome == u"unknown")
