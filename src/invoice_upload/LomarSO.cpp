@@ -117,11 +117,11 @@ quint64 rowSum(const QList<QVariant> &values, const QList<bool> &amounts)
 }
 
 const QList<bool> InvoiceAmounts{false, false, false, false, true, false};
+const QList<bool> LineAmounts{false, false, false, false, false, true, true, true, true, false};
 // The text columns a warning may name: the measured ones (description, itemcode, itemname)
 // and the keys.
 const QStringList TextColumns{QStringLiteral("description"), QStringLiteral("itemcode"), QStringLiteral("itemname"),
                               QStringLiteral("docno"), QStringLiteral("arcode")};
-const QList<bool> LineAmounts{false, false, false, false, false, true, true, true, true, false};
 
 void checkTables(const MySqlServerFacts &facts)
 {
