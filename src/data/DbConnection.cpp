@@ -529,6 +529,10 @@ int DbConnection::execute(const QString &sql, const Params &params)
     return run(sql, params, false).affected;
 }
 
+quint64 DbConnection::serverSessionId() const { return session_->isOpen() ? session_->serverSessionId() : 0; }
+
+quint64 DbConnection::lastInsertId() const { return session_->isOpen() ? session_->lastInsertId() : 0; }
+
 QList<DbConnection::Warning> DbConnection::lastWarnings(unsigned *count)
 {
     if (count)

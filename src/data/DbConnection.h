@@ -123,6 +123,11 @@ public:
         QString message;
     };
     QList<Warning> lastWarnings(unsigned *count = nullptr);
+    // The server's number of the open session (MySQL: what KILL names); 0 when none is open
+    // or the provider does not say.
+    quint64 serverSessionId() const;
+    // The first AUTO_INCREMENT value the last INSERT gave (MySQL; 0 otherwise or when none).
+    quint64 lastInsertId() const;
 
     // How often the link was reopened after it was lost (for tests and diagnostics).
     int reconnectCount() const { return reconnects_; }

@@ -79,6 +79,11 @@ public:
     virtual std::optional<LinkState> linkState() const = 0;
     // The warnings the last statement's answer counted.
     virtual unsigned warningCount() const = 0;
+    // The server's number of the open session (MySQL's thread id, what KILL names); 0 where
+    // none is open or the driver does not say.
+    virtual quint64 serverSessionId() const = 0;
+    // The first AUTO_INCREMENT value the last INSERT gave (MySQL); 0 where none or not known.
+    virtual quint64 lastInsertId() const = 0;
     // The port the server listens on when the settings give none.
     virtual int defaultPort() const = 0;
     // The link is encrypted as ERP_ENCRYPT and ERP_TRUST_SERVER_CERTIFICATE say, so a refused

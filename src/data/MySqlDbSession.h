@@ -46,6 +46,8 @@ public:
     bool linkLooksDead() const override { return mysql_.linkLooksDead(); }
     std::optional<LinkState> linkState() const override;
     unsigned warningCount() const override { return mysql_.warningCount(); }
+    quint64 serverSessionId() const override { return mysql_.threadId(); }
+    quint64 lastInsertId() const override { return mysql_.insertId(); }
     int defaultPort() const override { return 3306; }
     bool followsOdbcEncryption() const override { return false; }
 

@@ -21,6 +21,7 @@ target_sources(zel_core PRIVATE
   data/DbQuery.h data/DbQuery.cpp
   data/DateRange.h data/DateRange.cpp
   data/Transaction.h data/Transaction.cpp
+  data/CutTexts.h data/CutTexts.cpp
   data/IniFile.h data/IniFile.cpp
   data/Secrets.h data/Secrets.cpp
   data/AppSettings.h data/AppSettings.cpp

@@ -229,6 +229,8 @@ void TLomarSOForm::cxButton2Click()
         [](LomarSO::Outcome &outcome) {
             if (outcome.result == LomarSO::Result::Empty)
                 seam().errorBox(QStringLiteral("ไม่พบข้อมูลนำเข้า"));
+            else if (const QString cut = outcome.warningText(); !cut.isEmpty())
+                seam().infoBox(QStringLiteral("นำเข้าสำเร็จ") + u'\n' + cut);
             else
                 seam().infoBox(QStringLiteral("นำเข้าสำเร็จ"));
         },

@@ -52,7 +52,7 @@ public:
 
     qint64 size() const { return size_; }
     void append(const char *p, qsizetype n);
-    // Hands bytes [from, from + n) to put in chunks.
+    // Hands bytes [from, from + n) to put in chunks; appending may go on after.
     void copy(qint64 from, qint64 n, const Put &put);
 
 private:
