@@ -2,7 +2,9 @@
 
 #include "base/Errors.h"
 #include "data/DbSession.h"
+#include "data/MySqlDbSession.h"
 #include "data/NamedSql.h"
+#include "data/OdbcDbSession.h"
 #include "data/ServerErrors.h"
 #include "data/Work.h"
 
@@ -10,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 
 namespace zel {
 
@@ -39,6 +42,29 @@ Provider providerFromName(const QString &name)
 }
 
 namespace {
+
+std::atomic<int> killerCount{0};
+
+// KILL QUERY on a short-lived connection of its own: the statement ends, the worker's
+// session stays usable.
+void killQuery(ConnectionSettings s, quint64 sessionId)
+{
+    // A server that answers takes a KILL in milliseconds; one that does not is cut off by
+    // the worker when the program ends.
+    s.queryTimeout = std::min(s.queryTimeout > 0 ? s.queryTimeout : 3, 3);
+    s.connectTimeout = std::min(s.connectTimeout > 0 ? s.connectTimeout : 3, 3);
+    DbConnection killer(QStringLiteral("zel-cancel-%1").arg(++killerCount), Provider::MySQL);
+    killer.applySettings(s);
+    killer.execute(QStringLiteral("KILL QUERY :id"), {{QStringLiteral("id"), QVariant::fromValue(sessionId)}});
+}
+
+// The session of a provider; name: Qt's connection name where Qt SQL carries the session.
+std::unique_ptr<DbSession> makeDbSession(Provider provider, const QString &name)
+{
+    if (provider == Provider::MySQL)
+        return std::make_unique<MySqlDbSession>(killQuery);
+    return std::make_unique<OdbcDbSession>(provider, name);
+}
 
 // How long a session waits for its cancel's KILL QUERY to be answered before it gives the
 // session up instead: about what the killer takes to connect where the server answers.

@@ -1,5 +1,7 @@
 #pragma once
 #include "base/Errors.h"
+#include "data/ConnectionSettings.h"
+#include "data/Provider.h"
 #include "data/ResultTable.h"
 #include "data/TlsSettings.h"
 
@@ -11,10 +13,6 @@
 
 namespace zel {
 
-// MySQL: MySQL or MariaDB through its own client library; SQLServer: SQL Server through ODBC;
-// MySqlOdbc: MySQL or MariaDB through an ODBC driver of its own (MariaDB Connector/ODBC), the
-// path a SQL Server profile takes, on a server a test or a sandbox can start.
-enum class Provider { MySQL, SQLServer, MySqlOdbc };
 class DbSession;
 class WorkTicket;
 
@@ -28,19 +26,6 @@ public:
 QString providerName(Provider p);
 // "MySQL", "SQL Server" or "MySQL ODBC", without regard to case and blanks; throws Error otherwise.
 Provider providerFromName(const QString &name);
-
-// How an ODBC link to SQL Server is encrypted (Settings.ini: ERP_ENCRYPT, ERP_TRUST_SERVER_CERTIFICATE).
-// The defaults are ODBC Driver 18's own: encrypted, the server's certificate checked.
-struct OdbcEncryption {
-    enum class Mode {
-        Yes,     // the whole session encrypted
-        No,      // the data plain unless the server insists
-        Strict,  // TDS 8.0: encrypted from the first packet, the certificate always checked
-    };
-    Mode mode = Mode::Yes;
-    bool trustServerCertificate = false;
-    bool operator==(const OdbcEncryption &) const = default;
-};
 
 // Where a read's rows came from and how their link was protected, as the connection that read
 // them knew it then (no round trip): a MySQL/MariaDB session's own cipher and version; for ODBC
@@ -58,18 +43,6 @@ struct RowSource {
     // no encryption, to a server given by an address that is not private (where a name leads
     // is not known).
     bool exposed() const;
-};
-
-// What a connection is opened with: a copy opens the same session on another thread.
-struct ConnectionSettings {
-    Provider provider = Provider::MySQL;
-    QString server, database, username, password, odbcDriver = QStringLiteral("FreeTDS");
-    int port = 0;
-    int connectTimeout = 15;
-    int queryTimeout = 0;
-    OdbcEncryption odbcEncryption;
-    TlsSettings tls;  // MySQL/MariaDB sessions only
-    bool operator==(const ConnectionSettings &) const = default;
 };
 
 // Parameter values by lower-cased name.

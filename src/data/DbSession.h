@@ -1,6 +1,7 @@
 #pragma once
-#include "data/DbConnection.h"
+#include "data/ConnectionSettings.h"
 #include "data/NamedSql.h"
+#include "data/ResultTable.h"
 #include "data/Work.h"
 
 #include <QList>
@@ -89,9 +90,6 @@ public:
     // open gets the advice about them.
     virtual bool followsOdbcEncryption() const = 0;
 };
-
-// The session of a provider; name: Qt's connection name where Qt SQL carries the session.
-std::unique_ptr<DbSession> makeDbSession(Provider provider, const QString &name);
 
 // MariaDB Connector/C's words for ETIMEDOUT, under the MySQL session and Connector/ODBC alike
 // (over TLS the same time-out reads as the TLS layer's failed read).

@@ -9,6 +9,8 @@ target_sources(zel_core PRIVATE
   data/TlsProbe.h data/TlsProbe.cpp
   data/MySqlSession.h data/MySqlSession.cpp
   data/ServerErrors.h data/ServerErrors.cpp
+  data/Provider.h
+  data/ConnectionSettings.h
   data/DbConnection.h data/DbConnection.cpp
   data/DbSession.h data/DbSession.cpp
   data/FetchRows.h

@@ -78,9 +78,8 @@ GridColumns TLomarSOForm::detailColumns()
     };
 }
 
-TLomarSOForm::TLomarSOForm(QWidget *parent) : TDocumentFrame(parent)
+TLomarSOForm::TLomarSOForm(QWidget *parent) : TDocumentFrame(parent), instance_(LomarSOForm, this)
 {
-    LomarSOForm = this;
     setObjectName(QStringLiteral("LomarSOForm"));
     setWindowTitle(QStringLiteral("ดึงข้อมูล"));
     setClientSize(948, 653);
@@ -160,12 +159,6 @@ TLomarSOForm::TLomarSOForm(QWidget *parent) : TDocumentFrame(parent)
     setTabOrder(cxButton3, cxPageControl1);
     setTabOrder(cxPageControl1, cxButton2);
     setTabOrder(cxButton2, cxButton1);
-}
-
-TLomarSOForm::~TLomarSOForm()
-{
-    if (LomarSOForm == this)
-        LomarSOForm = nullptr;
 }
 
 void TLomarSOForm::cxButton3Click()

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "data/DBM.h"
 #include "login/UserLogin.h"
 
@@ -39,6 +40,7 @@ private:
     void editProfile(TDBModule::Profile p);
     void showLink();
     bool ended_ = false;
+    GlobalInstance<TLoginForm> instance_;  // last: LoginForm names this window while it lives
 };
 
 extern TLoginForm *LoginForm;

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "frame/DocumentFrame.h"
 #include "data/ChatNotifier.h"
 #include "purchase_orders/POList.h"
@@ -20,7 +21,6 @@ class TPOForm : public TDocumentFrame {
     Q_OBJECT
 public:
     explicit TPOForm(QWidget *parent = nullptr);
-    ~TPOForm() override;
 
     POList list;
     DataGrid *cxGrid2 = nullptr;  // the lines
@@ -98,6 +98,7 @@ private:
     bool childOpen_ = false;
     bool toldUnrecorded_ = false;
     bool showing_ = false;
+    GlobalInstance<TPOForm> instance_;  // last: POForm names this window while it lives
 };
 
 extern TPOForm *POForm;

@@ -119,16 +119,6 @@ QString gsfReason(GsfOutput *out)
 
 } // namespace
 
-void failWrite(const QString &path, const QString &reason)
-{
-    throw Error(QStringLiteral("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(path), reason));
-}
-
-QString osReason(int err)
-{
-    return QString::fromStdString(std::generic_category().message(err));
-}
-
 QString replacedFile(const QString &path)
 {
     QString p = QFileInfo(path).absoluteFilePath();
