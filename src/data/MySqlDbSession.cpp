@@ -2,9 +2,6 @@
 
 #include "data/FetchRows.h"
 
-#include <algorithm>
-#include <atomic>
-
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #include <windows.h>
@@ -30,21 +27,6 @@ void cutLink(Socket s)
 #else
     ::shutdown(s, SHUT_RDWR);
 #endif
-}
-
-std::atomic<int> killerCount{0};
-
-// KILL QUERY on a short-lived connection of its own: the statement ends, the worker's
-// session stays usable.
-void killQuery(ConnectionSettings s, quint64 sessionId)
-{
-    // A server that answers takes a KILL in milliseconds; one that does not is cut off by
-    // the worker when the program ends.
-    s.queryTimeout = std::min(s.queryTimeout > 0 ? s.queryTimeout : 3, 3);
-    s.connectTimeout = std::min(s.connectTimeout > 0 ? s.connectTimeout : 3, 3);
-    DbConnection killer(QStringLiteral("zel-cancel-%1").arg(++killerCount), Provider::MySQL);
-    killer.applySettings(s);
-    killer.execute(QStringLiteral("KILL QUERY :id"), {{QStringLiteral("id"), QVariant::fromValue(sessionId)}});
 }
 
 } // namespace
@@ -132,8 +114,8 @@ bool MySqlDbSession::fetch(bool rows, ResultTable &table, int &affected, WorkTic
 
 WorkTicket::Interrupt MySqlDbSession::interrupt()
 {
-    if (const quint64 id = mysql_.threadId())
-        return [s = settings_, id] { killQuery(s, id); };
+    if (const quint64 id = mysql_.threadId(); id && killQuery_)
+        return [kill = killQuery_, s = settings_, id] { kill(s, id); };
     return {};
 }
 

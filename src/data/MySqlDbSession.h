@@ -3,6 +3,7 @@
 #include "data/MySqlSession.h"
 
 #include <QByteArray>
+#include <functional>
 #include <optional>
 
 namespace zel {
@@ -11,6 +12,11 @@ namespace zel {
 // the statement's text, its rows read as they arrive, a cancel by KILL QUERY.
 class MySqlDbSession final : public DbSession {
 public:
+    // Runs KILL QUERY for a session id on a short-lived connection opened with the settings:
+    // the connection that holds this session makes that one, not the session.
+    using KillQuery = std::function<void(const ConnectionSettings &settings, quint64 sessionId)>;
+    explicit MySqlDbSession(KillQuery killQuery) : killQuery_(std::move(killQuery)) {}
+
     void configure(const ConnectionSettings &s) override { settings_ = s; }
     bool open(const QString &database) override;
     void close() override { mysql_.close(); }
@@ -42,10 +48,13 @@ public:
     bool linkLooksDead() const override { return mysql_.linkLooksDead(); }
     std::optional<LinkState> linkState() const override;
     unsigned warningCount() const override { return mysql_.warningCount(); }
+    quint64 serverSessionId() const override { return mysql_.threadId(); }
+    quint64 lastInsertId() const override { return mysql_.insertId(); }
     int defaultPort() const override { return 3306; }
     bool followsOdbcEncryption() const override { return false; }
 
 private:
+    KillQuery killQuery_;
     ConnectionSettings settings_;
     MySqlSession mysql_;
     NamedSql sql_;

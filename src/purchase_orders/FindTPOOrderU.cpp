@@ -48,9 +48,8 @@ GridColumns TFinTPOOrderForm::lineColumns()
     };
 }
 
-TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
+TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent), instance_(FinTPOOrderForm, this)
 {
-    FinTPOOrderForm = this;
     setObjectName(QStringLiteral("FinTPOOrderForm"));
     setWindowTitle(QStringLiteral("ค้นหา"));
     setFont(windowFont());
@@ -131,12 +130,6 @@ TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
         if (index == 1)
             guarded([this] { cxTabSheet2Show(); });
     });
-}
-
-TFinTPOOrderForm::~TFinTPOOrderForm()
-{
-    if (FinTPOOrderForm == this)
-        FinTPOOrderForm = nullptr;
 }
 
 void TFinTPOOrderForm::showEvent(QShowEvent *event)

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "frame/DataGrid.h"
 #include "frame/DateBox.h"
 #include "frame/WindowWork.h"
@@ -21,7 +22,6 @@ public:
     static constexpr int Yes = QDialog::Accepted;
 
     explicit TFinTPOOrderForm(QWidget *parent = nullptr);
-    ~TFinTPOOrderForm() override;
 
     FindTPOOrder finder;
 
@@ -65,6 +65,7 @@ private:
     void notifyAgain(FindTPOOrder::Outcome uploaded, const std::function<void()> &afterwards);
     QString noticeSummary_, uploaded_;
     QList<notice_log::Attempt> attempts_;
+    GlobalInstance<TFinTPOOrderForm> instance_;  // last: FinTPOOrderForm names this window while it lives
 };
 
 // Shows how an upload went: its failure, or a failed notice, in the one error box. Gives what

@@ -51,9 +51,8 @@ GridColumns TPOForm::lineColumns()
     };
 }
 
-TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
+TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent), instance_(POForm, this)
 {
-    POForm = this;
     setObjectName(QStringLiteral("POForm"));
     setWindowTitle(QString());
     // Wider than designed by the column "กำหนดส่ง", so that every figure still shows without scrolling.
@@ -100,12 +99,6 @@ TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
     if (minutes > 0)
         Timer1.start();
-}
-
-TPOForm::~TPOForm()
-{
-    if (POForm == this)
-        POForm = nullptr;
 }
 
 WindowWork *TPOForm::quietWork()

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "frame/DocumentFrame.h"
 #include "data/ChatNotifier.h"
 #include "purchase_orders/NoticeLog.h"
@@ -21,7 +22,6 @@ class TPOForm : public TDocumentFrame {
     Q_OBJECT
 public:
     explicit TPOForm(QWidget *parent = nullptr);
-    ~TPOForm() override;
 
     POList list;
     DataGrid *cxGrid2 = nullptr;  // the lines
@@ -102,6 +102,7 @@ private:
     bool childOpen_ = false;
     bool toldUnrecorded_ = false;
     bool showing_ = false;
+    GlobalInstance<TPOForm> instance_;  // last: POForm names this window while it lives
 };
 
 extern TPOForm *POForm;
