@@ -9,6 +9,7 @@
 #include "data/Work.h"
 
 #include <QHostAddress>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -110,6 +111,27 @@ QList<QVariant> boundValues(const NamedSql &named, const Params &params)
 }
 
 } // namespace
+
+DbTooLargeError::DbTooLargeError(qint64 bytes, qint64 limit, const QString &server)
+    : DbError(QStringLiteral("ข้อมูล") + tail(bytes, limit, server), QStringLiteral("1153")), bytes_(bytes),
+      limit_(limit), server_(server)
+{
+}
+
+QString DbTooLargeError::tail(qint64 bytes, qint64 limit, const QString &server)
+{
+    const QLocale english(QLocale::English);
+    return QStringLiteral("ใหญ่เกินกว่าที่เซิร์ฟเวอร์ %1 รับได้ในคำสั่งเดียว (%2 เกิน max_allowed_packet %3 ไบต์) "
+                          "จึงไม่ได้ส่งไปบันทึก ย่อข้อความที่ยาวผิดปกติในเอกสารแล้วลองใหม่ "
+                          "หรือให้ผู้ดูแลฐานข้อมูลเพิ่ม max_allowed_packet")
+        .arg(server, english.toString(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB"),
+             english.toString(limit));
+}
+
+QString DbTooLargeError::textFor(const QString &document) const
+{
+    return document + QStringLiteral(" มีข้อมูล") + tail(bytes_, limit_, server_);
+}
 
 struct DbConnection::Outcome {
     ResultTable table;
@@ -450,6 +472,17 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
     }
     if (!session_->bind(values))
         failSession(sql);
+    // A packet over the server's limit would be cut off by the server with the link, which
+    // reads as a lost link. Below 1 KB every server takes it, and nothing is asked.
+    if (const qint64 bytes = session_->statementBytes(); bytes > 1024) {
+        startWait(queryTimeout_);
+        const qint64 limit = session_->packetLimit();
+        endWait();
+        if (work)
+            work->throwIfCancelled();
+        if (limit > 0 && bytes > limit)
+            throw DbTooLargeError(bytes, limit, QStringLiteral("%1 (%2)").arg(serverText(), label_));
+    }
     sent = true;
     startWait(queryTimeout_);
     if (!session_->execute())

@@ -23,6 +23,22 @@ public:
     using DbError::DbError;
 };
 
+// A statement bigger than the server takes in one packet (max_allowed_packet): refused before
+// anything of it was sent, so the link and an open transaction stand. Never a lost link.
+class DbTooLargeError : public DbError {
+public:
+    DbTooLargeError(qint64 bytes, qint64 limit, const QString &server);
+    qint64 bytes() const { return bytes_; }
+    qint64 limit() const { return limit_; }
+    // The same, naming what was to be stored ("ใบสั่งซื้อ PO6912-0001").
+    QString textFor(const QString &document) const;
+
+private:
+    static QString tail(qint64 bytes, qint64 limit, const QString &server);
+    qint64 bytes_, limit_;
+    QString server_;
+};
+
 QString providerName(Provider p);
 // "MySQL", "SQL Server" or "MySQL ODBC", without regard to case and blanks; throws Error otherwise.
 Provider providerFromName(const QString &name);

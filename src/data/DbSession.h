@@ -49,6 +49,11 @@ public:
     virtual bool prepare(const NamedSql &sql, bool exactDecimals) = 0;
     virtual bool bind(const QList<QVariant> &values) = 0;
     virtual bool execute() = 0;
+    // After bind(): the bytes the statement takes as one packet to the server (0: not known).
+    virtual qint64 statementBytes() const { return 0; }
+    // The most one packet may take on the open session (0: not known); asks the server at
+    // most once per session.
+    virtual qint64 packetLimit() { return 0; }
     virtual bool fetch(bool rows, ResultTable &table, int &affected, WorkTicket *work) = 0;
     // The rows of an answer come from the server while they are fetched, so the statement's
     // time-out bounds their fetch too; otherwise it bounds the execution only.

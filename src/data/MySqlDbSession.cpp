@@ -46,6 +46,7 @@ bool MySqlDbSession::open(const QString &database)
     o.connectTimeout = settings_.connectTimeout;
     o.readWriteTimeout = settings_.queryTimeout;
     o.tls = settings_.tls;
+    packetLimit_ = -1;
     if (mysql_.open(o))
         return true;
     openFailure_ = Failure{QString::number(mysql_.errorCode()), mysql_.errorText()};
@@ -74,6 +75,22 @@ bool MySqlDbSession::bind(const QList<QVariant> &values)
     // One COM_QUERY: the values written in by the library's escaping for this session.
     statement_ = mysql_.compose(sql_, values);
     return true;
+}
+
+qint64 MySqlDbSession::packetLimit()
+{
+    if (packetLimit_ >= 0 || !mysql_.isOpen())
+        return qMax<qint64>(packetLimit_, 0);
+    // Not in the handshake: read once, and kept for the session (its value is fixed at login).
+    packetLimit_ = 0;
+    if (mysql_.query(QByteArrayLiteral("SELECT @@max_allowed_packet")) && mysql_.hasRows()) {
+        MySqlRows answer(mysql_, false);
+        if (answer.valid() && answer.next())
+            packetLimit_ = answer.value(0).toLongLong();
+        while (answer.valid() && answer.next()) {
+        }
+    }
+    return packetLimit_;
 }
 
 bool MySqlDbSession::fetch(bool rows, ResultTable &table, int &affected, WorkTicket *work)

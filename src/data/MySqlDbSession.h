@@ -29,6 +29,8 @@ public:
     bool prepare(const NamedSql &sql, bool exactDecimals) override;
     bool bind(const QList<QVariant> &values) override;
     bool execute() override { return mysql_.query(statement_); }
+    qint64 statementBytes() const override { return statement_.size() + 1; }  // COM_QUERY's own byte
+    qint64 packetLimit() override;
     bool fetch(bool rows, ResultTable &table, int &affected, WorkTicket *work) override;
     bool fetchWaitsForServer() const override { return true; }
     WorkTicket::Interrupt interrupt() override;
@@ -58,6 +60,7 @@ private:
     NamedSql sql_;
     bool exactDecimals_ = false;
     QByteArray statement_;
+    qint64 packetLimit_ = -1;  // of the open session; -1: not asked yet
     Refusal refusal_;
     // A failed open's error, kept past the close that follows it.
     struct Failure {

@@ -518,8 +518,15 @@ void GridArrangement::filter(bool narrowing)
 
 void GridArrangement::arrange()
 {
-    // Levels or a sort column that no longer exist are dropped.
-    grouping_.removeIf([this](const GroupLevel &l) { return l.column < 0 || l.column >= columns_.size(); });
+    // Levels or a sort column that no longer exist are dropped, and a column groups once: its
+    // first level stands (each repeat would nest every group once more).
+    std::vector<char> grouped(columns_.size(), 0);
+    grouping_.removeIf([&](const GroupLevel &l) {
+        if (l.column < 0 || l.column >= columns_.size() || grouped[l.column])
+            return true;
+        grouped[l.column] = 1;
+        return false;
+    });
     if (sortColumn_ >= columns_.size())
         sortColumn_ = -1;
 

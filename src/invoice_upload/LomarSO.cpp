@@ -430,7 +430,12 @@ void LomarSO::writeBatched(DbConnection &exchange, const ResultTable &list, QLis
             params.reserve((to - from) * insert.columns());
             for (int r = from; r < to; ++r)
                 insert.bind(params, r - from, rows[r]);
-            exchange.execute(insert.text(to - from), params);
+            try {
+                exchange.execute(insert.text(to - from), params);
+            } catch (const DbTooLargeError &e) {
+                // Only a row too big on its own goes over the limit: its invoice is named.
+                throw Error(e.textFor(QStringLiteral("ใบแจ้งหนี้ %1").arg(rows[from].value(0).toString())));
+            }
             written.inserted(exchange, invoiceRows);
             ++out.exchangeStatements;
             after(to);

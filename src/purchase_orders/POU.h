@@ -2,6 +2,7 @@
 #include "base/GlobalInstance.h"
 #include "frame/DocumentFrame.h"
 #include "data/ChatNotifier.h"
+#include "purchase_orders/NoticeLog.h"
 #include "purchase_orders/POList.h"
 
 #include <QHash>
@@ -72,6 +73,9 @@ private:
     void showRows(const QString &currentDocNo);
     void rowSelected(int sourceRow);
     void tellUnrecorded(QStringList &label, const QString &unrecorded);
+    // Writes the notices' records to the log off the window; tells why not when they fail.
+    void recordNotices(const QList<notice_log::Attempt> &attempts);
+    QStringList lateNotes_;  // told while a search ran, for its label line
     void addClick();
     void deleteClick();
     void viewClick();

@@ -11,6 +11,7 @@
 #include "support/ReferenceWriters.h"
 #include "support/TestDb.h"
 
+#include <QLocale>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -589,6 +590,33 @@ private slots:
         QVERIFY(uploadVia(kr, "PO-A", "third", mode));
         QCOMPARE(po::headerRows().size(), 1);
         QVERIFY(po::headerRows().first().contains("|third|"));
+    }
+
+    // A value past the server's packet limit is refused before it is sent, with the order's
+    // number: no lost link, nothing stored, no notice, and the same session uploads on.
+    void tooLargeForTheServer()
+    {
+        std::optional<PurchaseOrder> h = headerOf("PO-A");
+        QVERIFY(h);
+        const qint64 limit = query("SELECT @@max_allowed_packet").rows.value(0).value(0).toLongLong();
+        QVERIFY(limit > 0);
+        h->mydescription = QString(limit + 1024 * 1024, u'x');
+        DbConnection zel(QStringLiteral("po-zel-unused"), Provider::MySQL);  // no notice goes
+        const int reconnects = kr_->reconnectCount();
+        const FindTPOOrder::Outcome out = FindTPOOrder().uploadAndNotify(*erp_, *kr_, zel, *h, "tester", ChatSettings{});
+        QVERIFY2(out.failure.startsWith(QStringLiteral("ใบสั่งซื้อ PO-A มีข้อมูลใหญ่เกินกว่าที่เซิร์ฟเวอร์")),
+                 qPrintable(out.failure));
+        QVERIFY2(out.failure.contains(QStringLiteral("max_allowed_packet %1 ไบต์").arg(QLocale(QLocale::English).toString(limit))),
+                 qPrintable(out.failure));
+        QVERIFY(!out.failure.contains(QStringLiteral("ขาดหาย")));
+        QCOMPARE(out.notices.line.outcome, QString());
+        QCOMPARE(po::headerRows(), QStringList());
+        QCOMPARE(po::lineRows(), QStringList());
+        QCOMPARE(kr_->reconnectCount(), reconnects);
+        QVERIFY(!kr_->inTransaction());
+        QVERIFY(upload("PO-A", "tester"));
+        QCOMPARE(po::headerRows().size(), 1);
+        QCOMPARE(kr_->reconnectCount(), reconnects);
     }
 
     // Multi-row statements, whole or cut to a small packet, leave exactly the rows that
