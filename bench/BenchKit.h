@@ -19,6 +19,16 @@
 
 namespace zel::bench {
 
+// The machine's load over 1, 5 and 15 minutes as /proc/loadavg gives it, to print beside a
+// figure: these machines are shared.
+inline std::string machineLoad()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one.empty() ? std::string("unknown") : one + ' ' + five + ' ' + fifteen;
+}
+
 // Kilobytes from /proc/self/status ("VmHWM" for the peak, "VmRSS" for now), or -1.
 inline long statusKb(const char *key)
 {

@@ -430,6 +430,8 @@ bool MySqlSession::skipMoreResults()
 
 qint64 MySqlSession::affectedRows() const { return qint64(mysql_affected_rows(mysql_)); }
 
+quint64 MySqlSession::insertId() const { return mysql_ ? quint64(mysql_insert_id(mysql_)) : 0; }
+
 unsigned MySqlSession::warningCount() const { return mysql_ ? mysql_warning_count(mysql_) : 0; }
 
 unsigned MySqlSession::errorCode() const

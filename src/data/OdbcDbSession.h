@@ -49,6 +49,8 @@ public:
     bool linkLooksDead() const override { return false; }
     std::optional<LinkState> linkState() const override { return {}; }
     unsigned warningCount() const override { return 0; }
+    quint64 serverSessionId() const override { return 0; }
+    quint64 lastInsertId() const override { return 0; }
     int defaultPort() const override;
     bool followsOdbcEncryption() const override;
 

@@ -31,6 +31,12 @@ QString inDigits(QString text, QChar zero);
 // a negative value with a leading hyphen-minus; in the display digits.
 QString formatAmount(double value, const QLocale &locale = QLocale::system());
 
+// The text formatAmount() (Amount) or formatCell() (Currency) gives a number, written into
+// out, which has room for AmountTextRoom units, without a QString: its length, or -1 where
+// that text is made otherwise (then ask those).
+constexpr qsizetype AmountTextRoom = 128;
+qsizetype amountText(double value, GridFormat format, const QLocale &locale, char16_t *out);
+
 // The text a grid cell shows for a value of a column: numbers and dates in the display
 // digits, text as it is.
 QString formatCell(const QVariant &value, GridFormat format, const QString &emptyText = {},

@@ -95,9 +95,8 @@ QPixmap logo()
 
 } // namespace
 
-TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), instance_(LoginForm, this)
 {
-    LoginForm = this;
     setObjectName(QStringLiteral("LoginForm"));
     setWindowTitle(QStringLiteral("เข้าสู่ระบบ"));
     setFixedSize(516, 281);

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "data/DBM.h"
 #include "login/UserLogin.h"
 
@@ -43,6 +44,7 @@ private:
     void showLink();
     void placeNotes();
     bool ended_ = false;
+    GlobalInstance<TLoginForm> instance_;  // last: LoginForm names this window while it lives
 };
 
 extern TLoginForm *LoginForm;

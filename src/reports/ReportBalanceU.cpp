@@ -46,9 +46,8 @@ GridColumns TReportBalanceForm::columns()
     };
 }
 
-TReportBalanceForm::TReportBalanceForm(QWidget *parent) : TDocumentFrame(parent)
+TReportBalanceForm::TReportBalanceForm(QWidget *parent) : TDocumentFrame(parent), instance_(ReportBalanceForm, this)
 {
-    ReportBalanceForm = this;
     setObjectName(QStringLiteral("ReportBalanceForm"));
     setWindowTitle(QStringLiteral("ReportBalanceForm"));
     setClientSize(1276, 834);
@@ -81,12 +80,6 @@ TReportBalanceForm::TReportBalanceForm(QWidget *parent) : TDocumentFrame(parent)
     grid->setGroupPanelVisible(true);
 
     connect(cxButton2, &QPushButton::clicked, this, [this] { runSearchStep([this] { cxButton2Click(); }); });
-}
-
-TReportBalanceForm::~TReportBalanceForm()
-{
-    if (ReportBalanceForm == this)
-        ReportBalanceForm = nullptr;
 }
 
 void TReportBalanceForm::FormShow()

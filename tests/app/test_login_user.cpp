@@ -86,7 +86,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("setting");
         QTest::addColumn<QString>("link");
-        QTest::newRow("default") << QByteArray() << QStringLiteral("เข้ารหัส TLS 1.3");
+        // The version as the server saw it: TLS 1.3 through OpenSSL, 1.2 through Wine's Schannel.
+        QTest::newRow("default") << QByteArray() << QStringLiteral("เข้ารหัส %1");
         QTest::newRow("EXCHANGE_TLS=off") << QByteArray("EXCHANGE_TLS=off\n") << QStringLiteral("ไม่เข้ารหัส");
     }
     void exchangeLinkStateShows()
@@ -111,11 +112,14 @@ private slots:
             form.Login();
             QCOMPARE(ui.errors.size(), 1);
             QVERIFY(form.lbLink->isVisible());
-#ifdef Q_OS_WIN
-            // Schannel speaks TLS 1.3 from Windows 11 on, 1.2 before it and under Wine.
-            if (expected.endsWith(u"TLS 1.3") && form.lbLink->text() == expected.chopped(1) + u'2')
-                expected = form.lbLink->text();
-#endif
+            if (link.contains(QLatin1String("%1"))) {
+                const QString version = db->ZelConn
+                                            .select(QStringLiteral("SELECT VARIABLE_VALUE AS v FROM information_schema.SESSION_STATUS "
+                                                                   "WHERE VARIABLE_NAME = 'Ssl_version'"))
+                                            .text(0, QStringLiteral("v"));
+                QVERIFY2(version.startsWith(QLatin1String("TLSv")), qPrintable(version));
+                expected = expected.arg(version.mid(4).prepend(QStringLiteral("TLS ")));
+            }
             QCOMPARE(form.lbLink->text(), expected);
             QCOMPARE(form.lbLink->accessibleName(), expected);
             form.lbLink->ensurePolished();
