@@ -115,7 +115,10 @@ fi
 # Debian's MariaDB Connector/ODBC; it answers to the name the Windows installer registers.
 odbcini="$work/odbcinst"
 mkdir -p "$odbcini"
-printf '[%s]\nDriver=libmaodbc.so\nThreading=0\n' "MariaDB ODBC 3.1 Driver" >"$odbcini/odbcinst.ini"
+# The machine's own drivers stay (FreeTDS: the ERP's time-out tests).
+system_drivers="$(odbcinst -j 2>/dev/null | sed -n 's/^DRIVERS\.*: //p')"
+{ cat "${system_drivers:-/etc/odbcinst.ini}" 2>/dev/null || true
+  printf '\n[%s]\nDriver=libmaodbc.so\nThreading=0\n' "MariaDB ODBC 3.1 Driver"; } >"$odbcini/odbcinst.ini"
 export ODBCSYSINI="$odbcini"
 
 results=()
@@ -182,6 +185,8 @@ for t in "${selected[@]}"; do
   # As on Linux, the frame's core expects a Thai system.
   case "$t" in
     test_frame_core) run_test --thai "$t" ;;
+    # The digits of a Thai desk too, under each substitution setting.
+    test_win_platform) run_test "$t"; run_test --thai "$t" digitsFollowTheSubstitutionSetting ;;
     *) run_test "$t" ;;
   esac
 done

@@ -18,21 +18,18 @@ TDBModule::TDBModule(const QString &folder, QObject *parent) : QObject(parent), 
         c->setTls(settings_.exchangeTls);
     }
 
-    ZelConn.setServer(settings_.zelServer);
-    ZelConn.setDatabase(QStringLiteral("zel"));
-    ZelConn.setUsername(QStringLiteral("apps"));
-
     for (DbConnection *c : {&DovelConn, &TarnbeckConn}) {
         c->setProvider(settings_.erpProvider);
         c->setOdbcDriver(settings_.odbcDriver);
         c->setOdbcEncryption(settings_.erpEncryption);
     }
-    DovelConn.setServer(settings_.dovelServer);
-    DovelConn.setDatabase(QStringLiteral("Zel63"));
-    DovelConn.setUsername(QStringLiteral("qad"));
-    TarnbeckConn.setServer(settings_.tarnbeckServer);
-    TarnbeckConn.setDatabase(QStringLiteral("Tarnbeck63"));
-    TarnbeckConn.setUsername(QStringLiteral("sa"));
+    for (Profile p : {Profile::Zel, Profile::Dovel, Profile::Tarnbeck}) {
+        const ProfileValues d = profileDefaults(p);
+        DbConnection &c = profileConnection(p);
+        c.setServer(d.server);
+        c.setDatabase(d.database);
+        c.setUsername(d.username);
+    }
 
     KRConnection.setServer(settings_.krServer);
     KRConnection.setPort(settings_.krPort);
@@ -99,6 +96,47 @@ DbConnection &TDBModule::profileConnection(Profile p)
     case Profile::Tarnbeck: return TarnbeckConn;
     }
     return ZelConn;
+}
+
+ProfileValues TDBModule::profileDefaults(Profile p) const
+{
+    ProfileValues d;
+    d.port = QStringLiteral("0");
+    switch (p) {
+    case Profile::Zel:
+        d.server = settings_.zelServer;
+        d.database = QStringLiteral("zel");
+        d.username = QStringLiteral("apps");
+        break;
+    case Profile::Dovel:
+        d.server = settings_.dovelServer;
+        d.database = QStringLiteral("Zel63");
+        d.username = QStringLiteral("qad");
+        break;
+    case Profile::Tarnbeck:
+        d.server = settings_.tarnbeckServer;
+        d.database = QStringLiteral("Tarnbeck63");
+        d.username = QStringLiteral("sa");
+        break;
+    }
+    return d;
+}
+
+ProfileCheck TDBModule::checkProfile(Profile p) const { return zel::checkProfile(profilePath(p)); }
+
+ProfileValues TDBModule::profileForEditing(Profile p) const
+{
+    const ProfileCheck check = checkProfile(p);
+    if (check.problem == ProfileProblem::Unreadable)
+        throw Error(profileProblemText(profilePath(p), check));
+    const ProfileValues d = profileDefaults(p);
+    ProfileValues v = check.values;
+    for (auto [value, fallback] : {std::pair{&v.server, &d.server}, {&v.database, &d.database}, {&v.username, &d.username}})
+        if (value->trimmed().isEmpty())
+            *value = *fallback;
+    if (check.problem == ProfileProblem::NoPort || check.problem == ProfileProblem::BadPort || v.port.trimmed().isEmpty())
+        v.port = d.port;
+    return v;
 }
 
 void TDBModule::readProfile(Profile p, LockedPassword locked) { applyProfile(profileConnection(p), profilePath(p), locked); }

@@ -8,7 +8,17 @@ namespace zel {
 
 namespace {
 
-enum class Kind { None, LostLink, LockWait, Deadlock, AccessDenied, UnknownDatabase, ReadOnly, DiskFull, QueryTimeout };
+enum class Kind { None,
+                  ServerNotFound,
+                  Unreachable,
+                  LostLink,
+                  LockWait,
+                  Deadlock,
+                  AccessDenied,
+                  UnknownDatabase,
+                  ReadOnly,
+                  DiskFull,
+                  QueryTimeout };
 
 struct Codes {
     Kind kind;
@@ -18,8 +28,12 @@ struct Codes {
 
 // The same cases on both systems. MySQL/MariaDB: server errno and the client library's
 // CR_* numbers (Connector/ODBC hands on the same as its native code); SQL Server: the native
-// error numbers (the drivers' socket errors included).
+// error numbers (the drivers' socket errors included: Winsock's WSAHOST_NOT_FOUND 11001 and
+// WSANO_DATA 11004; WSAECONNREFUSED 10061, WSAENETUNREACH 10051, WSAEHOSTUNREACH 10065;
+// FreeTDS's 20009 "unavailable or does not exist", 20012 "server name not found").
 const Codes table[] = {
+    {Kind::ServerNotFound, {2005}, {11001, 11004, 20012}},
+    {Kind::Unreachable, {2002, 2003}, {10061, 10051, 10065, 20009}},
     {Kind::LostLink, {2006, 2013, 2055}, {10053, 10054, 20004, 20006, 20047}},
     {Kind::LockWait, {1205}, {1222}},
     {Kind::Deadlock, {1213}, {1205}},
@@ -45,6 +59,13 @@ Kind kindOf(Provider provider, const QString &nativeCode, bool linkLost)
 QString advice(Kind kind)
 {
     switch (kind) {
+    case Kind::ServerNotFound:
+        return QStringLiteral("ไม่พบเซิร์ฟเวอร์ฐานข้อมูลตามชื่อที่ตั้งไว้ ตรวจสอบชื่อเซิร์ฟเวอร์ (Server) ในการตั้งค่า "
+                              "และการเชื่อมต่อเครือข่าย แล้วลองใหม่อีกครั้ง");
+    case Kind::Unreachable:
+        return QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ฐานข้อมูลไม่ได้ ไม่มีบริการฐานข้อมูลรอรับที่เซิร์ฟเวอร์และพอร์ตที่ตั้งไว้ "
+                              "หรือเครือข่ายไปไม่ถึงเครื่องนั้น ตรวจสอบ Server และ Port ในการตั้งค่า "
+                              "ว่าเซิร์ฟเวอร์ฐานข้อมูลเปิดอยู่ และการเชื่อมต่อเครือข่าย");
     case Kind::LostLink:
         return QStringLiteral("การเชื่อมต่อกับเซิร์ฟเวอร์ฐานข้อมูลขาดหาย ตรวจสอบเครือข่ายหรือเซิร์ฟเวอร์ แล้วลองใหม่อีกครั้ง");
     case Kind::LockWait:

@@ -3,6 +3,10 @@
 #include "frame/DateStyle.h"
 
 #include <QDateTime>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <charconv>
 #include <iterator>
 #include <cmath>
@@ -189,6 +193,11 @@ qsizetype amountText(double value, GridFormat format, const QLocale &locale, cha
     o = std::copy(end - 2, end, o);
     if (currency)
         o = put(o, negative ? s.negAfter : s.after);
+    // In the display digits, as every other text of a cell (the find panel matches this one).
+    if (const char16_t zero = displayDigits().zero.unicode(); zero != u'0')
+        for (char16_t *c = out; c != o; ++c)
+            if (*c >= u'0' && *c <= u'9')
+                *c = char16_t(zero + (*c - u'0'));
     return o - out;
 }
 
@@ -226,7 +235,60 @@ QString asStored(const QVariant &value, const QLocale &locale)
 
 }  // namespace
 
-QString formatAmount(double value, const QLocale &locale)
+namespace {
+DisplayDigits &chosenDigits()
+{
+    static DisplayDigits digits = DisplayDigits::ofSystem();
+    return digits;
+}
+}  // namespace
+
+DisplayDigits DisplayDigits::ofSetting(int substitution, const QString &nativeDigits)
+{
+    DisplayDigits d;
+    if (substitution == 2 && nativeDigits.size() == 10 && nativeDigits.at(0).digitValue() == 0) {
+        bool series = true;
+        for (int i = 1; i < 10; ++i)
+            series = series && nativeDigits.at(i).unicode() == nativeDigits.at(0).unicode() + i;
+        if (series)
+            d.zero = nativeDigits.at(0);
+    }
+    return d;
+}
+
+DisplayDigits DisplayDigits::ofSystem()
+{
+#ifdef Q_OS_WIN
+    DWORD substitution = 1;
+    wchar_t native[11] = {};
+    GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_IDIGITSUBSTITUTION | LOCALE_RETURN_NUMBER,
+                    reinterpret_cast<LPWSTR>(&substitution), sizeof substitution / sizeof(wchar_t));
+    const int n = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SNATIVEDIGITS, native, int(std::size(native)));
+    return ofSetting(int(substitution), n == 11 ? QString::fromWCharArray(native, 10) : QString());
+#else
+    return {};
+#endif
+}
+
+const DisplayDigits &displayDigits() { return chosenDigits(); }
+void setDisplayDigits(const DisplayDigits &digits) { chosenDigits() = digits; }
+
+QString inDigits(QString text, QChar zero)
+{
+    for (QChar &c : text) {
+        if (c.unicode() < 0x80 && (c < u'0' || c > u'9'))
+            continue;
+        if (c.category() != QChar::Number_DecimalDigit)
+            continue;
+        const int v = c.digitValue();
+        if (v >= 0 && v <= 9)
+            c = QChar(char16_t(zero.unicode() + v));
+    }
+    return text;
+}
+
+namespace {
+QString amountText(double value, const QLocale &locale)
 {
     char16_t shown[AmountTextRoom];
     if (const qsizetype n = amountText(value, GridFormat::Amount, locale, shown); n >= 0)
@@ -246,9 +308,26 @@ QString formatAmount(double value, const QLocale &locale)
     return value < 0 && cents != 0 ? u'-' + text : text;
 }
 
-bool isEmptyValue(const QVariant &value) { return !value.isValid() || value.isNull(); }
+QString cellText(const QVariant &value, GridFormat format, const QString &emptyText, const QLocale &locale);
+}  // namespace
+
+QString formatAmount(double value, const QLocale &locale) { return inDigits(amountText(value, locale), displayDigits().zero); }
 
 QString formatCell(const QVariant &value, GridFormat format, const QString &emptyText, const QLocale &locale)
+{
+    const QString text = cellText(value, format, emptyText, locale);
+    if (isEmptyValue(value))
+        return text;
+    // Text stays as it is (codes and document numbers carry digits of their own).
+    if (format == GridFormat::AsStored && (value.metaType().id() == QMetaType::QString || value.metaType().id() == QMetaType::QByteArray))
+        return text;
+    return inDigits(text, displayDigits().zero);
+}
+
+bool isEmptyValue(const QVariant &value) { return !value.isValid() || value.isNull(); }
+
+namespace {
+QString cellText(const QVariant &value, GridFormat format, const QString &emptyText, const QLocale &locale)
 {
     if (isEmptyValue(value))
         return emptyText;
@@ -258,7 +337,7 @@ QString formatCell(const QVariant &value, GridFormat format, const QString &empt
         return asStored(value, locale);
     case GridFormat::Amount: {
         const double v = value.toDouble(&ok);
-        return ok ? formatAmount(v, locale) : value.toString();
+        return ok ? amountText(v, locale) : value.toString();
     }
     case GridFormat::Currency: {
         const double v = value.toDouble(&ok);
@@ -288,6 +367,7 @@ QString formatCell(const QVariant &value, GridFormat format, const QString &empt
     }
     return value.toString();
 }
+}  // namespace
 
 GridKind kindOfType(const QMetaType &type)
 {

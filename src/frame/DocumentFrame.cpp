@@ -6,6 +6,7 @@
 #include "frame/DateBox.h"
 #include "data/DateRange.h"
 #include "frame/GridExport.h"
+#include "frame/GridLayoutStore.h"
 #include "frame/QtThai.h"
 #include "frame/XlsExportSink.h"
 #include "frame/XlsxExportSink.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -374,6 +377,13 @@ void TDocumentFrame::placeToolItem(ToolItem item)
     b->setAccessibleName(b->text());
     b->setIcon(style()->standardIcon(d.icon));
     b->show();
+    // Saving is Ctrl+S on a Windows desk; a disabled button (work under way) takes no key.
+    if (item == ToolItem::ExportExcel || item == ToolItem::ExportXlsx) {
+        const QKeySequence key = item == ToolItem::ExportExcel ? QKeySequence(Qt::CTRL | Qt::Key_S)
+                                                               : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+        b->setShortcut(key);
+        b->setToolTip(QStringLiteral("%1 (%2)").arg(b->text(), key.toString(QKeySequence::NativeText)));
+    }
     // Every grid's export offers both workbook types.
     if (item == ToolItem::ExportExcel)
         placeToolItem(ToolItem::ExportXlsx);
@@ -597,9 +607,19 @@ void TDocumentFrame::showEvent(QShowEvent *event)
 SaveChoice askSaveFile(QWidget *parent, const QString &objectName, const QStringList &filters,
                        const QStringList &suffixes, int selected)
 {
-    QFileDialog dialog(parent, QStringLiteral("บันทึกเป็น"), QDir::currentPath());
+    // Where this window saved last, else the user's Documents: never the program's folder.
+    const QString window = parent ? parent->window()->objectName() : QString();
+    QString start = GridLayoutStore::saveFolder(window);
+    if (start.isEmpty())
+        start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    QFileDialog dialog(parent, QStringLiteral("บันทึกเป็น"), start);
     dialog.setObjectName(objectName);
+#ifndef Q_OS_WIN
+    // The system's own dialog on Windows (Thai on a Thai Windows); Qt's elsewhere, the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
@@ -612,7 +632,15 @@ SaveChoice askSaveFile(QWidget *parent, const QString &objectName, const QString
     });
     if (seam().runModal(&dialog) != QDialog::Accepted)
         return {};
-    return {dialog.selectedFiles().value(0), int(filters.indexOf(dialog.selectedNameFilter()))};
+    const QString file = dialog.selectedFiles().value(0);
+    if (!window.isEmpty() && !file.isEmpty()) {
+        try {
+            GridLayoutStore::setSaveFolder(window, QFileInfo(file).absolutePath());
+        } catch (const std::exception &) {
+            // Not kept: the next dialog opens in Documents, the file is saved all the same.
+        }
+    }
+    return {file, int(filters.indexOf(dialog.selectedNameFilter()))};
 }
 
 QString askSaveFileName(QWidget *parent, const QString &objectName, const QString &filter, const QString &suffix)

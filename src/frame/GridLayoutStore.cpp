@@ -45,7 +45,7 @@ bool openRegular(QFile &f)
 #endif
 }
 
-QJsonObject readAll()
+QJsonObject readRoot()
 {
     QFile f(GridLayoutStore::filePath());
     if (!openRegular(f) || f.size() > MaxFileSize)
@@ -53,12 +53,14 @@ QJsonObject readAll()
     const QByteArray text = f.read(MaxFileSize + 1);  // bounded even if the file grows meanwhile
     if (text.size() > MaxFileSize)
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(text);
-    const QJsonObject root = doc.object();
-    return root.value(QStringLiteral("version")).toInt() == 1 ? root.value(QStringLiteral("grids")).toObject() : QJsonObject();
+    const QJsonObject root = QJsonDocument::fromJson(text).object();
+    return root.value(QStringLiteral("version")).toInt() == 1 ? root : QJsonObject();
 }
 
-void writeAll(const QJsonObject &grids)
+QJsonObject readAll() { return readRoot().value(QStringLiteral("grids")).toObject(); }
+
+// member of the file's root: "grids" or "saveFolders"; the other is kept as it is.
+void writeMember(const QString &member, const QJsonObject &value)
 {
     const QString path = GridLayoutStore::filePath();
     if (!QDir().mkpath(GridLayoutStore::folder()))
@@ -68,11 +70,15 @@ void writeAll(const QJsonObject &grids)
     const QFileInfo at(path);
     if ((at.exists() || at.isSymLink()) && !at.isFile() && !at.isDir() && !QFile::remove(path))
         throw Error(QStringLiteral("บันทึกรูปแบบตาราง %1 ไม่ได้: ลบสิ่งที่อยู่ในที่ของไฟล์ไม่ได้").arg(QDir::toNativeSeparators(path)));
+    QJsonObject root = readRoot();
+    root.insert(QStringLiteral("version"), 1);
+    root.insert(member, value);
     QSaveFile f(path);
-    QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("grids"), grids}};
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !f.commit())
         throw Error(QStringLiteral("บันทึกรูปแบบตาราง %1 ไม่ได้: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
 }
+
+void writeAll(const QJsonObject &grids) { writeMember(QStringLiteral("grids"), grids); }
 
 std::optional<GridLayout::Level> levelOf(const QJsonValue &v)
 {
@@ -153,6 +159,21 @@ void GridLayoutStore::remove(const QString &grid)
         return;
     all.remove(grid);
     writeAll(all);
+}
+
+QString GridLayoutStore::saveFolder(const QString &window)
+{
+    const QString kept = readRoot().value(QStringLiteral("saveFolders")).toObject().value(window).toString();
+    return !kept.isEmpty() && QFileInfo(kept).isDir() ? kept : QString();
+}
+
+void GridLayoutStore::setSaveFolder(const QString &window, const QString &folder)
+{
+    QJsonObject folders = readRoot().value(QStringLiteral("saveFolders")).toObject();
+    if (folders.value(window).toString() == folder)
+        return;
+    folders.insert(window, folder);
+    writeMember(QStringLiteral("saveFolders"), folders);
 }
 
 } // namespace zel

@@ -36,6 +36,10 @@ public:
     // Writes the whole file anew through a temporary file (QSaveFile); throws when it cannot.
     static void save(const QString &grid, const GridLayout &layout);
     static void remove(const QString &grid);
+    // The folder a window last saved a file into, in the same file; empty when none is kept
+    // or it is gone.
+    static QString saveFolder(const QString &window);
+    static void setSaveFolder(const QString &window, const QString &folder);
 };
 
 } // namespace zel

@@ -95,6 +95,14 @@ void TConnectDialog::ConnectClick()
             reject();
         return;
     }
+    if (onConnected) {
+        try {
+            onConnected(values());
+        } catch (const std::exception &e) {
+            seam().errorBox(errorText(e));
+            return;
+        }
+    }
     accept();
 }
 

@@ -2,6 +2,7 @@
 #include "data/Profiles.h"
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -29,6 +30,9 @@ public:
     QPushButton *btnConnect, *btnCancel;
 
     static constexpr int maxAttempts = 3;
+    // Runs once the connection opened, before the dialog accepts; when it throws, its error
+    // is shown and the dialog stays open with what was entered (no failed attempt).
+    std::function<void(const ProfileValues &)> onConnected;
 
 private:
     void ConnectClick();

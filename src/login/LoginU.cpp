@@ -7,6 +7,7 @@
 #include "login/ConnectDialog.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
 #include <optional>
 
 namespace zel {
@@ -177,6 +179,15 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
         BtnLogin->setGeometry(right + 1 - needed, BtnLogin->y(), needed, BtnLogin->height());
     }
 
+    // Below the buttons, right of the left panel: the first run's guide.
+    lbProfileNotice = new QLabel(this);
+    lbProfileNotice->setObjectName(QStringLiteral("lbProfileNotice"));
+    lbProfileNotice->setGeometry(185, 214, 325, 64);
+    lbProfileNotice->setWordWrap(true);
+    lbProfileNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbProfileNotice->setStyleSheet(QStringLiteral("color: #a00000;"));
+    lbProfileNotice->hide();
+
     setTabOrder(TxtUser, TxtPassword);
     setTabOrder(TxtPassword, BtnClose);
     setTabOrder(BtnClose, BtnLogin);
@@ -208,7 +219,37 @@ void TLoginForm::showEvent(QShowEvent *e)
     guarded([this] { FormShow(); });
 }
 
-void TLoginForm::FormShow() { TxtUser->setFocus(); }
+void TLoginForm::FormShow()
+{
+    TxtUser->setFocus();
+    showProfileNotice();
+}
+
+QPushButton *TLoginForm::profileButton(TDBModule::Profile p) const
+{
+    switch (p) {
+    case TDBModule::Profile::Zel: return BtnSettting;
+    case TDBModule::Profile::Dovel: return BtnDovelDBSetting;
+    case TDBModule::Profile::Tarnbeck: return BtnTarnbeckDB;
+    }
+    return BtnSettting;
+}
+
+void TLoginForm::showProfileNotice()
+{
+    if (!DBModule)
+        return;
+    QStringList lines;
+    for (TDBModule::Profile p : {TDBModule::Profile::Zel, TDBModule::Profile::Dovel, TDBModule::Profile::Tarnbeck}) {
+        const ProfileProblem problem = DBModule->checkProfile(p).problem;
+        if (problem != ProfileProblem::None)
+            lines << QStringLiteral("กดปุ่ม %1: %2").arg(profileButton(p)->text(), profileProblemBrief(QFileInfo(DBModule->profilePath(p)).fileName(), problem));
+    }
+    lbProfileNotice->setText(lines.join(u'\n'));
+    lbProfileNotice->setAccessibleName(lbProfileNotice->text());
+    lbProfileNotice->setVisible(!lines.isEmpty());
+    placeNotes();
+}
 
 void TLoginForm::keyPressEvent(QKeyEvent *e)
 {
@@ -256,6 +297,7 @@ void TLoginForm::Login()
         showLink();
         busy.reset();
         seam().errorBox(kCannotLogin + errorText(e));
+        showProfileNotice();
         retypePassword();
     }
 }
@@ -270,6 +312,19 @@ void TLoginForm::showLink()
     lbLink->setAccessibleName(text);
     lbLink->setVisible(!text.isEmpty());
     markExposedLink(lbLink, source.exposed());
+    placeNotes();
+}
+
+void TLoginForm::placeNotes()
+{
+    // One under the other below the buttons: the profiles still to set up, then the link.
+    int y = 214;
+    if (!lbProfileNotice->isHidden()) {
+        const int h = lbProfileNotice->heightForWidth(325);
+        lbProfileNotice->setGeometry(185, y, 325, h);
+        y += h + 2;
+    }
+    lbLink->setGeometry(190, std::max(y, 222), 316, std::max(0, std::min(40, height() - 2 - std::max(y, 222))));
 }
 
 void TLoginForm::retypePassword()
@@ -303,17 +358,23 @@ void TLoginForm::done(int result)
 
 void TLoginForm::editProfile(TDBModule::Profile p)
 {
-    // A bad profile goes to the default error box; no dialog. A stored password that
-    // does not open leaves the password box empty, to be entered again here.
-    DBModule->readProfile(p, LockedPassword::Blank);
+    // A file that cannot be read goes to the default error box; no dialog. A missing or
+    // incomplete one opens on the defaults; a stored password that does not open leaves the
+    // password box empty, to be entered again here.
+    const ProfileCheck check = DBModule->checkProfile(p);
+    const ProfileValues start = DBModule->profileForEditing(p);
+    if (check.problem == ProfileProblem::Damaged)
+        seam().infoBox(profileProblemText(DBModule->profilePath(p), check));
     DbConnection &conn = DBModule->profileConnection(p);
+    setProfileTexts(conn, start);
+    conn.setPort(start.port.toInt());
     TConnectDialog dialog(conn, this);
-    const bool connected = seam().runModal(&dialog) == QDialog::Accepted;
+    // Written while the dialog is still open: a file that cannot be written keeps what was entered.
+    dialog.onConnected = [p](const ProfileValues &v) { DBModule->writeProfile(p, v); };
+    seam().runModal(&dialog);
     if (p == TDBModule::Profile::Zel)
         showLink();
-    if (!connected)
-        return;
-    DBModule->writeProfile(p, dialog.values());
+    showProfileNotice();
 }
 
 } // namespace zel

@@ -18,6 +18,7 @@ public:
     explicit TLoginForm(QWidget *parent = nullptr);
 
     QLabel *lbVersion;
+    QLabel *lbProfileNotice;  // which profiles are still to be set up, and with which button
     // How the link to the exchange host is protected, once a login or "Connect" opened it.
     QLabel *lbLink;
     QLineEdit *TxtUser, *TxtPassword;
@@ -38,7 +39,10 @@ private:
     void BtnUpdateClick();
     void retypePassword();
     void editProfile(TDBModule::Profile p);
+    void showProfileNotice();
+    QPushButton *profileButton(TDBModule::Profile p) const;
     void showLink();
+    void placeNotes();
     bool ended_ = false;
     GlobalInstance<TLoginForm> instance_;  // last: LoginForm names this window while it lives
 };

@@ -7,7 +7,9 @@
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -524,15 +526,180 @@ private slots:
         test::execText(QStringLiteral("DROP USER 'zel_locked'@'127.0.0.1'"));
     }
 
-    void badProfileKeepsTheDialogClosed()
+    // A first run: the dialog says which profiles are still to be set up and with which button;
+    // each button opens the connection dialog on the defaults, and "Connect" writes the file.
+    void firstRunGuides_data()
     {
-        QFile::remove(file("Dovel.ini"));
+        QTest::addColumn<QByteArray>("zel");  // the files' contents; empty: no file
+        QTest::addColumn<QByteArray>("dovel");
+        QTest::addColumn<QString>("notice");  // what the dialog lists
+        QTest::newRow("no profile files") << QByteArray() << QByteArray()
+                                          << "กดปุ่ม DB: ยังไม่มีไฟล์ Zel.ini\nกดปุ่ม VELBrook: ยังไม่มีไฟล์ Dovel.ini\n"
+                                             "กดปุ่ม Tarnbeck: ยังไม่มีไฟล์ Tarnbeck.ini";
+        QTest::newRow("profiles without a port") << QByteArray("[SECURITY]\r\nDB_SERVER=\r\nUSERNAME=\r\n")
+                                                 << QByteArray("[SECURITY]\nDB_PORT=14x33\n")
+                                                 << "กดปุ่ม DB: Zel.ini ยังไม่ได้ระบุพอร์ต\nกดปุ่ม VELBrook: Dovel.ini มีพอร์ตที่ไม่ถูกต้อง\n"
+                                                    "กดปุ่ม Tarnbeck: ยังไม่มีไฟล์ Tarnbeck.ini";
+    }
+    void firstRunGuides()
+    {
+        QFETCH(QByteArray, zel);
+        QFETCH(QByteArray, dovel);
+        QFETCH(QString, notice);
+        for (const char *name : {"Zel.ini", "Dovel.ini", "Tarnbeck.ini"})
+            QFile::remove(file(name));
+        const auto put = [&](const char *name, const QByteArray &bytes) {
+            if (bytes.isEmpty())
+                return;
+            QFile f(file(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        put("Zel.ini", zel);
+        put("Dovel.ini", dovel);
+        QFile settings(file("Settings.ini"));
+        QVERIFY(settings.open(QIODevice::Append));
+        settings.write("ZEL_SERVER=exchange.velbrook.test\nDOVEL_SERVER=erp1.velbrook.test\n");
+        settings.close();
+        db = std::make_unique<TDBModule>(dir->path());
+
         test::RecordingSeam ui;
         TLoginForm form;
-        QTest::mouseClick(form.BtnDovelDBSetting, Qt::LeftButton);
-        QCOMPARE(ui.modalDialogs, QStringList());
+        form.show();
+        QVERIFY(form.lbProfileNotice->isVisible());
+        QCOMPARE(form.lbProfileNotice->text(), notice);
+        QVERIFY2(form.lbProfileNotice->geometry().bottom() < form.height(), qPrintable(QString::number(form.lbProfileNotice->geometry().bottom())));
+
+        // The login names the first profile that is not set up, in Thai, with the path as the system writes it.
+        form.TxtUser->setText(QStringLiteral("demo"));
+        form.TxtPassword->setText(QStringLiteral("demo-pass"));
+        form.Login();
         QCOMPARE(ui.errors.size(), 1);
-        QVERIFY(!QFile::exists(file("Dovel.ini")));
+        QVERIFY2(ui.errors[0].startsWith(kCannotLogin + (zel.isEmpty() ? QStringLiteral("ไม่พบไฟล์การตั้งค่า ") : QStringLiteral("ไม่ได้ระบุพอร์ตในไฟล์การตั้งค่า ")) + QDir::toNativeSeparators(file("Zel.ini"))),
+                 qPrintable(ui.errors[0]));
+
+        const auto s = test::testServer();
+        const struct {
+            QPushButton *button;
+            const char *file;
+            QStringList defaults;  // server, database, user, port, password as the dialog opens
+        } profiles[] = {
+            {form.BtnSettting, "Zel.ini", {"exchange.velbrook.test", "zel", "apps", "0", ""}},
+            {form.BtnDovelDBSetting, "Dovel.ini", {"erp1.velbrook.test", "Zel63", "qad", "0", ""}},
+            {form.BtnTarnbeckDB, "Tarnbeck.ini", {"localhost", "Tarnbeck63", "sa", "0", ""}},
+        };
+        for (const auto &p : profiles) {
+            ui.clear();
+            QStringList seen;
+            ui.onModal = [&](QDialog *d) {
+                auto *c = qobject_cast<TConnectDialog *>(d);
+                seen << c->edServer->text() << c->edDatabase->text() << c->edUser->text() << QString::number(c->edPort->value())
+                     << c->edPassword->text();
+                c->edServer->setText(s.host);
+                c->edUser->setText(s.user);
+                c->edPassword->setText(s.password);
+                c->edPort->setValue(s.port);
+                QTest::mouseClick(c->btnConnect, Qt::LeftButton);
+                return c->result();
+            };
+            QTest::mouseClick(p.button, Qt::LeftButton);
+            QCOMPARE(ui.modalDialogs, QStringList{"zel::TConnectDialog"});
+            QCOMPARE(ui.errors, QStringList());
+            QCOMPARE(seen, p.defaults);
+            const QByteArray written = fileBytes(file(p.file));
+            QVERIFY2(written.contains("DB_PORT=" + QByteArray::number(s.port)), written.constData());
+            QVERIFY(!written.contains(s.password.toUtf8()));  // protected
+            const ProfileValues back = readProfile(file(p.file));
+            QCOMPARE(back.password, s.password);
+            QCOMPARE(back.database, p.defaults[1]);
+            QVERIFY(!form.lbProfileNotice->text().contains(QLatin1String(p.file)));
+        }
+        QVERIFY(!form.lbProfileNotice->isVisible());
+        ui.clear();
+        form.Login();
+        QCOMPARE(ui.errors, QStringList());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+    }
+
+    // A file that is not a readable profile gets a clear word and loses nothing.
+    void badProfileFileLosesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");  // how the first message begins
+        QTest::newRow("a folder in its place") << "folder"
+                                               << "อ่านไฟล์การตั้งค่า ";
+        QTest::newRow("saved as UTF-16") << "utf16"
+                                         << "ไฟล์การตั้งค่า ";
+        QTest::newRow("read-only, no port") << "readonly"
+                                            << "บันทึกไฟล์การตั้งค่า ";
+    }
+    void badProfileFileLosesNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        const QString dovel = file("Dovel.ini");
+        QFile::remove(dovel);
+        QByteArray before;
+        if (kind == u"folder") {
+            QVERIFY(QDir().mkdir(dovel));
+        } else {
+            before = kind == u"utf16" ? QByteArray("\xFF\xFE[\0S\0E\0C\0U\0R\0I\0T\0Y\0]\0\r\0\n\0", 26)
+                                      : QByteArray("; kept\n[SECURITY]\nDB_SERVER=erp\n");
+            QFile f(dovel);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+            f.close();
+            if (kind == u"readonly")
+                QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        const auto s = test::testServer();
+        test::RecordingSeam ui;
+        TLoginForm form;
+        form.show();
+        QVERIFY(form.lbProfileNotice->text().contains(QStringLiteral("กดปุ่ม VELBrook: ")));
+        int connects = 0;
+        QString keptPassword;
+        int failed = -1;
+        ui.onModal = [&](QDialog *d) {
+            auto *c = qobject_cast<TConnectDialog *>(d);
+            c->edServer->setText(s.host);
+            c->edUser->setText(s.user);
+            c->edPassword->setText(s.password);
+            c->edDatabase->setText(QStringLiteral("zel63"));
+            c->edPort->setValue(s.port);
+            QTest::mouseClick(c->btnConnect, Qt::LeftButton);
+            ++connects;
+            if (c->result() == QDialog::Accepted)
+                return c->result();
+            // Still open with what was entered: the user gives up here.
+            keptPassword = c->edPassword->text();
+            failed = c->failedAttempts();
+            QTest::mouseClick(c->btnCancel, Qt::LeftButton);
+            return c->result();
+        };
+        QTest::mouseClick(form.BtnDovelDBSetting, Qt::LeftButton);
+        const QStringList said1 = ui.errors + ui.infos;
+        QCOMPARE(said1.size(), 1);
+        QVERIFY2(said1[0].startsWith(said + QDir::toNativeSeparators(dovel)), qPrintable(said1[0]));
+        if (kind == u"folder") {
+            QCOMPARE(ui.modalDialogs, QStringList());
+            QVERIFY(QFileInfo(dovel).isDir());
+        } else if (kind == u"readonly") {
+            QCOMPARE(connects, 1);
+            QVERIFY(said1[0].contains(QStringLiteral("อ่านอย่างเดียว")));
+            QCOMPARE(keptPassword, s.password);
+            QCOMPARE(failed, 0);
+            QCOMPARE(fileBytes(dovel), before);
+        } else {
+            // The damaged file is kept whole beside the new one.
+            QCOMPARE(ui.infos.size(), 1);
+            QCOMPARE(fileBytes(dovel + QStringLiteral(".bak")), before);
+            QVERIFY(ui.infos[0].contains(QDir::toNativeSeparators(dovel + QStringLiteral(".bak"))));
+            QCOMPARE(readProfile(dovel).password, s.password);
+            QCOMPARE(readProfile(dovel).database, QStringLiteral("zel63"));
+        }
+        if (kind == u"readonly")
+            QFile(dovel).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 };
 

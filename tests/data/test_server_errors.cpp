@@ -4,7 +4,10 @@
 #include "support/FaultProxy.h"
 #include "support/TestDb.h"
 
+#include "data/OdbcDrivers.h"
+
 #include <QDeadlineTimer>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
@@ -27,6 +30,9 @@ const QString kUnknownDb = QStringLiteral("ไม่พบฐานข้อม�
 const QString kReadOnly = QStringLiteral("เซิร์ฟเวอร์ฐานข้อมูลเปิดให้อ่านได้อย่างเดียว จึงบันทึกไม่ได้ แจ้งผู้ดูแลฐานข้อมูล แล้วลองใหม่ภายหลัง");
 const QString kDiskFull = QStringLiteral("พื้นที่เก็บข้อมูลของเซิร์ฟเวอร์ฐานข้อมูลเต็ม จึงบันทึกไม่ได้ แจ้งผู้ดูแลฐานข้อมูลให้เพิ่มพื้นที่ แล้วลองใหม่อีกครั้ง");
 const QString kStatementTime = QStringLiteral("คำสั่งทำงานนานเกินเวลาที่เซิร์ฟเวอร์กำหนดจึงถูกหยุด ลองเลือกช่วงข้อมูลให้แคบลง หรือลองใหม่อีกครั้ง");
+
+const QString kNotFound = QStringLiteral("ไม่พบเซิร์ฟเวอร์ฐานข้อมูลตามชื่อที่ตั้งไว้ ตรวจสอบชื่อเซิร์ฟเวอร์ (Server) ในการตั้งค่า และการเชื่อมต่อเครือข่าย แล้วลองใหม่อีกครั้ง");
+const QString kUnreachable = QStringLiteral("เชื่อมต่อเซิร์ฟเวอร์ฐานข้อมูลไม่ได้ ไม่มีบริการฐานข้อมูลรอรับที่เซิร์ฟเวอร์และพอร์ตที่ตั้งไว้ หรือเครือข่ายไปไม่ถึงเครื่องนั้น ตรวจสอบ Server และ Port ในการตั้งค่า ว่าเซิร์ฟเวอร์ฐานข้อมูลเปิดอยู่ และการเชื่อมต่อเครือข่าย");
 
 const QString kProbeUser = QStringLiteral("zel_err_probe");
 const QString kProbePassword = QStringLiteral("probe-pw");
@@ -52,6 +58,31 @@ QString failureOf(const std::function<void()> &provoke)
         return e.text();
     }
     return QStringLiteral("<no failure>");
+}
+
+// A loopback port that nothing listens on: one just given up by a listener of ours.
+int closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// The first failure a new user meets: connecting where no server answers.
+QString openFailure(Provider provider, const QString &server, int port, const QString &driver = {})
+{
+    DbConnection c(QStringLiteral("first"), provider);
+    if (!driver.isEmpty()) {
+        c.setOdbcDriver(driver);
+        // Trusted, so that no driver refuses before it tries the link.
+        c.setOdbcEncryption({OdbcEncryption::Mode::Yes, true});
+    }
+    c.setServer(server);
+    c.setPort(port);
+    c.setDatabase(QStringLiteral("zel"));
+    c.setUsername(QStringLiteral("apps"));
+    c.setConnectTimeout(5);
+    return failureOf([&] { c.open(); });
 }
 
 bool waitUntil(const std::function<bool()> &done)
@@ -249,6 +280,22 @@ private slots:
            << QStringLiteral("Connection timed out");
 #endif
 
+        QTest::newRow("nothing listens on the port") << std::function<QString()>([] {
+            return openFailure(Provider::MySQL, QStringLiteral("127.0.0.1"), closedPort());
+        }) << kUnreachable << QStringLiteral("Can't connect");
+        // (.invalid never resolves: RFC 6761.)
+        QTest::newRow("no such server") << std::function<QString()>([] {
+            return openFailure(Provider::MySQL, QStringLiteral("no-such-host.invalid"), 3306);
+        }) << kNotFound << QStringLiteral("no-such-host.invalid");
+        if (odbcDriverInstalled(QStringLiteral("MariaDB Unicode")))
+            QTest::newRow("nothing listens, Connector/ODBC") << std::function<QString()>([] {
+                return openFailure(Provider::MySqlOdbc, QStringLiteral("127.0.0.1"), closedPort(), QStringLiteral("MariaDB Unicode"));
+            }) << kUnreachable << QStringLiteral("Can't connect");
+        if (odbcDriverInstalled(QStringLiteral("FreeTDS")))
+            QTest::newRow("nothing listens, FreeTDS") << std::function<QString()>([] {
+                return openFailure(Provider::SQLServer, QStringLiteral("127.0.0.1"), closedPort(), QStringLiteral("FreeTDS"));
+            }) << kUnreachable << QStringLiteral("FreeTDS");
+
         QTest::newRow("other errors as the server words them") << std::function<QString()>([] {
             DbConnection c(QStringLiteral("syntax"), Provider::MySQL);
             pointAt(c);
@@ -298,6 +345,13 @@ private slots:
         QTest::newRow("SQL Server log full") << Provider::SQLServer << "9002" << kDiskFull;
         QTest::newRow("SQL Server filegroup full") << Provider::SQLServer << "1105" << kDiskFull;
         QTest::newRow("SQL Server link reset") << Provider::SQLServer << "10054" << kLost;
+        QTest::newRow("MySQL no local server") << Provider::MySQL << "2002" << kUnreachable;
+        QTest::newRow("MySQL cannot reach the host") << Provider::MySQL << "2003" << kUnreachable;
+        QTest::newRow("MySQL unknown host") << Provider::MySQL << "2005" << kNotFound;
+        QTest::newRow("SQL Server connection refused") << Provider::SQLServer << "10061" << kUnreachable;
+        QTest::newRow("SQL Server host unreachable") << Provider::SQLServer << "10065" << kUnreachable;
+        QTest::newRow("SQL Server network unreachable") << Provider::SQLServer << "10051" << kUnreachable;
+        QTest::newRow("SQL Server no such host") << Provider::SQLServer << "11001" << kNotFound;
         QTest::newRow("MySQL syntax error") << Provider::MySQL << "1064" << QString();
         QTest::newRow("SQL Server syntax error") << Provider::SQLServer << "102" << QString();
     }

@@ -143,7 +143,8 @@ private slots:
         const QLocale l(locale);
         QLocale grouped = l;  // grouped even where the locale leaves it out, as amounts are
         grouped.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
-        const QString asQt = grouped.toCurrencyString(value);
+        // In the display digits (European here), whatever digits the locale has.
+        const QString asQt = inDigits(grouped.toCurrencyString(value), u'0');
         QCOMPARE(formatCell(value, GridFormat::Currency, {}, l), asQt);
         QCOMPARE(formatCell(value, GridFormat::Currency, {}, l), asQt);  // and again, as the next cell
     }
@@ -187,6 +188,70 @@ private slots:
         setDateStyle({us, QStringLiteral("M/d/yyyy"), DateEra::Gregorian});
         QCOMPARE(formatCell(value, format, emptyText, us), text);
         setDateStyle(DateStyle::ofSystem());
+    }
+
+    // Windows' digit substitution and native digits, as GetLocaleInfoEx gives them.
+    void displayDigitsOfSetting_data()
+    {
+        QTest::addColumn<int>("substitution");
+        QTest::addColumn<QString>("native");
+        QTest::addColumn<QString>("zero");
+        const QString thai = QStringLiteral("๐๑๒๓๔๕๖๗๘๙");
+        QTest::newRow("national, Thai digits") << 2 << thai << "๐";
+        QTest::newRow("never") << 1 << thai << "0";
+        QTest::newRow("by context: a cell has none") << 0 << thai << "0";
+        QTest::newRow("national, European native digits") << 2 << "0123456789"
+                                                          << "0";
+        QTest::newRow("national, no digit series") << 2 << "๐๑๒๓๔x๖๗๘๙"
+                                                   << "0";
+        QTest::newRow("national, too short") << 2 << "๐๑๒"
+                                             << "0";
+    }
+    void displayDigitsOfSetting()
+    {
+        QFETCH(int, substitution);
+        QFETCH(QString, native);
+        QFETCH(QString, zero);
+        QCOMPARE(QString(DisplayDigits::ofSetting(substitution, native).zero), zero);
+    }
+
+    // One row of a grid: amounts, counts and dates in the same digits, the user's, whatever
+    // digits the locale brings (Qt's Windows system locale brings th-TH's native ones); codes
+    // keep theirs.
+    void oneDigitRuleForEveryCell_data()
+    {
+        QTest::addColumn<QString>("zero");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("row");
+        // Marathi's own digits are Devanagari: a locale that brings native digits on every system.
+        QTest::newRow("European, from a locale with native digits") << "0"
+                                                                    << "mr_IN"
+                                                                    << QStringList{"1,234.50", "42", "05/01/2026", "05/01/2026 13:45:00", "12345.5", "PO6901-๐๐1"};
+        QTest::newRow("European, from a Thai locale") << "0"
+                                                      << "th_TH"
+                                                      << QStringList{"1,234.50", "42", "05/01/2026", "05/01/2026 13:45:00", "12345.5", "PO6901-๐๐1"};
+        QTest::newRow("Thai, from a Thai locale") << "๐"
+                                                  << "th_TH"
+                                                  << QStringList{"๑,๒๓๔.๕๐", "๔๒", "๐๕/๐๑/๒๐๒๖", "๐๕/๐๑/๒๐๒๖ ๑๓:๔๕:๐๐", "๑๒๓๔๕.๕", "PO6901-๐๐1"};
+    }
+    void oneDigitRuleForEveryCell()
+    {
+        QFETCH(QString, zero);
+        QFETCH(QString, locale);
+        QFETCH(QStringList, row);
+        const QLocale l(locale);
+        setDisplayDigits({zero.at(0)});
+        setDateStyle({l, QStringLiteral("dd/MM/yyyy"), DateEra::Gregorian});
+        const QDate day(2026, 1, 5);
+        const QStringList got{formatCell(1234.5, GridFormat::Amount, {}, l), formatCell(42, GridFormat::Integer, {}, l),
+                              formatCell(day, GridFormat::Date, {}, l),
+                              formatCell(QDateTime(day, QTime(13, 45)), GridFormat::DateTime, {}, l),
+                              formatCell(12345.5, GridFormat::AsStored, {}, l),
+                              formatCell(QStringLiteral("PO6901-๐๐1"), GridFormat::AsStored, {}, l)};
+        setDisplayDigits({});
+        setDateStyle(DateStyle::ofSystem());
+        QCOMPARE(got, row);
+        QCOMPARE(formatAmount(-0.5, l), QStringLiteral("-0.50"));  // back to European
     }
 
     void systemDateStyleOfAThaiLocale()

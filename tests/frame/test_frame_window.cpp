@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +102,8 @@ class TestFrameWindow : public QObject {
     std::unique_ptr<test::RecordingSeam> seam;
     std::unique_ptr<QTemporaryDir> dir;
     QString startDir;
+    QTemporaryDir home;
+    QString documents;
 
     std::unique_ptr<TFrameTestForm> open()
     {
@@ -177,13 +180,20 @@ private slots:
     {
         test::loadFrameFixture();
         startDir = QDir::currentPath();
+        // A home of our own with its Documents, where a save dialog opens at first.
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        documents = home.filePath(QStringLiteral("Documents"));
+        QVERIFY(QDir().mkpath(documents));
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
     }
     void init()
     {
         seam = std::make_unique<test::RecordingSeam>();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
-        // The save dialog opens in the program's working folder.
+        // The program's working folder, where a save dialog must not open.
         QDir::setCurrent(dir->path());
     }
     void cleanup()
@@ -551,7 +561,8 @@ private slots:
         exportAs(*w, at(chosen), accept, item, type);
         QCOMPARE(seam->modalDialogs, QStringList{"QFileDialog"});
         QCOMPARE(dialogTitle, QStringLiteral("บันทึกเป็น"));
-        QCOMPARE(QDir(dialogDir), QDir(dir->path()));
+        // This window saved last into a folder that is gone: the user's Documents.
+        QCOMPARE(QDir(dialogDir), QDir(documents));
         // Both types, .xls first; the item's own type is the one the dialog opens with.
         QCOMPARE(dialogFilters, QStringList({"Excel 2003 file (*.xls)", "Excel Workbook (*.xlsx)"}));
         QCOMPARE(dialogShown, dialogFilters.value(item - 5));
@@ -559,7 +570,11 @@ private slots:
         if (!type.isEmpty())
             QCOMPARE(suffixAfterChoice, type.contains(u"xlsx") ? QStringLiteral("xlsx") : QStringLiteral("xls"));
         QVERIFY(dialogSaves);
+#ifdef Q_OS_WIN
+        QVERIFY(dialogNative);  // the system's own
+#else
         QVERIFY(!dialogNative);
+#endif
         QCOMPARE(files(), written);
         QCOMPARE(seam->busyCount, accept ? 1 : 0);
         QCOMPARE(seam->errors, QStringList());
@@ -569,6 +584,42 @@ private slots:
             QCOMPARE(test::xlsxRows(test::xlsxSheet(test::readXlsx(at(written.first())))).size(), 6);
         else
             QCOMPARE(sheetRows(at(written.first())).size(), 6);
+    }
+
+    // Each window opens its save dialog where it saved last; another window, and the first
+    // time, in Documents; a folder that is gone gives Documents again.
+    void saveDialogOpensWhereTheWindowSavedLast()
+    {
+        const QString sub = dir->filePath(QStringLiteral("รายงาน เดือนนี้"));
+        QVERIFY(QDir().mkpath(sub));
+        auto w = open();
+        QVERIFY(w);
+        w->setObjectName(QStringLiteral("FrameTestFormA"));
+        searchRange(*w);
+        exportAs(*w, sub + QStringLiteral("/first.xls"));
+        QCOMPARE(QDir(dialogDir), QDir(documents));
+        QVERIFY(QFile::exists(sub + QStringLiteral("/first.xls")));
+        exportAs(*w, sub + QStringLiteral("/again"), false, 6);
+        QCOMPARE(QDir(dialogDir), QDir(sub));
+
+        auto other = open();
+        QVERIFY(other);
+        other->setObjectName(QStringLiteral("FrameTestFormB"));
+        searchRange(*other);
+        exportAs(*other, at("b.xls"), false);
+        QCOMPARE(QDir(dialogDir), QDir(documents));
+
+        // A new window of the first kind, after the program started again: the kept folder.
+        w.reset();
+        auto again = open();
+        QVERIFY(again);
+        again->setObjectName(QStringLiteral("FrameTestFormA"));
+        searchRange(*again);
+        exportAs(*again, at("c.xls"), false);
+        QCOMPARE(QDir(dialogDir), QDir(sub));
+        QVERIFY(QDir(sub).removeRecursively());
+        exportAs(*again, at("c.xls"), false);
+        QCOMPARE(QDir(dialogDir), QDir(documents));
     }
 
     void exportReplacesAnOldFile()

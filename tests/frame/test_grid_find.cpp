@@ -164,6 +164,27 @@ private slots:
         QCOMPARE(a.rows(), byDisplayTexts(a, needle));
     }
 
+    // Where the user's setting asks for Thai digits, the rows found are those whose cells show
+    // the needle in those digits, amounts written in place as well as the rest.
+    void thaiDigitsAsShown_data()
+    {
+        QTest::addColumn<QString>("needle");
+        for (const char *n : {"๑,๒๓๔", "๐.๐๐", "๕๐", "๒๐๒๔", "1,234", "K-3", "-"})
+            QTest::addRow("%s", n) << QString::fromUtf8(n);
+    }
+    void thaiDigitsAsShown()
+    {
+        QFETCH(QString, needle);
+        setDisplayDigits({u'\u0E50'});
+        GridArrangement a;
+        a.setColumns(storedKindColumns());
+        a.setTable(storedKinds());
+        a.setFindText(needle);
+        const QList<int> found = a.rows(), shown = byDisplayTexts(a, needle);
+        setDisplayDigits({});
+        QCOMPARE(found, shown);
+    }
+
     // Typing on, the narrowed rows stay those of the display texts.
     void typingNarrowsAndWidens()
     {

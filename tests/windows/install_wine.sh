@@ -90,6 +90,13 @@ echo "installed under ${program#"$WINEPREFIX/"}: $(find "$program" -type f | wc 
 [[ "$(entries)" == "$old_version Velbrook" ]] || { echo "Apps & Features: $(entries)"; exit 1; }
 echo "Apps & Features: Zel $old_version, Velbrook"
 
+# A first run: no profile files yet, and the login dialog opens all the same (to guide the
+# user to its profile buttons); opening it writes nothing.
+start_from_shortcut first
+login="$(gui_wait_window 'เข้าสู่ระบบ' "$gui_login_wait")"
+echo "first run without profiles: the login dialog opens (window $login)"
+stop_zel
+! ls "$program"/*.ini >/dev/null 2>&1 || { echo "the first run wrote profile files"; exit 1; }
 # The user's own files, as the user leaves them.
 gui_users "$db"
 gui_profiles "$program"

@@ -35,6 +35,20 @@ sql() { gui_sql "$@"; }
 shot() { gui_shot "$@"; }
 wait_window() { gui_wait_window "$@"; }
 gui_profiles "$app"
+
+# Presses KEY in the report until the save dialog is there (up to a minute); leaves the
+# focus in it.
+save_dialog() {
+  local id=""
+  for _ in $(seq 1 30); do
+    xdotool windowfocus --sync "$report" 2>/dev/null || true
+    xdotool key "$1"
+    id="$(gui_find_window '^บันทึกเป็น$' 2)" && break
+  done
+  [[ -n "$id" ]] || { shot no-save-dialog; echo "no save dialog after $1"; exit 1; }
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  echo "save dialog open after $1 (window $id)"
+}
 gui_display
 
 (cd "$app" && exec "$wine" "$app/zel.exe") >"$work/zel.log" 2>&1 &
@@ -55,26 +69,6 @@ echo "stock report open (window $report)"
 xdotool windowfocus --sync "$report" 2>/dev/null || true
 sleep 1
 
-# What a part of the screen shows, as a digest: the Export Excel button (the window's fixed
-# layout, from its top left) draws a focus frame when the Tab order reaches it.
-geometry="$(xdotool getwindowgeometry --shell "$report")"
-wx="$(sed -n 's/^X=//p' <<<"$geometry")"; wy="$(sed -n 's/^Y=//p' <<<"$geometry")"
-# looks [DY INSET]: the button DY pixels further down (22: "Export Excel (.xlsx)", the next
-# item), INSET pixels in from its top and bottom (so that the item above does not count).
-looks() {
-  local dy="${1:-0}" inset="${2:-0}"
-  xwd -root -silent >"$work/screen.xwd"
-  python3 - "$work/screen.xwd" $((wx + 842)) $((wy + 98 + dy + inset)) $((wx + 953)) $((wy + 119 + dy - inset)) <<'PY'
-import hashlib, struct, sys
-d = open(sys.argv[1], 'rb').read()
-h = struct.unpack('>25I', d[:100])
-off, bpl = h[0] + h[19] * 12, h[12]
-x0, y0, x1, y1 = (int(v) for v in sys.argv[2:6])
-print(hashlib.md5(b''.join(d[off + y * bpl + 4 * x0:off + y * bpl + 4 * x1] for y in range(y0, y1))).hexdigest())
-PY
-}
-unfocused="$(looks)"
-
 # The window's Tab order from its first stop: the two dates, the two code boxes, then the
 # Velbrook search.
 xdotool key Tab; xdotool key Tab; xdotool type --delay 60 0
@@ -87,25 +81,14 @@ sql -N -e "SELECT Code, Name1 FROM zel63.bcitem WHERE Code >= '0' AND Code <= '9
 items="$(wc -l <"$expected")"
 [[ "$items" -ge 1 ]] || { echo "the sample data has no items with codes 0 to 9"; exit 1; }
 
-# On to Export Excel: the search takes the focus away while it runs, so Tab until the
-# button shows its focus.
-found=""
-for _ in $(seq 1 26); do
-  xdotool key Tab
-  sleep 0.3
-  [[ "$(looks)" != "$unfocused" ]] && { found=1; break; }
-done
-[[ -n "$found" ]] || { shot no-export-focus; echo "the Tab order never reached Export Excel"; exit 1; }
-
 # Export until the workbook holds the search's rows (the search runs on a worker; the
-# window shows its rows when it ends). Each export goes to a file of its own.
+# window shows its rows when it ends). Ctrl+S is Export Excel; while the search runs the
+# button takes no key, so the key goes again until the save dialog is there. Each export
+# goes to a file of its own.
 got="$work/got.txt"
 for attempt in $(seq 1 20); do
   file="$app/stock$attempt.xls"
-  xdotool key space
-  dialog="$(wait_window '^บันทึกเป็น$' 30)"
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  sleep 0.5
+  save_dialog ctrl+s
   xdotool key ctrl+a
   xdotool type --delay 30 "Z:${file//\//\\}"
   xdotool key Return
@@ -129,25 +112,10 @@ if ! diff -u "$expected" "$got" >"$work/diff.txt"; then
 fi
 echo "stock report searched and exported under Wine: $items items, read back by FreeXL on Linux"
 
-# Export Excel (.xlsx), the next stop after Export Excel: the dialog opens on the .xlsx type;
-# the same rows, read back by openpyxl here, with the header frozen and filtered.
-# The focus goes back to the window's first box when the dialog closes: Tab until the
-# button shows its focus.
+# Export Excel (.xlsx), Ctrl+Shift+S: the dialog opens on the .xlsx type; the same rows,
+# read back by openpyxl here, with the header frozen and filtered.
 xlsx="$app/stock.xlsx"
-xdotool windowfocus --sync "$report" 2>/dev/null || true
-sleep 0.5
-unfocused="$(looks 22 4)"
-found=""
-for _ in $(seq 1 30); do
-  xdotool key Tab
-  sleep 0.3
-  [[ "$(looks 22 4)" != "$unfocused" ]] && { found=1; break; }
-done
-[[ -n "$found" ]] || { shot no-xlsx-focus; echo "the Tab order never reached Export Excel (.xlsx)"; exit 1; }
-xdotool key space
-dialog="$(wait_window '^บันทึกเป็น$' 30)"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-sleep 0.5
+save_dialog ctrl+shift+s
 xdotool key ctrl+a
 xdotool type --delay 30 "Z:${xlsx//\//\\}"
 xdotool key Return

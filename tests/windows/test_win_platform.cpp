@@ -7,6 +7,7 @@
 #include "data/IniFile.h"
 #include "data/Profiles.h"
 #include "data/Secrets.h"
+#include "frame/CellFormat.h"
 #include "frame/DateStyle.h"
 #include "xls/XlsWriter.h"
 
@@ -275,6 +276,56 @@ private slots:
         QCOMPARE(s.era == DateEra::Buddhist, buddhist);
         QCOMPARE(s.text(QDate(2026, 12, 21)), text);
         QCOMPARE(s.read(text), QDate(2026, 12, 21));
+    }
+
+    // Digits as the user's setting asks ("Use native digits" in the region's additional
+    // settings, the registry's NumShape and sNativeDigits), set here as that dialog sets them:
+    // one rule for an amount, a count and a date of one row, whatever digits Qt's system
+    // locale takes.
+    void digitsFollowTheSubstitutionSetting_data()
+    {
+        QTest::addColumn<QString>("substitution");
+        QTest::addColumn<QString>("zero");
+        QTest::newRow("by context") << "0"
+                                    << "0";
+        QTest::newRow("never") << "1"
+                               << "0";
+        QTest::newRow("national") << "2" << QStringLiteral("๐");
+    }
+    void digitsFollowTheSubstitutionSetting()
+    {
+        QFETCH(QString, substitution);
+        QFETCH(QString, zero);
+        const auto get = [](LCTYPE type) {
+            wchar_t buf[32] = {};
+            const int n = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, buf, 32);
+            return n > 0 ? QString::fromWCharArray(buf, n - 1) : QString();
+        };
+        const auto set = [](LCTYPE type, const QString &v) {
+            return SetLocaleInfoW(LOCALE_USER_DEFAULT, type, reinterpret_cast<const wchar_t *>(v.utf16())) != 0;
+        };
+        const QString substitutionBefore = get(LOCALE_IDIGITSUBSTITUTION), nativeBefore = get(LOCALE_SNATIVEDIGITS);
+        qInfo("user locale %s: digit substitution %s, native digits %s; Qt's system locale writes %s",
+              qPrintable(QLocale::system().name()), qPrintable(substitutionBefore), qPrintable(nativeBefore),
+              qPrintable(QLocale::system().toString(1234.5, 'f', 2)));
+        QVERIFY(set(LOCALE_SNATIVEDIGITS, QStringLiteral("๐๑๒๓๔๕๖๗๘๙")));
+        QVERIFY(set(LOCALE_IDIGITSUBSTITUTION, substitution));
+        const DisplayDigits digits = DisplayDigits::ofSystem();
+        set(LOCALE_IDIGITSUBSTITUTION, substitutionBefore);
+        set(LOCALE_SNATIVEDIGITS, nativeBefore);
+        QCOMPARE(QString(digits.zero), zero);
+
+        setDisplayDigits(digits);
+        const QString row = formatCell(1234.5, GridFormat::Amount) + u' ' + formatCell(42, GridFormat::Integer) + u' '
+                            + formatCell(QDate(2026, 12, 21), GridFormat::Date);
+        setDisplayDigits(DisplayDigits::ofSystem());
+        int seen = 0;
+        for (QChar c : row)
+            if (c.category() == QChar::Number_DecimalDigit) {
+                ++seen;
+                QVERIFY2(c.unicode() == zero.at(0).unicode() + c.digitValue(), qPrintable(row));
+            }
+        QVERIFY2(seen >= 12, qPrintable(row));
     }
 
     void windowsDefaults()

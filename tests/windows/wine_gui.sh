@@ -14,8 +14,8 @@ gui_display() {
 
 gui_shot() { xwd -root -silent >"$work/$1.xwd" 2>/dev/null || true; }
 
-# Waits up to $2 seconds for a window whose title matches $1; prints its id.
-gui_wait_window() {
+# Whether a window whose title matches $1 shows within $2 seconds; prints its id.
+gui_find_window() {
   local id
   for _ in $(seq $(( $2 * 4 ))); do
     id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)"
@@ -23,6 +23,12 @@ gui_wait_window() {
     kill -0 "$zel_pid" 2>/dev/null || { echo "zel.exe ended early" >&2; return 1; }
     sleep 0.25
   done
+  return 1
+}
+
+# The same, or a message and a screen shot.
+gui_wait_window() {
+  gui_find_window "$@" && return 0
   echo "no window \"$1\" within $2 s" >&2
   gui_shot "no-window"
   return 1
