@@ -20,7 +20,7 @@ target_sources(zel_core PRIVATE
   data/OdbcConnectionString.h data/OdbcConnectionString.cpp
   data/DbQuery.h data/DbQuery.cpp
   data/DateRange.h data/DateRange.cpp
-  data/Transaction.h data/Transaction.cpp
+  data/TransactionGuard.h data/TransactionGuard.cpp
   data/CutTexts.h data/CutTexts.cpp
   data/IniFile.h data/IniFile.cpp
   data/Secrets.h data/Secrets.cpp

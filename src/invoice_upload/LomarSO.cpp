@@ -4,7 +4,7 @@
 #include "data/MultiRowInsert.h"
 #include "data/ServerFacts.h"
 #include "data/SqlText.h"
-#include "data/Transaction.h"
+#include "data/TransactionGuard.h"
 
 #include <QCryptographicHash>
 #include <QHash>

@@ -110,7 +110,7 @@ public:
     // transaction: on any failure nothing of the upload stays and the error reaches the caller.
     // A commit whose answer was lost is settled by reading back the upload's rows (Written):
     // there is a success; a server that cannot be reached again is CommitUnknownError
-    // (data/Transaction.h). Texts a server without strict mode cut are in the outcome.
+    // (data/TransactionGuard.h). Texts a server without strict mode cut are in the outcome.
     // A table that cannot take part in a transaction stops the upload before anything changes.
     Outcome Upload(DbConnection &exchange, DbConnection &erp, const QString &arcode, const ResultTable &invoices,
                    const Writer &writer = batched(), const Progress &progress = {}) const;

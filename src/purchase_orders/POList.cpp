@@ -1,7 +1,7 @@
 #include "purchase_orders/POList.h"
 
 #include "data/SqlText.h"
-#include "data/Transaction.h"
+#include "data/TransactionGuard.h"
 #include "data/Work.h"
 #include "data/DateRange.h"
 #include "purchase_orders/NoticeLog.h"

@@ -5,7 +5,7 @@
 #include "data/MultiRowInsert.h"
 #include "data/ServerFacts.h"
 #include "data/SqlText.h"
-#include "data/Transaction.h"
+#include "data/TransactionGuard.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -34,7 +34,7 @@ struct POUploadOutcome {
 // rolls everything of this order back and reaches the caller. A commit whose answer was
 // lost is settled by reading the order back: its header as written by this upload and all of
 // its lines there is a success, a server that cannot be reached again is CommitUnknownError
-// (data/Transaction.h).
+// (data/TransactionGuard.h).
 POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &header, const QList<PurchaseOrderLine> &lines,
                                     const QString &user, const LineWriter &writeLines = multiRowLines());
 

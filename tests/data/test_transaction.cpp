@@ -1,4 +1,4 @@
-#include "data/Transaction.h"
+#include "data/TransactionGuard.h"
 #include "base/Errors.h"
 #include "support/FaultProxy.h"
 #include "support/TestDb.h"

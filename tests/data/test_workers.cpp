@@ -1,4 +1,4 @@
-#include "data/Transaction.h"
+#include "data/TransactionGuard.h"
 #include "data/Workers.h"
 #include "support/FaultProxy.h"
 #include "support/TestDb.h"

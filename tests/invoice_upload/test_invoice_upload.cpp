@@ -2,7 +2,7 @@
 #include "InvoiceFixture.h"
 #include "base/Errors.h"
 #include "invoice_upload/LomarSO.h"
-#include "data/Transaction.h"
+#include "data/TransactionGuard.h"
 #include "invoice_upload/FindARCode.h"
 #include "support/ErpKit.h"
 #include "support/FaultProxy.h"

@@ -4,7 +4,7 @@
 #include "data/DbConnection.h"
 #include "purchase_orders/FindTPOOrder.h"
 #include "purchase_orders/PoKit.h"
-#include "data/Transaction.h"
+#include "data/TransactionGuard.h"
 #include "support/ErpKit.h"
 #include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"

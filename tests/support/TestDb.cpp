@@ -2,7 +2,7 @@
 
 #include "data/AppSettings.h"
 #include "data/DBM.h"
-#include "data/Transaction.h"
+#include "data/TransactionGuard.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

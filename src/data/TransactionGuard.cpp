@@ -1,4 +1,4 @@
-#include "data/Transaction.h"
+#include "data/TransactionGuard.h"
 
 #include <QElapsedTimer>
 #include <QThread>
