@@ -105,20 +105,14 @@ void TReportBalanceForm::searchOn(const QString &name, ConnectionId erp)
     // Without both codes nothing runs, as in the statement's own rule.
     if (!ReportBalance::hasCodeRange(cxTextEdit1->text(), cxTextEdit2->text()))
         return;
-    using Rows = std::optional<ResultTable>;
-    runSearch<Rows>(
-        erp,
+    runGridSearch(
+        erp, listGrid(),
         [report = report, erp, from = dateFrom(), to = dateTo(), code1 = cxTextEdit1->text(), code2 = cxTextEdit2->text(),
          parts = DBModule->settings().erpParallel](WorkConnections &c) {
             return report.QryBalance(c, erp, from, to, code1, code2, parts);
         },
-        [this, name, erp](Rows &rows) {
-            if (!rows)
-                return;
-            listGrid()->setResult(*rows);
-            // The label line keeps naming the main connection; this says where these rows are from.
-            setSourceLine(name, DBModule->connection(erp));
-        });
+        // The label line keeps naming the main connection; this says where these rows are from.
+        [this, name, erp] { setSourceLine(name, DBModule->connection(erp)); });
 }
 
 } // namespace zel
