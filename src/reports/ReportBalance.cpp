@@ -64,15 +64,17 @@ QMap<QString, KeySpread> keySpreads(DbConnection &erp, const QDate &from, const 
         k.weight.fill(1.0);  // a key without a line (one deleted) counts as lines to sum
         spreads.insert(table, k);
     }
-    const QDateTime start(from, QTime(0, 0)), after(to.addDays(1), QTime(0, 0));
     const ResultTable sampled = erp.select(sample, keys);
     for (int r = 0; r < sampled.rowCount(); ++r) {
         auto k = spreads.find(sampled.text(r, QStringLiteral("T")));
         if (k == spreads.end() || k->span == 0)
             continue;
         const qint64 key = sampled.value(r, QStringLiteral("K")).toLongLong();
-        const QDateTime day = sampled.value(r, QStringLiteral("D")).toDateTime();
-        const bool inside = day.isValid() && day >= start && day < after;
+        // The day as a number (yyyymmdd), as the search's range goes by days: no date and
+        // time value is made, so no time zone is looked up on this thread.
+        const QVariant day = sampled.value(r, QStringLiteral("D"));
+        const auto number = [](const QDate &d) { return qint64(d.year()) * 10000 + d.month() * 100 + d.day(); };
+        const bool inside = !day.isNull() && day.toLongLong() >= number(from) && day.toLongLong() <= number(to);
         for (int s = 0; s < SampleKeys; ++s)
             if (k->key(s) == key)
                 k->weight[size_t(s)] = inside ? 1.0 : OutsideWeight;
