@@ -1,5 +1,6 @@
 #pragma once
 // What every benchmark program measures the same way.
+#include "data/AppSettings.h"
 #include "data/DbConnection.h"
 
 #include <QByteArray>
@@ -9,12 +10,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
 #include <string>
 
 namespace zel::bench {
+
+// The machine's load over 1, 5 and 15 minutes as /proc/loadavg gives it, to print beside a
+// figure: these machines are shared.
+inline std::string machineLoad()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one.empty() ? std::string("unknown") : one + ' ' + five + ' ' + fifteen;
+}
 
 // Kilobytes from /proc/self/status ("VmHWM" for the peak, "VmRSS" for now), or -1.
 inline long statusKb(const char *key)
@@ -124,11 +137,14 @@ inline Pairs runPairs(const std::function<void()> &a, const std::function<void()
 }
 
 // Points an ERP connection at the server the arguments name: HOST PORT USER PASSWORD DATABASE
-// from a[first] on, on the MySQL provider (the benchmarks run on the ERP stand-in).
+// from a[first] on, on the MySQL provider (the benchmarks run on the ERP stand-in) or on
+// `MySQL ODBC` with MariaDB Connector/ODBC, the path a SQL Server profile takes.
 inline void point(DbConnection &c, const QString &host, int port, const QString &user, const QString &pass,
-                  const QString &database)
+                  const QString &database, Provider provider = Provider::MySQL)
 {
-    c.setProvider(Provider::MySQL);
+    c.setProvider(provider);
+    if (provider == Provider::MySqlOdbc)
+        c.setOdbcDriver(mariaDbOdbcDriver());
     c.setServer(host);
     c.setPort(port);
     c.setUsername(user);
@@ -136,9 +152,23 @@ inline void point(DbConnection &c, const QString &host, int port, const QString 
     c.setDatabase(database);
 }
 
-inline void pointErp(DbConnection &c, const QStringList &a, int first = 1)
+inline void pointErp(DbConnection &c, const QStringList &a, int first = 1, Provider provider = Provider::MySQL)
 {
-    point(c, a[first], a[first + 1].toInt(), a[first + 2], a[first + 3], a[first + 4]);
+    point(c, a[first], a[first + 1].toInt(), a[first + 2], a[first + 3], a[first + 4], provider);
 }
+
+// The ERP path a benchmark's argument names: "mysql" (the client library) or "odbc" (QODBC over
+// MariaDB Connector/ODBC); anything else ends the program.
+inline Provider erpPathArgument(const QString &word)
+{
+    if (word == QLatin1String("mysql"))
+        return Provider::MySQL;
+    if (word == QLatin1String("odbc"))
+        return Provider::MySqlOdbc;
+    std::fprintf(stderr, "unknown ERP path \"%s\" (mysql or odbc)\n", qPrintable(word));
+    std::exit(2);
+}
+
+inline const char *erpPathName(Provider p) { return p == Provider::MySqlOdbc ? "ODBC" : "MySQL"; }
 
 } // namespace zel::bench

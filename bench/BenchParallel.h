@@ -35,11 +35,12 @@ inline QByteArray orderedDigest(const ResultTable &t)
     return h.result().toHex();
 }
 
-// A Settings.ini in folder with ERP_PARALLEL=parts.
-inline void writeErpParallel(const QString &folder, int parts)
+// A Settings.ini in folder with ERP_PARALLEL=parts and the ERP profiles on provider.
+inline void writeErpParallel(const QString &folder, int parts, Provider provider = Provider::MySQL)
 {
     QFile settings(folder + QStringLiteral("/Settings.ini"));
-    if (!settings.open(QIODevice::WriteOnly) || settings.write("[ZEL]\nERP_PARALLEL=" + QByteArray::number(parts) + '\n') < 0)
+    const QByteArray text = "[ZEL]\nERP_PARALLEL=" + QByteArray::number(parts) + "\nERP_PROVIDER=" + providerName(provider).toUtf8() + '\n';
+    if (!settings.open(QIODevice::WriteOnly) || settings.write(text) < 0)
         std::abort();
 }
 
@@ -73,14 +74,16 @@ struct ParallelRun {
 };
 
 // The window of type Form searched once with ERP_PARALLEL=parts: `fill` sets its inputs, the
-// main ERP connection points where the arguments say (HOST PORT USER PASSWORD DATABASE).
+// main ERP connection points where the arguments say (HOST PORT USER PASSWORD DATABASE), on
+// the given provider.
 template <typename Form>
-ParallelRun searchWithParallel(const QStringList &a, int parts, const std::function<void(Form &)> &fill, bool digest)
+ParallelRun searchWithParallel(const QStringList &a, int parts, const std::function<void(Form &)> &fill, bool digest,
+                               Provider provider = Provider::MySQL)
 {
     QTemporaryDir dir;
-    writeErpParallel(dir.path(), parts);
+    writeErpParallel(dir.path(), parts, provider);
     TDBModule db(dir.path());
-    pointErp(db.DovelConn, a);
+    pointErp(db.DovelConn, a, 1, provider);
     Form form;
     form.show();
     fill(form);
@@ -136,6 +139,56 @@ inline bool pairedParallel(const char *what, int pairs, const QList<int> &parts,
                     " digest %s%s\n",
                     all[i], median(ms[i]), s.min, s.median, s.max, digests[i].constData(),
                     digests[i] == digests[0] ? " (the same)" : " DIFFERS FROM ERP_PARALLEL=1");
+    }
+    return std::all_of(digests.begin(), digests.end(), [&](const QByteArray &d) { return d == digests[0]; });
+}
+
+// PAIRS rounds after a warm-up round of each ERP_PARALLEL in `parallels` through the MySQL path
+// and through ODBC, the two paths of one value run one after the other (which goes first
+// alternates by round): per value and path the median time, the per-round ratio ODBC / MySQL
+// and the digest of the last round's list. False when any digest differs from the first.
+inline bool pairedPaths(const char *what, int pairs, const QList<int> &parallels,
+                        const std::function<ParallelRun(Provider, int, bool)> &search)
+{
+    const Provider paths[] = {Provider::MySQL, Provider::MySqlOdbc};
+    const qsizetype n = parallels.size();
+    QList<QList<double>> ms(2 * n), ratio(n);
+    QList<QByteArray> digests(2 * n);
+    int rows = 0;
+    for (int round = 0; round <= pairs; ++round) {
+        if (round > 0)
+            std::printf("round %d:", round);
+        for (qsizetype i = 0; i < n; ++i) {
+            double now[2] = {0, 0};
+            for (int k = 0; k < 2; ++k) {
+                const int path = (round % 2) ? k : 1 - k;
+                const ParallelRun run = search(paths[path], parallels[i], round == pairs);
+                now[path] = run.ms;
+                rows = run.rows;
+                if (round == pairs)
+                    digests[2 * i + path] = run.digest;
+            }
+            if (round == 0)
+                continue;  // warm-up
+            ms[2 * i] << now[0];
+            ms[2 * i + 1] << now[1];
+            ratio[i] << now[1] / now[0];
+            std::printf("  ERP_PARALLEL=%d MySQL %.0f ms, ODBC %.0f ms (%.2f)", parallels[i], now[0], now[1], now[1] / now[0]);
+        }
+        if (round > 0) {
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    }
+    std::printf("%s, %d rows, search to filled grid, %d rounds after a warm-up round:\n", what, rows, pairs);
+    for (qsizetype i = 0; i < n; ++i) {
+        const Spread s = spread(ratio[i]);
+        std::printf("  ERP_PARALLEL=%-2d MySQL median %6.0f ms, ODBC median %6.0f ms; ratio ODBC / MySQL per round min %.2f"
+                    " median %.2f max %.2f\n",
+                    parallels[i], median(ms[2 * i]), median(ms[2 * i + 1]), s.min, s.median, s.max);
+        for (int path = 0; path < 2; ++path)
+            std::printf("    %-5s digest %s%s\n", erpPathName(paths[path]), digests[2 * i + path].constData(),
+                        digests[2 * i + path] == digests[0] ? " (the same)" : " DIFFERS FROM MySQL ERP_PARALLEL=1");
     }
     return std::all_of(digests.begin(), digests.end(), [&](const QByteArray &d) { return d == digests[0]; });
 }

@@ -8,8 +8,13 @@
 // grnoir-split PAIRS PARTS...: the goods-received search with ERP_PARALLEL=1 against each
 // PARTS in turn (1, a, b, 1, a, b, ...), PAIRS rounds after a warm-up round; per-pair ratios,
 // the digest of each ordered list, and the ranges and statements each split ran.
-// grnoir-memory PARTS: one search with ERP_PARALLEL=PARTS, the peak resident memory over the
-// window's idle memory, per row.
+// grnoir-paths PAIRS PARTS...: the goods-received search through the MySQL path and through
+// ODBC (QODBC over MariaDB Connector/ODBC) on the same server, for each PARTS as ERP_PARALLEL
+// (default 1 and 4), PAIRS rounds after a warm-up round; per-round ratios ODBC / MySQL, the
+// digests, then the statement with its fetch alone on each path, its time and this process's
+// processor time (what the client side of each path costs).
+// grnoir-memory PARTS [mysql|odbc]: one search with ERP_PARALLEL=PARTS on the path (default
+// mysql), the peak resident memory over the window's idle memory, per row.
 // Each mode ends with the peak resident memory of this process.
 #include "BenchParallel.h"
 #include "BenchWindow.h"
@@ -36,6 +41,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 using namespace zel;
 using zel::bench::peakRssKb;
@@ -95,9 +101,54 @@ void fillRange(TGrNoIrForm &form, const QStringList &a)
     form.findChild<QDateEdit *>(QStringLiteral("Dtp2"))->setDate(QDate::fromString(a[7], Qt::ISODate));
 }
 
-zel::bench::ParallelRun splitSearch(const QStringList &a, int parts, bool digest)
+zel::bench::ParallelRun splitSearch(const QStringList &a, int parts, bool digest, Provider provider = Provider::MySQL)
 {
-    return zel::bench::searchWithParallel<TGrNoIrForm>(a, parts, [&](TGrNoIrForm &f) { fillRange(f, a); }, digest);
+    return zel::bench::searchWithParallel<TGrNoIrForm>(a, parts, [&](TGrNoIrForm &f) { fillRange(f, a); }, digest, provider);
+}
+
+// The medians of three runs of work: its time and this process's processor time.
+struct CoreTimes {
+    double ms = 0, cpuMs = 0;
+};
+CoreTimes timeCore(const std::function<void()> &work, int runs = 3)
+{
+    QList<double> wall, cpu;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        const double cpu0 = cpuMs();
+        t.start();
+        work();
+        wall << double(t.nsecsElapsed()) / 1e6;
+        cpu << cpuMs() - cpu0;
+    }
+    return {median(wall), median(cpu)};
+}
+
+// The goods-received statement with its fetch, no window: on each path in turn, three times.
+void corePerPath(const QStringList &a)
+{
+    const QDate from = QDate::fromString(a[6], Qt::ISODate), to = QDate::fromString(a[7], Qt::ISODate);
+    const Provider paths[] = {Provider::MySQL, Provider::MySqlOdbc};
+    QList<double> wall[2], cpu[2];
+    int rows = 0;
+    for (int k = 0; k < 2; ++k) {
+        DbConnection c(QStringLiteral("bench-core-%1").arg(k), paths[k]);
+        zel::bench::pointErp(c, a, 1, paths[k]);
+        GrNoIr().QryBCAPInvoice(c, from, to);  // warm-up, and the session opened
+    }
+    for (int round = 0; round < 3; ++round)
+        for (int k : {round % 2, 1 - round % 2}) {
+            DbConnection c(QStringLiteral("bench-core-%1-%2").arg(k).arg(round), paths[k]);
+            zel::bench::pointErp(c, a, 1, paths[k]);
+            c.execute(QStringLiteral("SELECT 1"));  // the login outside the timing
+            const CoreTimes t = timeCore([&] { rows = GrNoIr().QryBCAPInvoice(c, from, to).rowCount(); }, 1);
+            wall[k] << t.ms;
+            cpu[k] << t.cpuMs;
+        }
+    std::printf("the statement and its fetch alone (ERP_PARALLEL=1, no window), %d rows, median of 3:\n", rows);
+    for (int k = 0; k < 2; ++k)
+        std::printf("  %-5s %6.0f ms, of which this process's processor time %6.0f ms (%.2f us a row)\n",
+                    zel::bench::erpPathName(paths[k]), median(wall[k]), median(cpu[k]), rows ? median(cpu[k]) * 1e3 / rows : 0.0);
 }
 
 // The plans: where each split cuts, and what its ranges run.
@@ -140,7 +191,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 9) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE FROM TO deposit|grnoir|print [PAIRS] [SQLFILE]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE FROM TO deposit|grnoir|print|grnoir-split|grnoir-paths|grnoir-memory [PAIRS] [...]\n", argv[0]);
         return 2;
     }
     BenchSeam seam;
@@ -201,8 +252,21 @@ int main(int argc, char **argv)
         const QString what = QStringLiteral("goods received not invoiced %1..%2").arg(a[6], a[7]);
         return zel::bench::pairedParallel(qPrintable(what), pairs, parts, [&](int p, bool d) { return splitSearch(a, p, d); }) ? 0 : 1;
     }
+    if (mode == QLatin1String("grnoir-paths")) {
+        QList<int> parts;
+        for (qsizetype i = 10; i < a.size(); ++i)
+            parts << a[i].toInt();
+        if (parts.isEmpty())
+            parts = {1, 4};
+        const QString what = QStringLiteral("goods received not invoiced %1..%2, MySQL path against ODBC").arg(a[6], a[7]);
+        const bool same = zel::bench::pairedPaths(qPrintable(what), pairs, parts,
+                                                  [&](Provider p, int n, bool d) { return splitSearch(a, n, d, p); });
+        corePerPath(a);
+        return same ? 0 : 1;
+    }
     if (mode == QLatin1String("grnoir-memory")) {
         const int parts = a.size() > 9 ? a[9].toInt() : 4;
+        const Provider provider = zel::bench::erpPathArgument(a.size() > 10 ? a[10] : QStringLiteral("mysql"));
         // What the program holds idle with the window open and painted, before any rows.
         {
             TGrNoIrForm idle;
@@ -210,11 +274,11 @@ int main(int argc, char **argv)
             QApplication::processEvents();
         }
         const long idleKb = zel::bench::statusKb("VmRSS");
-        const zel::bench::ParallelRun run = splitSearch(a, parts, false);
+        const zel::bench::ParallelRun run = splitSearch(a, parts, false, provider);
         const long peakKb = peakRssKb();
-        std::printf("goods received not invoiced, ERP_PARALLEL=%d: %d rows in %.0f ms; idle %ld MB, peak %ld MB, "
+        std::printf("goods received not invoiced, %s, ERP_PARALLEL=%d: %d rows in %.0f ms; idle %ld MB, peak %ld MB, "
                     "%.0f bytes a row over the idle window (goal under 600)\n",
-                    parts, run.rows, run.ms, idleKb / 1024, peakKb / 1024,
+                    zel::bench::erpPathName(provider), parts, run.rows, run.ms, idleKb / 1024, peakKb / 1024,
                     run.rows ? double(peakKb - idleKb) * 1024.0 / run.rows : 0.0);
         return 0;
     }
@@ -236,22 +300,16 @@ int main(int argc, char **argv)
         std::printf("pair %d: zel %.0f ms, mariadb %.0f ms, ratio %.2f\n", i + 1, z, c, z / c);
     }
     // Where the time goes: the statement with its fetch alone, through the report's core part.
-    QList<double> core, coreCpu;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        const double cpu0 = cpuMs();
-        t.start();
+    const CoreTimes core = timeCore([&] {
         if (deposit) {
             Deposit().QryBCARDeposit(db.DovelConn, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
         } else {
             GrNoIr().QryBCAPInvoice(db.DovelConn, QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate));
         }
-        core << double(t.nsecsElapsed()) / 1e6;
-        coreCpu << cpuMs() - cpu0;
-    }
+    });
     std::printf("%s search to filled grid: median %.0f ms over %d runs, %d rows\n", qPrintable(mode), median(zel), pairs, rows);
-    std::printf("of which the statement and its fetch alone: median %.0f ms over 3 runs\n", median(core));
-    std::printf("program processor time of the statement and its fetch: median %.0f ms\n", median(coreCpu));
+    std::printf("of which the statement and its fetch alone: median %.0f ms over 3 runs\n", core.ms);
+    std::printf("program processor time of the statement and its fetch: median %.0f ms\n", core.cpuMs);
     std::printf("mariadb client, same statement: median %.0f ms\n", median(ref));
     std::printf("ratio zel / client per pair: min %.2f, median %.2f, max %.2f (goal: median at most 1.2)\n",
                 *std::min_element(ratio.begin(), ratio.end()), median(ratio), *std::max_element(ratio.begin(), ratio.end()));

@@ -1,8 +1,10 @@
 // Loads 100,000 rows of 10 columns into the data grid on the offscreen platform, scrolls
 // to the end and prints the times and the peak resident memory. Also times a Thai sort,
 // grouping and a find, which run over every row, and keystrokes in the find panel of a
-// fresh grid: typed at once after the load, and after a second of idle time.
+// fresh grid: typed at once after the load, and after a second of idle time; the machine's
+// load is printed beside the first keystrokes.
 //   bench_grid_load [rows]
+#include "BenchKit.h"
 #include "frame/DataGrid.h"
 #include "frame/XlsExportSink.h"
 
@@ -191,17 +193,30 @@ int main(int argc, char **argv)
                typeInto(rows, columns, 0, digits + letters));
     printTyped("find panel, typed after 1 s of idle time, digits first:", typeInto(rows, columns, 1000, digits + letters));
     // The first keystroke alone, on a fresh grid at once after the load, for the kinds of
-    // character a user starts with.
-    std::printf("find panel, the first keystroke at once after the load (goal at most 100 ms):\n");
+    // character a user starts with; each key on three fresh grids, the machine's load beside.
+    constexpr int Rounds = 3;
+    const std::string loadBefore = zel::bench::machineLoad();
+    std::printf("find panel, the first keystroke at once after the load, %d fresh grids a key (goal at most 100 ms at "
+                "a load of 4 or less, 150 ms above):\n",
+                Rounds);
     double worst = 0;
     for (const char *first : {"1", "0", "9", "-", ".", ",", "/", ":", "I", "G", "น", "ข", "x"}) {
-        const QList<Typed> one = typeInto(rows, columns, 0, {QString::fromUtf8(first)});
-        if (one.isEmpty())
-            return 1;
-        worst = std::max(worst, one.first().ms);
-        std::printf("  %-26s %8.1f ms (%d rows)\n", qPrintable(QStringLiteral("\"%1\"").arg(one.first().text)), one.first().ms,
-                    one.first().rows);
+        QList<double> times;
+        int shownRows = 0;
+        for (int round = 0; round < Rounds; ++round) {
+            const QList<Typed> one = typeInto(rows, columns, 0, {QString::fromUtf8(first)});
+            if (one.isEmpty())
+                return 1;
+            times << one.first().ms;
+            shownRows = one.first().rows;
+        }
+        const double most = *std::max_element(times.begin(), times.end());
+        worst = std::max(worst, most);
+        std::printf("  %-26s median %6.1f ms, worst %6.1f ms (%d rows)\n",
+                    qPrintable(QStringLiteral("\"%1\"").arg(QString::fromUtf8(first))), zel::bench::median(times), most, shownRows);
     }
-    std::printf("  worst                      %8.1f ms\n", worst);
+    std::printf("  worst of every key           %6.1f ms\n", worst);
+    std::printf("machine load (1, 5, 15 min): %s before the keystrokes, %s after\n", loadBefore.c_str(),
+                zel::bench::machineLoad().c_str());
     return 0;
 }

@@ -436,7 +436,7 @@ int main(int argc, char **argv)
             form.listGrid()->clear();
             if (const auto rows = form.report.QryBalance(db.DovelConn, form.dateFrom(), form.dateTo(), code1, code2)) {
                 form.listGrid()->setResult(*rows);
-                form.setSourceLine(QStringLiteral("Velbrook"), db.DovelConn);
+                form.setSourceLine(QStringLiteral("Velbrook"), db.DovelConn.rowSource());
             }
             QApplication::processEvents();
             stockRows = form.listGrid()->rowCount();

@@ -1,8 +1,13 @@
 // Round trips over a slow link (the fault proxy, DELAY_MS each way), paired A B A B in one run:
-//  - the login end to end (profiles read, connect, user check, access-log insert) against the
-//    mariadb client doing the same connect, select and insert, and against the two other ways
-//    a statement could go: Qt's prepared statements as before (prepare, reset, execute, and
-//    the driver's own session set-up), and server-side statements prepared per connection;
+//  - the login end to end (profiles read, connect, user check, access-log insert) with TLS
+//    against the mariadb client with --ssl doing the same connect, select and insert; both
+//    plain as well, what TLS adds in round trips, the bare handshakes of TLS 1.3 and TLS 1.2,
+//    and the one-off certificate probe of EXCHANGE_TLS=required and verify with a fingerprint;
+//    and the two other ways a statement could go: Qt's prepared statements as before
+//    (prepare, reset, execute, and the driver's own session set-up), and server-side
+//    statements prepared per connection;
+//  - a search of 100,000 rows on an open TLS session against a plain one (no proxy: the
+//    cost of the encryption itself);
 //  - each window's search on an open connection against the server's own time for it (the
 //    same statement on a direct connection), in round trips above it.
 //   bench_wire HOST PORT USER PASSWORD MARIADB_CLIENT [PAIRS] [DELAY_MS]
@@ -10,6 +15,7 @@
 #include "data/DBM.h"
 #include "data/NamedSql.h"
 #include "data/SqlText.h"
+#include "data/TlsProbe.h"
 #include "login/UserLogin.h"
 #include "support/FaultProxy.h"
 #include "support/TestDb.h"
@@ -115,11 +121,30 @@ void loginPrepared(const Link &l)
     mysql_close(m);
 }
 
+// The bare connect and close of a session: TLS at the version given, or none for an empty one.
+void connectOnly(const Link &l, const char *tlsVersion)
+{
+    MYSQL *m = mysql_init(nullptr);
+    if (*tlsVersion) {
+        const my_bool on = 1;
+        mysql_options(m, MYSQL_OPT_SSL_ENFORCE, &on);
+        mysql_options(m, MARIADB_OPT_TLS_VERSION, tlsVersion);
+    }
+    const QByteArray host = l.host.toUtf8(), user = l.user.toUtf8(), pass = l.password.toUtf8();
+    if (!mysql_real_connect(m, host, user, pass, "zel", unsigned(l.port), nullptr, 0))
+        qFatal("connect: %s", mysql_error(m));
+    const char *version = nullptr;
+    if (*tlsVersion && (mariadb_get_infov(m, MARIADB_CONNECTION_TLS_VERSION, &version) || !version || qstrcmp(version, tlsVersion) != 0))
+        qFatal("connect: TLS %s asked, %s given", tlsVersion, version ? version : "none");
+    mysql_close(m);
+}
+
 // The mariadb client: the same connect, the user check and the insert, in one process.
-void loginClient(const QString &client, const Link &l)
+void loginClient(const QString &client, const Link &l, bool tls)
 {
     QProcess p;
-    p.start(client, {QStringLiteral("--protocol=TCP"), QStringLiteral("-h"), l.host, QStringLiteral("-P"), QString::number(l.port),
+    p.start(client, {tls ? QStringLiteral("--ssl") : QStringLiteral("--skip-ssl"), QStringLiteral("--protocol=TCP"),
+                     QStringLiteral("-h"), l.host, QStringLiteral("-P"), QString::number(l.port),
                      QStringLiteral("-u"), l.user, QStringLiteral("-p") + l.password, QStringLiteral("zel"), QStringLiteral("-e"),
                      QStringLiteral("select * from users where username='%1'; "
                                     "INSERT INTO access_log (access_datetime, access_username, access_module, access_version) "
@@ -151,13 +176,51 @@ void pairs(std::vector<Way> &ways, test::FaultProxy &proxy, int n)
         }
 }
 
-void ratioLine(const Way &a, const Way &b, const char *goal)
+void printWays(const std::vector<Way> &ways)
+{
+    for (const Way &w : ways) {
+        const auto s = spread(w.ms);
+        std::printf("  %-26s min %6.1f / median %6.1f / max %6.1f ms, %lld round trips\n", w.name, s.min, s.median, s.max,
+                    qlonglong(w.turns));
+    }
+}
+
+// The per-pair ratios of a to b; gives their median.
+double ratioLine(const Way &a, const Way &b, const char *goal)
 {
     QList<double> r;
     for (int i = 0; i < a.ms.size(); ++i)
         r << a.ms[i] / b.ms[i];
     const auto s = spread(r);
-    std::printf("  %s / %s per pair: min %.2f / median %.2f / max %.2f%s\n", a.name, b.name, s.min, s.median, s.max, goal);
+    std::printf("  %s / %s per pair: min %.3f / median %.3f / max %.3f%s\n", a.name, b.name, s.min, s.median, s.max, goal);
+    return s.median;
+}
+
+// The round trips `with` takes beyond `without`.
+void addedTurns(const Way &with, const Way &without)
+{
+    std::printf("  %s: %lld round trips more than %s\n", with.name, qlonglong(with.turns - without.turns), without.name);
+}
+
+// The three profiles on the link, and Settings.ini with the lines given.
+void writeProfiles(const QString &folder, const Link &l, const QByteArray &settings)
+{
+    for (const char *file : {"Zel.ini", "Dovel.ini", "Tarnbeck.ini"})
+        test::writePlainProfile(folder + u'/' + QLatin1String(file), l.host,
+                                QString::fromLatin1(file).startsWith(u'Z') ? QStringLiteral("zel") : QStringLiteral("zel63"),
+                                l.user, l.password, QString::number(l.port));
+    QFile f(folder + QStringLiteral("/Settings.ini"));
+    if (!f.open(QIODevice::WriteOnly) || f.write("[ZEL]\n" + settings) < 0)
+        qFatal("cannot write Settings.ini");
+}
+
+std::function<void()> zelLogin(TDBModule &module)
+{
+    return [&module] {
+        module.ZelConn.close();  // a login opens its connection
+        if (!UserLogin().login(module, kUser, kPassword))
+            qFatal("login refused");
+    };
 }
 
 } // namespace
@@ -188,36 +251,84 @@ int main(int argc, char **argv)
     proxy.setDelay(delay);
     const Link slow{QStringLiteral("127.0.0.1"), direct.user, direct.password, proxy.port()};
 
-    // The program's own login: the three profiles beside it, all on the proxy.
-    QTemporaryDir dir;
-    for (const char *file : {"Zel.ini", "Dovel.ini", "Tarnbeck.ini"})
-        test::writePlainProfile(dir.path() + u'/' + QLatin1String(file), slow.host,
-                                QString::fromLatin1(file).startsWith(u'Z') ? QStringLiteral("zel") : QStringLiteral("zel63"),
-                                slow.user, slow.password, QString::number(slow.port));
-    TDBModule module(dir.path());
-    module.app_version = kVersion;
-    UserLogin login;
-
-    std::printf("login through the proxy (%d ms each way), %d pairs\n", delay, n);
+    // The program's own login: the three profiles beside it, all on the proxy; TLS as by
+    // default, and EXCHANGE_TLS=off.
+    QTemporaryDir tlsDir, plainDir;
+    writeProfiles(tlsDir.path(), slow, {});
+    writeProfiles(plainDir.path(), slow, "EXCHANGE_TLS=off\n");
+    TDBModule tlsModule(tlsDir.path()), plainModule(plainDir.path());
+    for (TDBModule *m : {&tlsModule, &plainModule})
+        m->app_version = kVersion;
+    zelLogin(tlsModule)();
+    zelLogin(plainModule)();
+    if (!tlsModule.ZelConn.linkState().encrypted() || plainModule.ZelConn.linkState().encrypted())
+        qFatal("the logins' sessions are not TLS and plain: does the server speak TLS?");
+    std::printf("login through the proxy (%d ms each way), %d pairs; Zel's session: %s, %s\n", delay, n,
+                qPrintable(tlsModule.ZelConn.linkState().version), qPrintable(tlsModule.ZelConn.linkState().cipher));
     int serial = 0;
     std::vector<Way> ways;
-    ways.push_back({"zel", [&] {
-                        module.ZelConn.close();  // a login opens its connection
-                        if (!login.login(module, kUser, kPassword))
-                            qFatal("login refused");
-                    }});
-    ways.push_back({"mariadb client", [&] { loginClient(client, slow); }});
+    ways.push_back({"zel, TLS", zelLogin(tlsModule)});
+    ways.push_back({"mariadb client --ssl", [&] { loginClient(client, slow, true); }});
+    ways.push_back({"zel, plain", zelLogin(plainModule)});
+    ways.push_back({"mariadb client, plain", [&] { loginClient(client, slow, false); }});
     ways.push_back({"before (Qt prepared)", [&] { loginAsBefore(slow, ++serial); }});
     ways.push_back({"server-side prepared", [&] { loginPrepared(slow); }});
+    ways.push_back({"connect only, TLS 1.3", [&] { connectOnly(slow, "TLSv1.3"); }});
+    ways.push_back({"connect only, TLS 1.2", [&] { connectOnly(slow, "TLSv1.2"); }});
+    ways.push_back({"connect only, plain", [&] { connectOnly(slow, ""); }});
+    // The one-off fetch of the server's certificate before the first session of a process
+    // (EXCHANGE_TLS=required, or verify with EXCHANGE_TLS_FINGERPRINT).
+    ways.push_back({"certificate probe", [&] {
+                        if (!probeServerCertificate(slow.host, slow.port, 15000).tlsOffered)
+                            qFatal("probe: no TLS");
+                    }});
     pairs(ways, proxy, n);
-    for (const Way &w : ways) {
-        const auto s = spread(w.ms);
-        std::printf("  %-22s min %6.1f / median %6.1f / max %6.1f ms, %lld round trips\n", w.name, s.min, s.median, s.max,
-                    qlonglong(w.turns));
+    printWays(ways);
+    const double loginRatio = ratioLine(ways[0], ways[1], " (goal: at most 1.3)");
+    ratioLine(ways[2], ways[3], "");
+    ratioLine(ways[0], ways[2], " (what TLS costs the login)");
+    ratioLine(ways[2], ways[4], "");
+    ratioLine(ways[2], ways[5], "");
+    addedTurns(ways[0], ways[2]);
+    addedTurns(ways[1], ways[3]);
+    addedTurns(ways[6], ways[8]);
+    addedTurns(ways[7], ways[8]);
+    std::printf("  login with TLS within 1.3 times the mariadb client with --ssl: %s\n", loginRatio <= 1.3 ? "yes" : "NO");
+
+    // 100,000 rows on an open session, directly: TLS against plain, the same statement.
+    {
+        const QString sql = QStringLiteral(
+            "SELECT seq AS roworder, CONCAT('DOC-', LPAD(seq, 8, '0')) AS DocNo, CONCAT('สินค้าทดสอบ ', seq) AS Name1, "
+            "DATE_ADD('2026-01-01', INTERVAL seq % 365 DAY) AS DocDate, CAST(seq * 1.25 AS DECIMAL(19,4)) AS Amount, "
+            "seq % 7 AS IsCancel FROM seq_1_to_100000");
+        DbConnection tls(QStringLiteral("rows-tls"), Provider::MySQL), plain(QStringLiteral("rows-plain"), Provider::MySQL);
+        TlsSettings off;
+        off.mode = TlsSettings::Mode::Off;
+        plain.setTls(off);
+        for (DbConnection *c : {&tls, &plain}) {
+            c->setServer(direct.host);
+            c->setPort(direct.port);
+            c->setUsername(direct.user);
+            c->setPassword(direct.password);
+            c->setDatabase(QStringLiteral("zel"));
+            c->select(sql);  // opened, and the server's caches warm
+        }
+        if (!tls.linkState().encrypted() || plain.linkState().encrypted())
+            qFatal("rows: the sessions are not TLS and plain");
+        int rows = 0;
+        std::vector<Way> w;
+        w.push_back({"100,000 rows, TLS", [&] { rows = tls.select(sql).rowCount(); }});
+        w.push_back({"100,000 rows, plain", [&] { plain.select(sql); }});
+        const int searchPairs = std::max(n, 30);
+        pairs(w, proxy, searchPairs);
+        if (rows != 100000)
+            qFatal("rows: %d", rows);
+        std::printf("\na search of 100,000 rows on an open session, directly, %d pairs (%s)\n", searchPairs,
+                    qPrintable(tls.linkState().text()));
+        printWays(w);
+        const double r = ratioLine(w[0], w[1], " (goal: at most 1.05)");
+        std::printf("  TLS within 5 %% of plain: %s\n", r <= 1.05 ? "yes" : "NO");
     }
-    ratioLine(ways[0], ways[1], " (goal: at most 1.3)");
-    ratioLine(ways[0], ways[2], "");
-    ratioLine(ways[0], ways[3], "");
 
     // Searches on an open connection: through the proxy and directly, the same statement.
     struct Search {

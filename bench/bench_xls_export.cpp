@@ -3,8 +3,8 @@
 // mode. The two run in turn (A B A B ...) so that a drift of the machine hits both alike;
 // prints each pair's ratio (min / median / max) and each side's peak memory over the run.
 //   bench_xls_export [rows] [pairs] [repeating]
-// "repeating" draws every text from 1,000 values, which shows the writer's memory follows the
-// distinct strings, not the rows.
+// "repeating" draws every text from 1,000 values. The writer's peak stays the same however
+// many rows or distinct strings: try 1000000. The machine's load is printed beside the figures.
 #include "BenchKit.h"
 #include "ExportRows.h"
 #include "xls/XlsWriter.h"
@@ -134,7 +134,9 @@ int main(int argc, char **argv)
         xlsxOk = workbook_close(wb) == LXW_NO_ERROR && xlsxOk;
     };
 
+    const std::string loadBefore = zel::bench::machineLoad();
     const zel::bench::Pairs p = zel::bench::runPairs(ours, theirs, pairs);
+    const std::string loadAfter = zel::bench::machineLoad();
     const std::vector<double> oursS(p.a.begin(), p.a.end()), theirsS(p.b.begin(), p.b.end()),
         ratio(p.ratio.begin(), p.ratio.end());
     const bool peaks = p.peakA >= 0;
@@ -143,12 +145,13 @@ int main(int argc, char **argv)
     std::printf("Export of %d rows x %d columns (%d Thai text, %d number), header and footer; %d pairs A B%s\n", rowCount,
                 TextColumns + NumberColumns, TextColumns, NumberColumns, pairs,
                 repeating ? "; texts drawn from 1,000 values" : "");
+    std::printf("machine load (1, 5, 15 min): %s before the pairs, %s after\n", loadBefore.c_str(), loadAfter.c_str());
     std::printf("rows held in memory, as the grid holds them: %.1f MB\n", (rssData - rssBeforeData) / 1024.0);
     spread("zel .xls writer (s):", oursS, " s");
     spread("libxlsxwriter .xlsx (s):", theirsS, xlsxOk ? " s (constant_memory)" : " s (FAILED)");
-    spread("ratio zel / libxlsxwriter, per pair:", ratio, "");
+    spread("ratio zel / libxlsxwriter, per pair:", ratio, " (goal at most 0.15)");
     if (peaks) {
-        std::printf("peak memory over the start of a run:  zel .xls %.2f MB, libxlsxwriter %.2f MB (largest of the runs)\n",
+        std::printf("peak memory over the start of a run:  zel .xls %.2f MB (goal under 8), libxlsxwriter %.2f MB (largest of the runs)\n",
                     oursPeak / 1024.0, theirsPeak / 1024.0);
     } else {
         std::printf("peak memory per run: not measured (cannot reset the peak here)\n");

@@ -15,7 +15,7 @@ trap 'printf "\ntest-windows: step \"%s\" failed at: %s\n" "${win_current:-start
 # The Linux side first: the server scripts, the sink and the FreeXL check are Linux programs.
 win_current="Linux build"
 bash "$root/scripts/setup.sh"
-win_packages wine64 wine xvfb xdotool x11-utils x11-apps wixl msitools osslsigncode icoutils openssl
+win_packages wine64 wine xvfb xdotool x11-utils x11-apps wixl msitools osslsigncode icoutils openssl odbc-mariadb unixodbc
 linux="${ZEL_BUILD_DIR:-$root/build}"
 # Only what runs here: the FreeXL check (a test program) and the sample data.
 cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE="${ZEL_BUILD_TYPE:-RelWithDebInfo}" -DBUILD_TESTING=ON >/dev/null
@@ -111,6 +111,13 @@ if [[ ! -d "$locales/th_TH.UTF-8" ]]; then
     || win_fail "cannot make the th_TH.UTF-8 locale (package locales)"
 fi
 
+# Wine's odbc32 hands every ODBC call to this machine's unixODBC, so the Windows programs reach
+# Debian's MariaDB Connector/ODBC; it answers to the name the Windows installer registers.
+odbcini="$work/odbcinst"
+mkdir -p "$odbcini"
+printf '[%s]\nDriver=libmaodbc.so\nThreading=0\n' "MariaDB ODBC 3.1 Driver" >"$odbcini/odbcinst.ini"
+export ODBCSYSINI="$odbcini"
+
 results=()
 failed=0
 run_test() {  # [--thai] name [args...]
@@ -167,7 +174,7 @@ all_tests=(test_win_platform test_profiles test_named_sql test_multi_row_insert 
            test_main_window test_login_user test_frame_core test_frame_daterange_db test_grid_find
            test_invoice_upload test_invoice_windows test_po_upload test_po_list test_po_windows
            test_mysql_statements test_server_errors test_invoice_connection test_every_window
-           test_tls test_odbc_encryption)
+           test_tls test_odbc_encryption test_odbc_path test_db_sessions)
 selected=("$@")
 [[ ${#selected[@]} -gt 0 ]] || selected=("${all_tests[@]}")
 for t in "${selected[@]}"; do

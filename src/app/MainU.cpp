@@ -29,12 +29,6 @@ QMap<Command, TMainForm::WindowFactory> &factories()
 
 // The caption and the data module's copy both come from the build's version.
 QString versionText() { return QStringLiteral("ZEL Build(" ZEL_VERSION ")"); }
-
-const QString kLomar = QStringLiteral("Lomar");
-const QString kKerrow = QStringLiteral("Kerrow คอนกรีต");
-const QString kDeposit = QStringLiteral("รายงานยอดคงเหลือใบรับมัดจำ");
-const QString kGrNoIr = QStringLiteral("รายงานรับสินค้าแล้วแต่ยังตั้งหนี้ไม่ครบ");
-const QString kReportBalance = QStringLiteral("รายงานยอดคงเหลือสินค้า");
 }
 
 void TMainForm::registerWindow(Command command, const WindowFactory &factory)
@@ -57,9 +51,8 @@ void TMainForm::unregisterWindow(Command command)
 
 bool TMainForm::isRegistered(Command command) { return factories().contains(command); }
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), instance_(MainForm, this)
 {
-    MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(versionText());
     setFont(tahoma(11, FontUnit::Pixels));
@@ -78,31 +71,44 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     group->setObjectName(QStringLiteral("dxRibbon1Group1"));
     group->setAlignment(Qt::AlignHCenter);
 
-    BtnLomar = largeButton("BtnLomar", kLomar, style()->standardIcon(QStyle::SP_ArrowUp));
-    BtnKerrow = largeButton("BtnKerrow", kKerrow, style()->standardIcon(QStyle::SP_ArrowUp));
+    // The command table's large buttons in its order, then the reports button with its menu.
+    const auto run = [this](Command command) { return [this, command] { guarded([&] { runCommand(command); }); }; };
+    auto *gl = new QHBoxLayout(group);
+    gl->setContentsMargins(6, 2, 6, 2);
+    for (const CommandRow &row : kCommandRows) {
+        if (row.place != RibbonPlace::Button)
+            continue;
+        QToolButton *b = largeButton(row.objectName, QString::fromUtf8(row.caption), style()->standardIcon(QStyle::SP_ArrowUp));
+        connect(b, &QToolButton::clicked, this, run(row.command));
+        gl->addWidget(b);
+        buttons_.insert(row.command, b);
+    }
     BtnReports = largeButton("BtnReports", QStringLiteral("รายงาน"), style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     BtnReports->setToolTip(QString());
     auto *menu = new QMenu(BtnReports);
     menu->setObjectName(QStringLiteral("ReportsMenu"));
     menu->setToolTipsVisible(true);
-    const auto entry = [&](const char *name, const QString &caption) {
+    for (const CommandRow &row : kCommandRows) {
+        if (row.place != RibbonPlace::ReportsMenu)
+            continue;
+        const QString caption = QString::fromUtf8(row.caption);
         QAction *a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
+        a->setObjectName(QLatin1String(row.objectName));
         a->setToolTip(caption);
         a->setStatusTip(caption);
-        return a;
-    };
-    ActDeposit = entry("ActDeposit", kDeposit);
-    ActGrNoIr = entry("ActGrNoIr", kGrNoIr);
-    ActReportBalance = entry("ActReportBalance", kReportBalance);
+        connect(a, &QAction::triggered, this, run(row.command));
+        entries_.insert(row.command, a);
+    }
     BtnReports->setMenu(menu);
     BtnReports->setPopupMode(QToolButton::InstantPopup);
-
-    auto *gl = new QHBoxLayout(group);
-    gl->setContentsMargins(6, 2, 6, 2);
-    gl->addWidget(BtnLomar);
-    gl->addWidget(BtnKerrow);
     gl->addWidget(BtnReports);
+    // The system's names of the commands that came with it.
+    BtnLomar = buttons_.value(Command::Lomar);
+    BtnKerrow = buttons_.value(Command::Kerrow);
+    ActDeposit = entries_.value(Command::Deposit);
+    ActGrNoIr = entries_.value(Command::GrNoIr);
+    ActReportBalance = entries_.value(Command::ReportBalance);
+
     auto *tl = new QHBoxLayout(tab);
     tl->setContentsMargins(4, 4, 4, 4);
     tl->addWidget(group);
@@ -119,11 +125,6 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     cl->addStretch();
     setCentralWidget(central);
 
-    wire(BtnLomar, Command::Lomar);
-    wire(BtnKerrow, Command::Kerrow);
-    wire(ActDeposit, Command::Deposit);
-    wire(ActGrNoIr, Command::GrNoIr);
-    wire(ActReportBalance, Command::ReportBalance);
     updateCommandStates();
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
@@ -131,12 +132,6 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
     Timer1.start();
-}
-
-TMainForm::~TMainForm()
-{
-    if (MainForm == this)
-        MainForm = nullptr;
 }
 
 QToolButton *TMainForm::largeButton(const char *name, const QString &caption, const QIcon &icon)
@@ -154,39 +149,14 @@ QToolButton *TMainForm::largeButton(const char *name, const QString &caption, co
     return b;
 }
 
-void TMainForm::wire(QToolButton *button, Command command)
-{
-    connect(button, &QToolButton::clicked, this, [this, command] { guarded([&] { runCommand(command); }); });
-}
-
-void TMainForm::wire(QAction *action, Command command)
-{
-    connect(action, &QAction::triggered, this, [this, command] { guarded([&] { runCommand(command); }); });
-}
-
 QWidget *TMainForm::commandWidget(Command command) const
 {
-    switch (command) {
-    case Command::Lomar: return BtnLomar;
-    case Command::Kerrow: return BtnKerrow;
-    case Command::Deposit:
-    case Command::GrNoIr:
-    case Command::ReportBalance: return BtnReports;
-    }
-    return nullptr;
+    if (QToolButton *b = buttons_.value(command))
+        return b;
+    return entries_.contains(command) ? BtnReports : nullptr;
 }
 
-QAction *TMainForm::commandAction(Command command) const
-{
-    switch (command) {
-    case Command::Deposit: return ActDeposit;
-    case Command::GrNoIr: return ActGrNoIr;
-    case Command::ReportBalance: return ActReportBalance;
-    case Command::Lomar:
-    case Command::Kerrow: return nullptr;
-    }
-    return nullptr;
-}
+QAction *TMainForm::commandAction(Command command) const { return entries_.value(command); }
 
 void TMainForm::updateCommandStates()
 {

@@ -1,4 +1,8 @@
 #pragma once
+#include "app/Commands.h"
+#include "base/GlobalInstance.h"
+
+#include <QHash>
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
@@ -9,17 +13,11 @@ class QToolButton;
 
 namespace zel {
 
-// The ribbon's commands, declared once: the registry, the buttons and the tests use these.
-enum class Command { Lomar, Kerrow, Deposit, GrNoIr, ReportBalance };
-inline constexpr Command kAllCommands[] = {Command::Lomar, Command::Kerrow, Command::Deposit, Command::GrNoIr,
-                                           Command::ReportBalance};
-
 // The main window: a ribbon of commands, each opening a new working window modally.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr);
-    ~TMainForm() override;
 
     QTimer Timer1;
     QToolButton *BtnLomar, *BtnKerrow, *BtnReports;
@@ -42,9 +40,12 @@ public:
 
 private:
     QToolButton *largeButton(const char *name, const QString &caption, const QIcon &icon);
-    void wire(QToolButton *button, Command command);
-    void wire(QAction *action, Command command);
     void updateCommandStates();
+
+    // Each command's own button or menu entry, as the command table places it.
+    QHash<Command, QToolButton *> buttons_;
+    QHash<Command, QAction *> entries_;
+    GlobalInstance<TMainForm> instance_;  // last: MainForm names this window while it lives
 };
 
 extern TMainForm *MainForm;

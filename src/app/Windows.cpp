@@ -1,5 +1,6 @@
 #include "app/Windows.h"
 
+#include "app/Commands.h"
 #include "app/MainU.h"
 #include "invoice_upload/LomarSOu.h"
 #include "purchase_orders/POU.h"
@@ -11,11 +12,10 @@ namespace zel {
 
 void registerWindows()
 {
-    TMainForm::registerWindow(Command::Lomar, [](QWidget *p) -> QDialog * { return new TLomarSOForm(p); });
-    TMainForm::registerWindow(Command::Kerrow, [](QWidget *p) -> QDialog * { return new TPOForm(p); });
-    TMainForm::registerWindow(Command::Deposit, [](QWidget *p) -> QDialog * { return new TDepositForm(p); });
-    TMainForm::registerWindow(Command::GrNoIr, [](QWidget *p) -> QDialog * { return new TGrNoIrForm(p); });
-    TMainForm::registerWindow(Command::ReportBalance, [](QWidget *p) -> QDialog * { return new TReportBalanceForm(p); });
+#define ZEL_REGISTER_WINDOW(command, caption, objectName, place, window) \
+    TMainForm::registerWindow(Command::command, [](QWidget *p) -> QDialog * { return new window(p); });
+    ZEL_COMMANDS(ZEL_REGISTER_WINDOW)
+#undef ZEL_REGISTER_WINDOW
 }
 
 } // namespace zel

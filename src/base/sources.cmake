@@ -2,7 +2,8 @@
 target_sources(zel_core PRIVATE
   base/Errors.h
   base/Seam.h base/Seam.cpp
-  base/Guard.h)
+  base/Guard.h
+  base/GlobalInstance.h)
 target_sources(zel_widgets PRIVATE
   base/DesktopSeam.h base/DesktopSeam.cpp)
 if(WIN32)

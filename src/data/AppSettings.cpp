@@ -162,6 +162,7 @@ AppSettings AppSettings::load(const QString &folder)
     r.number("SLACK_RESPONSE_TIMEOUT_MS", s.chat.slackResponseTimeoutMs, 1, 600000);
     r.number("PO_ANSWER_HOURS", s.poAnswerHours, 1, 24 * 366);
     r.number("PO_REFRESH_MIN", s.poRefreshMinutes, 0, 24 * 60);
+    r.number("PO_NOTICE_REPEAT_MIN", s.poNoticeRepeatMinutes, 0, 24 * 60);
     return s;
 }
 

@@ -61,9 +61,11 @@ struct AppSettings {
     DateCalendar dateCalendar = DateCalendar::System;
 
     // Kerrow's purchase orders: how long an order may wait for its sale order before it
-    // counts as late, and how often the open list reads itself again (0: never).
+    // counts as late, how often the open list reads itself again (0: never), and for how long
+    // after an order's notice went an upload of it asks before announcing it again (0: never asks).
     int poAnswerHours = 24;
     int poRefreshMinutes = 5;
+    int poNoticeRepeatMinutes = 10;
 
     // What was wrong with the file, one line each (the file, the key, its value); a
     // bad key keeps its default and the others their values.

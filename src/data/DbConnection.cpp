@@ -2,11 +2,18 @@
 
 #include "base/Errors.h"
 #include "data/DbSession.h"
+#include "data/MySqlDbSession.h"
 #include "data/NamedSql.h"
+#include "data/OdbcDbSession.h"
 #include "data/ServerErrors.h"
 #include "data/Work.h"
 
+#include <QHostAddress>
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <atomic>
 
 namespace zel {
 
@@ -36,6 +43,29 @@ Provider providerFromName(const QString &name)
 }
 
 namespace {
+
+std::atomic<int> killerCount{0};
+
+// KILL QUERY on a short-lived connection of its own: the statement ends, the worker's
+// session stays usable.
+void killQuery(ConnectionSettings s, quint64 sessionId)
+{
+    // A server that answers takes a KILL in milliseconds; one that does not is cut off by
+    // the worker when the program ends.
+    s.queryTimeout = std::min(s.queryTimeout > 0 ? s.queryTimeout : 3, 3);
+    s.connectTimeout = std::min(s.connectTimeout > 0 ? s.connectTimeout : 3, 3);
+    DbConnection killer(QStringLiteral("zel-cancel-%1").arg(++killerCount), Provider::MySQL);
+    killer.applySettings(s);
+    killer.execute(QStringLiteral("KILL QUERY :id"), {{QStringLiteral("id"), QVariant::fromValue(sessionId)}});
+}
+
+// The session of a provider; name: Qt's connection name where Qt SQL carries the session.
+std::unique_ptr<DbSession> makeDbSession(Provider provider, const QString &name)
+{
+    if (provider == Provider::MySQL)
+        return std::make_unique<MySqlDbSession>(killQuery);
+    return std::make_unique<OdbcDbSession>(provider, name);
+}
 
 // How long a session waits for its cancel's KILL QUERY to be answered before it gives the
 // session up instead: about what the killer takes to connect where the server answers.
@@ -81,6 +111,27 @@ QList<QVariant> boundValues(const NamedSql &named, const Params &params)
 }
 
 } // namespace
+
+DbTooLargeError::DbTooLargeError(qint64 bytes, qint64 limit, const QString &server)
+    : DbError(QStringLiteral("ข้อมูล") + tail(bytes, limit, server), QStringLiteral("1153")), bytes_(bytes),
+      limit_(limit), server_(server)
+{
+}
+
+QString DbTooLargeError::tail(qint64 bytes, qint64 limit, const QString &server)
+{
+    const QLocale english(QLocale::English);
+    return QStringLiteral("ใหญ่เกินกว่าที่เซิร์ฟเวอร์ %1 รับได้ในคำสั่งเดียว (%2 เกิน max_allowed_packet %3 ไบต์) "
+                          "จึงไม่ได้ส่งไปบันทึก ย่อข้อความที่ยาวผิดปกติในเอกสารแล้วลองใหม่ "
+                          "หรือให้ผู้ดูแลฐานข้อมูลเพิ่ม max_allowed_packet")
+        .arg(server, english.toString(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB"),
+             english.toString(limit));
+}
+
+QString DbTooLargeError::textFor(const QString &document) const
+{
+    return document + QStringLiteral(" มีข้อมูล") + tail(bytes_, limit_, server_);
+}
 
 struct DbConnection::Outcome {
     ResultTable table;
@@ -132,6 +183,69 @@ LinkState DbConnection::linkState() const
     LinkState s;
     s.host = server_;
     return s;
+}
+
+RowSource DbConnection::rowSource() const
+{
+    RowSource r;
+    r.provider = provider_;
+    r.server = server_;
+    r.database = database_;
+    r.open = isOpen();
+    r.link = linkState();
+    r.odbc = odbcEncryption_;
+    return r;
+}
+
+namespace {
+// The host of an ODBC server value: "tcp:host\instance,port" gives "host".
+QString odbcHost(QString server)
+{
+    if (server.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
+        server = server.mid(4);
+    // An IPv6 address may be bracketed; a comma or a backslash ends the host.
+    if (server.startsWith(u'['))
+        return server.mid(1, server.indexOf(u']') - 1);
+    const qsizetype end = server.indexOf(QRegularExpression(QStringLiteral("[,\\\\]")));
+    return (end < 0 ? server : server.left(end)).trimmed();
+}
+}  // namespace
+
+bool RowSource::exposed() const
+{
+    if (provider == Provider::MySQL)
+        return open && link.exposed();
+    // The MySQL ODBC path passes no encryption setting to its driver.
+    if (provider == Provider::SQLServer && odbc.mode != OdbcEncryption::Mode::No)
+        return false;
+    LinkState plain;
+    plain.host = odbcHost(server);
+    return !QHostAddress(plain.host).isNull() && plain.exposed();
+}
+
+QString RowSource::linkText() const
+{
+    QString text;
+    if (provider == Provider::MySQL) {
+        if (!open)
+            return {};
+        text = link.text();
+    } else {
+        using Mode = OdbcEncryption::Mode;
+        const QString mode = odbc.mode == Mode::Yes ? QStringLiteral("yes") : odbc.mode == Mode::No ? QStringLiteral("no")
+                                                                                                    : QStringLiteral("strict");
+        if (provider == Provider::MySqlOdbc)
+            text = QStringLiteral("ไม่ได้ขอให้ไดรเวอร์เข้ารหัส (MySQL ODBC)");
+        else if (odbc.mode == Mode::No)
+            text = QStringLiteral("ไม่ได้ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=no)");
+        else if (odbc.mode == Mode::Yes && odbc.trustServerCertificate)
+            text = QStringLiteral("ขอให้ไดรเวอร์เข้ารหัสโดยไม่ตรวจใบรับรอง (ERP_ENCRYPT=yes, ERP_TRUST_SERVER_CERTIFICATE=yes)");
+        else
+            text = QStringLiteral("ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=%1)").arg(mode);
+    }
+    if (exposed())
+        text += QStringLiteral(" ผ่านเครือข่ายภายนอก");
+    return text;
 }
 
 ConnectionSettings DbConnection::settings() const
@@ -358,6 +472,17 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
     }
     if (!session_->bind(values))
         failSession(sql);
+    // A packet over the server's limit would be cut off by the server with the link, which
+    // reads as a lost link. Below 1 KB every server takes it, and nothing is asked.
+    if (const qint64 bytes = session_->statementBytes(); bytes > 1024) {
+        startWait(queryTimeout_);
+        const qint64 limit = session_->packetLimit();
+        endWait();
+        if (work)
+            work->throwIfCancelled();
+        if (limit > 0 && bytes > limit)
+            throw DbTooLargeError(bytes, limit, QStringLiteral("%1 (%2)").arg(serverText(), label_));
+    }
     sent = true;
     startWait(queryTimeout_);
     if (!session_->execute())
@@ -436,6 +561,10 @@ int DbConnection::execute(const QString &sql, const Params &params)
 {
     return run(sql, params, false).affected;
 }
+
+quint64 DbConnection::serverSessionId() const { return session_->isOpen() ? session_->serverSessionId() : 0; }
+
+quint64 DbConnection::lastInsertId() const { return session_->isOpen() ? session_->lastInsertId() : 0; }
 
 QList<DbConnection::Warning> DbConnection::lastWarnings(unsigned *count)
 {

@@ -1,5 +1,7 @@
 #pragma once
 #include "base/Errors.h"
+#include "data/ConnectionSettings.h"
+#include "data/Provider.h"
 #include "data/ResultTable.h"
 #include "data/TlsSettings.h"
 
@@ -11,10 +13,6 @@
 
 namespace zel {
 
-// MySQL: MySQL or MariaDB through its own client library; SQLServer: SQL Server through ODBC;
-// MySqlOdbc: MySQL or MariaDB through an ODBC driver of its own (MariaDB Connector/ODBC), the
-// path a SQL Server profile takes, on a server a test or a sandbox can start.
-enum class Provider { MySQL, SQLServer, MySqlOdbc };
 class DbSession;
 class WorkTicket;
 
@@ -25,33 +23,42 @@ public:
     using DbError::DbError;
 };
 
+// A statement bigger than the server takes in one packet (max_allowed_packet): refused before
+// anything of it was sent, so the link and an open transaction stand. Never a lost link.
+class DbTooLargeError : public DbError {
+public:
+    DbTooLargeError(qint64 bytes, qint64 limit, const QString &server);
+    qint64 bytes() const { return bytes_; }
+    qint64 limit() const { return limit_; }
+    // The same, naming what was to be stored ("ใบสั่งซื้อ PO6912-0001").
+    QString textFor(const QString &document) const;
+
+private:
+    static QString tail(qint64 bytes, qint64 limit, const QString &server);
+    qint64 bytes_, limit_;
+    QString server_;
+};
+
 QString providerName(Provider p);
 // "MySQL", "SQL Server" or "MySQL ODBC", without regard to case and blanks; throws Error otherwise.
 Provider providerFromName(const QString &name);
 
-// How an ODBC link to SQL Server is encrypted (Settings.ini: ERP_ENCRYPT, ERP_TRUST_SERVER_CERTIFICATE).
-// The defaults are ODBC Driver 18's own: encrypted, the server's certificate checked.
-struct OdbcEncryption {
-    enum class Mode {
-        Yes,     // the whole session encrypted
-        No,      // the data plain unless the server insists
-        Strict,  // TDS 8.0: encrypted from the first packet, the certificate always checked
-    };
-    Mode mode = Mode::Yes;
-    bool trustServerCertificate = false;
-    bool operator==(const OdbcEncryption &) const = default;
-};
-
-// What a connection is opened with: a copy opens the same session on another thread.
-struct ConnectionSettings {
+// Where a read's rows came from and how their link was protected, as the connection that read
+// them knew it then (no round trip): a MySQL/MariaDB session's own cipher and version; for ODBC
+// what the driver was asked for, since its session is not asked.
+struct RowSource {
     Provider provider = Provider::MySQL;
-    QString server, database, username, password, odbcDriver = QStringLiteral("FreeTDS");
-    int port = 0;
-    int connectTimeout = 15;
-    int queryTimeout = 0;
-    OdbcEncryption odbcEncryption;
-    TlsSettings tls;  // MySQL/MariaDB sessions only
-    bool operator==(const ConnectionSettings &) const = default;
+    QString server, database;
+    bool open = false;    // a session was open, so `link` is the one the rows came over
+    LinkState link;       // MySQL/MariaDB
+    OdbcEncryption odbc;  // SQL Server
+    // "เข้ารหัส TLS 1.3", "ไม่เข้ารหัส", for ODBC the setting ("ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=yes)");
+    // an exposed link says so. Empty when no MySQL/MariaDB session was open.
+    QString linkText() const;
+    // A plain link to a host outside loopback and the private addresses. For ODBC: asked for
+    // no encryption, to a server given by an address that is not private (where a name leads
+    // is not known).
+    bool exposed() const;
 };
 
 // Parameter values by lower-cased name.
@@ -101,6 +108,8 @@ public:
     const TlsSettings &tls() const { return tls_; }
     // The open MySQL/MariaDB session's link (no round trip); unencrypted when none is open.
     LinkState linkState() const;
+    // Where rows read now come from, with the state of their link.
+    RowSource rowSource() const;
 
     ConnectionSettings settings() const;
     // Takes another connection's settings; reopens on next use only where they differ.
@@ -130,6 +139,11 @@ public:
         QString message;
     };
     QList<Warning> lastWarnings(unsigned *count = nullptr);
+    // The server's number of the open session (MySQL: what KILL names); 0 when none is open
+    // or the provider does not say.
+    quint64 serverSessionId() const;
+    // The first AUTO_INCREMENT value the last INSERT gave (MySQL; 0 otherwise or when none).
+    quint64 lastInsertId() const;
 
     // How often the link was reopened after it was lost (for tests and diagnostics).
     int reconnectCount() const { return reconnects_; }

@@ -1,6 +1,7 @@
 #pragma once
-#include "data/DbConnection.h"
+#include "data/ConnectionSettings.h"
 #include "data/NamedSql.h"
+#include "data/ResultTable.h"
 #include "data/Work.h"
 
 #include <QList>
@@ -48,6 +49,11 @@ public:
     virtual bool prepare(const NamedSql &sql, bool exactDecimals) = 0;
     virtual bool bind(const QList<QVariant> &values) = 0;
     virtual bool execute() = 0;
+    // After bind(): the bytes the statement takes as one packet to the server (0: not known).
+    virtual qint64 statementBytes() const { return 0; }
+    // The most one packet may take on the open session (0: not known); asks the server at
+    // most once per session.
+    virtual qint64 packetLimit() { return 0; }
     virtual bool fetch(bool rows, ResultTable &table, int &affected, WorkTicket *work) = 0;
     // The rows of an answer come from the server while they are fetched, so the statement's
     // time-out bounds their fetch too; otherwise it bounds the execution only.
@@ -78,15 +84,17 @@ public:
     virtual std::optional<LinkState> linkState() const = 0;
     // The warnings the last statement's answer counted.
     virtual unsigned warningCount() const = 0;
+    // The server's number of the open session (MySQL's thread id, what KILL names); 0 where
+    // none is open or the driver does not say.
+    virtual quint64 serverSessionId() const = 0;
+    // The first AUTO_INCREMENT value the last INSERT gave (MySQL); 0 where none or not known.
+    virtual quint64 lastInsertId() const = 0;
     // The port the server listens on when the settings give none.
     virtual int defaultPort() const = 0;
     // The link is encrypted as ERP_ENCRYPT and ERP_TRUST_SERVER_CERTIFICATE say, so a refused
     // open gets the advice about them.
     virtual bool followsOdbcEncryption() const = 0;
 };
-
-// The session of a provider; name: Qt's connection name where Qt SQL carries the session.
-std::unique_ptr<DbSession> makeDbSession(Provider provider, const QString &name);
 
 // MariaDB Connector/C's words for ETIMEDOUT, under the MySQL session and Connector/ODBC alike
 // (over TLS the same time-out reads as the TLS layer's failed read).

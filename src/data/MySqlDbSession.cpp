@@ -2,9 +2,6 @@
 
 #include "data/FetchRows.h"
 
-#include <algorithm>
-#include <atomic>
-
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #include <windows.h>
@@ -32,21 +29,6 @@ void cutLink(Socket s)
 #endif
 }
 
-std::atomic<int> killerCount{0};
-
-// KILL QUERY on a short-lived connection of its own: the statement ends, the worker's
-// session stays usable.
-void killQuery(ConnectionSettings s, quint64 sessionId)
-{
-    // A server that answers takes a KILL in milliseconds; one that does not is cut off by
-    // the worker when the program ends.
-    s.queryTimeout = std::min(s.queryTimeout > 0 ? s.queryTimeout : 3, 3);
-    s.connectTimeout = std::min(s.connectTimeout > 0 ? s.connectTimeout : 3, 3);
-    DbConnection killer(QStringLiteral("zel-cancel-%1").arg(++killerCount), Provider::MySQL);
-    killer.applySettings(s);
-    killer.execute(QStringLiteral("KILL QUERY :id"), {{QStringLiteral("id"), QVariant::fromValue(sessionId)}});
-}
-
 } // namespace
 
 bool MySqlDbSession::open(const QString &database)
@@ -64,6 +46,7 @@ bool MySqlDbSession::open(const QString &database)
     o.connectTimeout = settings_.connectTimeout;
     o.readWriteTimeout = settings_.queryTimeout;
     o.tls = settings_.tls;
+    packetLimit_ = -1;
     if (mysql_.open(o))
         return true;
     openFailure_ = Failure{QString::number(mysql_.errorCode()), mysql_.errorText()};
@@ -94,6 +77,22 @@ bool MySqlDbSession::bind(const QList<QVariant> &values)
     return true;
 }
 
+qint64 MySqlDbSession::packetLimit()
+{
+    if (packetLimit_ >= 0 || !mysql_.isOpen())
+        return qMax<qint64>(packetLimit_, 0);
+    // Not in the handshake: read once, and kept for the session (its value is fixed at login).
+    packetLimit_ = 0;
+    if (mysql_.query(QByteArrayLiteral("SELECT @@max_allowed_packet")) && mysql_.hasRows()) {
+        MySqlRows answer(mysql_, false);
+        if (answer.valid() && answer.next())
+            packetLimit_ = answer.value(0).toLongLong();
+        while (answer.valid() && answer.next()) {
+        }
+    }
+    return packetLimit_;
+}
+
 bool MySqlDbSession::fetch(bool rows, ResultTable &table, int &affected, WorkTicket *work)
 {
     if (mysql_.hasRows()) {
@@ -115,8 +114,8 @@ bool MySqlDbSession::fetch(bool rows, ResultTable &table, int &affected, WorkTic
 
 WorkTicket::Interrupt MySqlDbSession::interrupt()
 {
-    if (const quint64 id = mysql_.threadId())
-        return [s = settings_, id] { killQuery(s, id); };
+    if (const quint64 id = mysql_.threadId(); id && killQuery_)
+        return [kill = killQuery_, s = settings_, id] { kill(s, id); };
     return {};
 }
 

@@ -17,7 +17,9 @@
 #include <winsock2.h>
 #else
 #include <poll.h>
+#include <sys/socket.h>
 #endif
+#include <QHostAddress>
 #include <mysql.h>
 #include <errmsg.h>
 
@@ -329,6 +331,19 @@ LinkState MySqlSession::linkState() const
     // Schannel names no cipher for some suites it uses; the protocol's version it always knows.
     if (mariadb_get_infov(mysql_, MARIADB_CONNECTION_TLS_VERSION, &version) == 0 && version && *version)
         s.version = QString::fromLatin1(version);
+    // Where a named host led: the socket knows it without asking anyone.
+    sockaddr_storage peer{};
+#ifdef Q_OS_WIN
+    int size = sizeof peer;
+#else
+    socklen_t size = sizeof peer;
+#endif
+    const my_socket fd = mysql_get_socket(mysql_);
+    if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) == 0) {
+        const QHostAddress a(reinterpret_cast<const sockaddr *>(&peer));
+        if (!a.isNull())
+            s.peer = a.toString();
+    }
     return s;
 }
 
@@ -414,6 +429,8 @@ bool MySqlSession::skipMoreResults()
 }
 
 qint64 MySqlSession::affectedRows() const { return qint64(mysql_affected_rows(mysql_)); }
+
+quint64 MySqlSession::insertId() const { return mysql_ ? quint64(mysql_insert_id(mysql_)) : 0; }
 
 unsigned MySqlSession::warningCount() const { return mysql_ ? mysql_warning_count(mysql_) : 0; }
 

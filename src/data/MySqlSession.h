@@ -69,6 +69,8 @@ public:
     unsigned warningCount() const;
     QString errorText() const;
     quint64 threadId() const;
+    // The first AUTO_INCREMENT value the last INSERT gave (0: none).
+    quint64 insertId() const;
     // An idle session's server has nothing to say; data or an end waiting on the socket means
     // it ended the session (a KILL, its idle time-out, a restart): found without a round trip.
     bool linkLooksDead() const;

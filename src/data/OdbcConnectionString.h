@@ -1,5 +1,5 @@
 #pragma once
-#include "data/DbConnection.h"
+#include "data/ConnectionSettings.h"
 
 #include <QString>
 

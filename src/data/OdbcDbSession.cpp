@@ -28,6 +28,10 @@ namespace zel {
 struct OdbcStatement {
     std::mutex lock;
     SQLHANDLE handle = nullptr;
+    // Only while it executes: Connector/ODBC's SQLCancel on a statement that is not executing
+    // closes its cursor (ODBC 2's rule), under a fetch running on the worker. A fetch ends at
+    // a cancel by itself.
+    bool executing = false;
 };
 
 // The values of one ODBC statement, bound by the rules of SQLBindParameter: a text's length
@@ -150,13 +154,20 @@ std::pair<QString, QString> odbcDiagnostics(SQLHANDLE stmt)
 }
 
 // A query's columns and rows, as fetchRows reads them.
+// A cancel ends the fetch here, between rows: SQLCancel reaches only an executing statement.
 struct QtRows {
     QSqlQuery &q;
+    const WorkTicket *work = nullptr;
     QSqlRecord rec = q.record();
     int columnCount() const { return rec.count(); }
     QString name(int i) const { return rec.fieldName(i); }
     QMetaType type(int i) const { return rec.field(i).metaType(); }
-    bool next() { return q.next(); }
+    bool next()
+    {
+        if (work)
+            work->throwIfCancelled();
+        return q.next();
+    }
     QVariant value(int i) const { return q.value(i); }
 };
 
@@ -282,7 +293,21 @@ bool OdbcDbSession::bind(const QList<QVariant> &values)
     return failed(code, text);
 }
 
-bool OdbcDbSession::execute() { return query_->exec() || failed(query_->lastError()); }
+bool OdbcDbSession::execute()
+{
+    setExecuting(true);
+    const bool ok = query_->exec();
+    setExecuting(false);
+    return ok || failed(query_->lastError());
+}
+
+void OdbcDbSession::setExecuting(bool executing)
+{
+    if (cancelReach_) {
+        std::lock_guard guard(cancelReach_->lock);
+        cancelReach_->executing = executing;
+    }
+}
 
 bool OdbcDbSession::fetch(bool rows, ResultTable &table, int &affected, WorkTicket *work)
 {
@@ -290,7 +315,7 @@ bool OdbcDbSession::fetch(bool rows, ResultTable &table, int &affected, WorkTick
         affected = query_->numRowsAffected();
         return true;
     }
-    QtRows answer{*query_};
+    QtRows answer{*query_, work};
     fetchRows(answer, table, work);
     return !query_->lastError().isValid() || failed(query_->lastError());
 }
@@ -304,7 +329,7 @@ WorkTicket::Interrupt OdbcDbSession::interrupt()
     cancelReach_ = stmt;
     return [stmt] {
         std::lock_guard guard(stmt->lock);
-        if (stmt->handle)
+        if (stmt->handle && stmt->executing)
             SQLCancel(stmt->handle);
     };
 }

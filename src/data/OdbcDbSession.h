@@ -49,6 +49,8 @@ public:
     bool linkLooksDead() const override { return false; }
     std::optional<LinkState> linkState() const override { return {}; }
     unsigned warningCount() const override { return 0; }
+    quint64 serverSessionId() const override { return 0; }
+    quint64 lastInsertId() const override { return 0; }
     int defaultPort() const override;
     bool followsOdbcEncryption() const override;
 
@@ -56,6 +58,7 @@ private:
     QSqlDatabase db() const;
     bool failed(const QSqlError &e);
     bool failed(const QString &code, const QString &text);
+    void setExecuting(bool executing);
 
     Provider provider_;
     QString name_;

@@ -6,8 +6,8 @@
 namespace zel {
 
 namespace {
-constexpr quint32 kNullCell = 0xFFFFFFFFu;    // a null of the column's null type
-constexpr quint32 kNullString = 0xFFFFFFFEu;  // a value that is a null QString
+constexpr quint32 kNullCell = ResultRows::ColumnView::NullCell;      // a null of the column's null type
+constexpr quint32 kNullString = ResultRows::ColumnView::NullString;  // a value that is a null QString
 
 bool isWhole(int type)
 {
@@ -407,6 +407,55 @@ qint64 ResultRows::bytes() const
     for (const Column &c : d->columns)
         b += c.bytes();
     return b;
+}
+
+QVariant ResultRows::ColumnView::cell(int row) const
+{
+    switch (kind) {
+    case Nulls: return null;
+    case Text: {
+        const quint32 i = text[row];
+        return i == NullCell ? null : i == NullString ? QVariant(QString())
+                                                      : QVariant(strings->at(i));
+    }
+    case Real: return isNull(row) ? null : QVariant(real[row]);
+    case Whole: return isNull(row) ? null : wholeValue(wholeType, whole[row]);
+    case Any: break;
+    }
+    return any->at(row);
+}
+
+ResultRows::ColumnView ResultRows::columnView(int column) const
+{
+    ColumnView v;
+    if (column < 0 || column >= columnCount())
+        return v;
+    const Column &c = d->columns[size_t(column)];
+    v.null = c.null();
+    switch (c.kind) {
+    case Column::Nulls: v.kind = ColumnView::Nulls; break;
+    case Column::Text:
+        v.kind = ColumnView::Text;
+        v.text = c.text.data();
+        v.strings = &c.strings;
+        break;
+    case Column::Real:
+        v.kind = ColumnView::Real;
+        v.real = c.real.data();
+        v.nulls = &c.nulls;
+        break;
+    case Column::Whole:
+        v.kind = ColumnView::Whole;
+        v.whole = c.whole.data();
+        v.wholeType = c.type;
+        v.nulls = &c.nulls;
+        break;
+    case Column::Any:
+        v.kind = ColumnView::Any;
+        v.any = &c.any;
+        break;
+    }
+    return v;
 }
 
 } // namespace zel

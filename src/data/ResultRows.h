@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 namespace zel {
 
@@ -107,6 +108,37 @@ public:
 
     // Heap bytes held by the rows (for the benchmarks).
     qint64 bytes() const;
+
+    // One column as it is kept, for reading every row without a value object per cell:
+    // texts as an index into the column's distinct strings, numbers as numbers. Valid until
+    // the rows change.
+    struct ColumnView {
+        enum Kind { Nulls,
+                    Text,
+                    Real,
+                    Whole,
+                    Any };
+        static constexpr quint32 NullCell = 0xFFFFFFFFu;    // reads back as `null`
+        static constexpr quint32 NullString = 0xFFFFFFFEu;  // reads back as a null QString
+        Kind kind = Nulls;
+        QVariant null;                            // what a null cell of the column reads back as
+        const quint32 *text = nullptr;            // Text: per row, an index into strings
+        const QList<QString> *strings = nullptr;  // Text
+        const double *real = nullptr;             // Real
+        const qint64 *whole = nullptr;            // Whole, of the metatype wholeType
+        int wholeType = 0;
+        const std::vector<bool> *nulls = nullptr;  // Real and Whole
+        const QList<QVariant> *any = nullptr;      // Any: the values as they came
+
+        bool isNull(int row) const { return nulls && (*nulls)[size_t(row)]; }
+        QVariant cell(int row) const;  // the value, as ResultRows::cell() gives it
+        // A Whole cell's number as QVariant::toDouble() gives it.
+        double wholeAsDouble(int row) const
+        {
+            return wholeType == QMetaType::ULongLong ? double(quint64(whole[row])) : double(whole[row]);
+        }
+    };
+    ColumnView columnView(int column) const;  // a column past the last reads as nulls
 
 private:
     QSharedDataPointer<ResultRowsData> d;

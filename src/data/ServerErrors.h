@@ -1,5 +1,7 @@
 #pragma once
-#include "data/DbConnection.h"
+#include "data/Provider.h"
+
+#include <QString>
 
 namespace zel {
 

@@ -2,6 +2,8 @@
 
 #include "data/Work.h"
 
+#include <QScopeGuard>
+
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -133,6 +135,14 @@ ResultTable selectSplit(WorkConnections &c, ConnectionId id, const SplitStatemen
     if (parts > 1 && statement.sql.contains(kMarker)) {
         Params p = params;
         p.insert(QStringLiteral("parts"), parts);
+        // The bounds are no rows of the result: the label line counts those only.
+        WorkTicket *work = currentWork();
+        if (work)
+            work->setCountingRows(false);
+        const auto counting = qScopeGuard([work] {
+            if (work)
+                work->setCountingRows(true);
+        });
         ranges = keyRanges(erp.select(statement.boundsSql, p));
     }
     if (ranges.size() < 2)

@@ -102,9 +102,17 @@ bool LinkState::exposed() const
 {
     if (encrypted())
         return false;
-    if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+    const QString &to = peer.isEmpty() ? host : peer;
+    if (to.isEmpty() || to.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return false;
-    const QHostAddress a(host);
+    QHostAddress a(to);
+    if (a.protocol() == QAbstractSocket::IPv6Protocol) {
+        // An IPv4 peer as a dual-stack socket shows it.
+        bool mapped = false;
+        const QHostAddress v4(a.toIPv4Address(&mapped));
+        if (mapped)
+            a = v4;
+    }
     if (a.isNull())
         return true;  // a name: where it leads is not known here
     if (a.isLoopback() || a.isLinkLocal() || a.isUniqueLocalUnicast())

@@ -34,11 +34,13 @@ struct TlsSettings {
 struct LinkState {
     QString cipher;   // as the library names it; Schannel leaves some unnamed
     QString version;  // "TLSv1.3"; both empty: not encrypted
-    QString host;
+    QString host;     // as the profile names it
+    QString peer;     // the address the session's socket reached, when known
     bool encrypted() const { return !cipher.isEmpty() || !version.isEmpty(); }
     // "เข้ารหัส TLS 1.3" or "ไม่เข้ารหัส"
     QString text() const;
-    // A plain link to a host that is neither loopback nor a private address.
+    // A plain link to a host that is neither loopback nor a private address (the peer's
+    // address where it is known, else the host as named).
     bool exposed() const;
 };
 

@@ -1,5 +1,10 @@
 #include "data/Transaction.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+
 namespace zel {
 
 namespace {
@@ -7,11 +12,64 @@ namespace {
 // No answer to the COMMIT: the server may have committed or not.
 bool answerLost(const DbError &e) { return e.linkLost() || dynamic_cast<const DbTimeoutError *>(&e); }
 
-QString unknownText(const QString &what, const QString &commitError, const QString &checkError)
+QString unknownText(const QString &what, const QString &why, const QString &commitError, const QString &checkError = {})
 {
-    return QStringLiteral("ไม่ทราบว่า%1 บันทึกแล้วหรือไม่: การเชื่อมต่อขาดหลังส่งคำสั่งบันทึก (COMMIT) "
-                          "และติดต่อเซิร์ฟเวอร์เพื่อตรวจสอบไม่ได้ กรุณาตรวจสอบ%1 ก่อนส่งใหม่\n%2\n%3")
-        .arg(what, commitError, checkError);
+    QString text = QStringLiteral("ไม่ทราบว่า%1 บันทึกแล้วหรือไม่: การเชื่อมต่อขาดหลังส่งคำสั่งบันทึก (COMMIT) "
+                                  "%2 กรุณาตรวจสอบ%1 ก่อนส่งใหม่\n%3")
+                       .arg(what, why, commitError);
+    if (!checkError.isEmpty())
+        text += u'\n' + checkError;
+    return text;
+}
+
+const QString Unreachable = QStringLiteral("และติดต่อเซิร์ฟเวอร์เพื่อตรวจสอบไม่ได้");
+const QString StillThere = QStringLiteral("และยืนยันไม่ได้ว่าเซิร์ฟเวอร์ปิดการเชื่อมต่อเดิมแล้ว ซึ่งอาจยังบันทึกได้ภายหลัง");
+
+// MySQL's "Unknown thread id" and "You are not owner of thread": the session is gone, or its
+// number now belongs to another user's.
+constexpr int NoSuchSession = 1094, NotOwner = 1095;
+
+// The commit's own error, with what the check found: nothing of it is stored.
+[[noreturn]] void throwNotStored(const DbError &e, const QString &what)
+{
+    const QString text = e.text() + QStringLiteral("\nตรวจสอบบนการเชื่อมต่อใหม่แล้ว: %1 ไม่ได้บันทึก ส่งใหม่ได้").arg(what);
+    if (dynamic_cast<const DbTimeoutError *>(&e))
+        throw DbTimeoutError(text, e.nativeCode(), false);
+    throw DbError(text, e.nativeCode(), e.linkLost());
+}
+
+// Ends the session that sent the COMMIT, from a new one, and waits until the server no longer
+// lists it: from then on it cannot commit, so what a read-back finds is the outcome. A COMMIT
+// held up on the way would otherwise land after the read-back. False when the server still
+// lists the session at the end of a bounded wait.
+bool endOldSession(DbConnection &c, quint64 id)
+{
+    const QVariant sessionId = QVariant::fromValue(id);
+    c.open();
+    if (c.serverSessionId() == id)  // a restarted server gave the number again: the old session is gone
+        return true;
+    try {
+        c.execute(QStringLiteral("KILL CONNECTION :id"), {{QStringLiteral("id"), sessionId}});
+    } catch (const DbError &e) {
+        const int code = e.nativeCode().toInt();
+        if (code == NotOwner)
+            return true;
+        if (code != NoSuchSession)
+            throw;
+    }
+    // A killed session rolls back its transaction before it leaves the list.
+    const int limitMs = std::clamp(c.queryTimeout() > 0 ? c.queryTimeout() : 30, 5, 30) * 1000;
+    QElapsedTimer clock;
+    clock.start();
+    for (int pause = 10;; pause = std::min(pause * 2, 500)) {
+        const ResultTable t = c.select(QStringLiteral("select count(*) as n from information_schema.processlist where id = :id"),
+                                       {{QStringLiteral("id"), sessionId}});
+        if (t.value(0, QStringLiteral("n")).toLongLong() == 0)
+            return true;
+        if (clock.elapsed() >= limitMs)
+            return false;
+        QThread::msleep(pause);
+    }
 }
 
 } // namespace
@@ -37,20 +95,26 @@ void TransactionGuard::commit()
 
 void TransactionGuard::commit(const StoredCheck &stored, const QString &what)
 {
+    const quint64 session = connection_.serverSessionId();
     try {
         commit();
     } catch (const DbError &e) {
         if (!answerLost(e))
             throw;
-        bool found = false;
+        bool ended = false, found = false;
         try {
             connection_.close();  // what is left of the old link tells nothing
+            ended = session != 0 && endOldSession(connection_, session);
             found = stored(connection_);
         } catch (const DbError &again) {
-            throw CommitUnknownError(unknownText(what, e.text(), again.text()), e.nativeCode(), true);
+            throw CommitUnknownError(unknownText(what, Unreachable, e.text(), again.text()), e.nativeCode(), true);
         }
-        if (!found)
-            throw;
+        if (found)
+            return;
+        // Not found while the old session may still commit tells nothing yet.
+        if (!ended)
+            throw CommitUnknownError(unknownText(what, StillThere, e.text()), e.nativeCode(), true);
+        throwNotStored(e, what);
     }
 }
 

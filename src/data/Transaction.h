@@ -26,12 +26,16 @@ public:
     DbConnection &connection() { return connection_; }
     void commit();
 
-    // Reads, on a new session, whether the transaction's writes are stored as written.
+    // Reads, on a new session, whether the transaction's writes are stored: by what identifies
+    // them (another program may have changed a value since), never by every value.
     using StoredCheck = std::function<bool(DbConnection &)>;
     // As commit(), but a commit whose answer was lost (the link dropped or the server went
-    // silent after COMMIT was sent) is settled by `stored` on a reopened link: stored is a
-    // success, not stored gives the commit's own error, and a server that cannot be reached
-    // gives CommitUnknownError, which names `what` ("ใบสั่งซื้อ PO-1") as to be checked.
+    // silent after COMMIT was sent) is settled on a reopened link: the old session is ended
+    // first (a COMMIT held up on the way could land later) and, once the server no longer
+    // lists it, `stored` decides. Stored is a success; not stored gives the commit's own
+    // error, saying that nothing was stored; a server that cannot be reached, or an old
+    // session that does not end, gives CommitUnknownError, which names `what`
+    // ("ใบสั่งซื้อ PO-1") as to be checked.
     void commit(const StoredCheck &stored, const QString &what);
 
 private:

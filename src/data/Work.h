@@ -40,11 +40,15 @@ public:
 
     void addRows(qint64 n)
     {
+        if (!countRows_.load(std::memory_order_relaxed))
+            return;
         rows_.fetch_add(n, std::memory_order_relaxed);
         if (whole_)
             whole_->addRows(n);
     }
     qint64 rowsFetched() const { return rows_.load(std::memory_order_relaxed); }
+    // Off while the work reads rows that are not its result (where a split's ranges lie).
+    void setCountingRows(bool on) { countRows_.store(on, std::memory_order_relaxed); }
 
     // How to stop the statement under way (a KILL QUERY, an SQLCancel): set by the
     // connection while it waits on the server, run by cancel() on a thread of its own.
@@ -66,6 +70,7 @@ private:
     WorkTicket *const whole_ = nullptr;
     std::atomic<int> state_{Open};
     std::atomic<qint64> rows_{0};
+    std::atomic<bool> countRows_{true};
     std::mutex interruptLock_;
     Interrupt interrupt_;
     Interrupt abort_;

@@ -6,6 +6,7 @@ namespace zel {
 
 namespace {
 constexpr int abortAfterMs = 2000;
+constexpr int recordsFinishMs = 8000;
 const char *const names[connectionCount] = {"ZelConn", "DovelConn", "TarnbeckConn", "KRConnection"};
 }
 
@@ -52,6 +53,12 @@ void Worker::post(WorkTicketPtr ticket, const ConnectionSet &settings, Job job)
         queue_.push_back({std::move(ticket), settings, std::move(job)});
     }
     wake_.notify_one();
+}
+
+bool Worker::finish(std::chrono::milliseconds bound)
+{
+    std::unique_lock guard(lock_);
+    return idleSignal_.wait_for(guard, bound, [this] { return ended_ || (queue_.empty() && !running_); });
 }
 
 void Worker::stop()
@@ -107,22 +114,29 @@ void Worker::run()
         }
         std::lock_guard guard(lock_);
         running_.reset();
+        idleSignal_.notify_all();
     }
     std::lock_guard guard(lock_);
     ended_ = true;
     endedSignal_.notify_all();
+    idleSignal_.notify_all();
 }
 
 Workers::Workers()
 {
     for (int i = 0; i < connectionCount; ++i)
         workers_[size_t(i)] = std::make_unique<Worker>(QLatin1String(names[i]) + QStringLiteral("-worker"));
+    records_ = std::make_unique<Worker>(QStringLiteral("records-worker"));
 }
 
 void Workers::stop()
 {
     for (auto &w : workers_)
         w->stop();
+    // The side records the windows left (a notice log entry) are written before the end: each
+    // waits a few seconds at most.
+    records_->finish(std::chrono::milliseconds(recordsFinishMs));
+    records_->stop();
     waitForInterrupts();
 }
 

@@ -3,6 +3,7 @@
 #include "data/Work.h"
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -60,6 +61,8 @@ public:
 
     const QString &name() const { return name_; }
     void post(WorkTicketPtr ticket, const ConnectionSet &settings, Job job);
+    // Waits up to `bound` until what was posted has run; false when some is left.
+    bool finish(std::chrono::milliseconds bound);
     // Cancels what waits and what runs, and ends the thread once the running job is over.
     void stop();
 
@@ -79,6 +82,7 @@ private:
     bool stopping_ = false;
     bool ended_ = false;  // run() has returned
     std::condition_variable endedSignal_;
+    std::condition_variable idleSignal_;  // a job has ended
     std::thread thread_;
 };
 
@@ -87,10 +91,13 @@ class Workers {
 public:
     Workers();
     Worker &operator[](ConnectionId id) { return *workers_[size_t(id)]; }
+    // For side records (the notice log): what it waits for holds no window and no other work.
+    Worker &records() { return *records_; }
     void stop();
 
 private:
     std::array<std::unique_ptr<Worker>, connectionCount> workers_;
+    std::unique_ptr<Worker> records_;
 };
 
 } // namespace zel

@@ -10,6 +10,8 @@ target_sources(zel_core PRIVATE
   data/TlsProbe.h data/TlsProbe.cpp
   data/MySqlSession.h data/MySqlSession.cpp
   data/ServerErrors.h data/ServerErrors.cpp
+  data/Provider.h
+  data/ConnectionSettings.h
   data/DbConnection.h data/DbConnection.cpp
   data/DbSession.h data/DbSession.cpp
   data/FetchRows.h
@@ -20,6 +22,7 @@ target_sources(zel_core PRIVATE
   data/DbQuery.h data/DbQuery.cpp
   data/DateRange.h data/DateRange.cpp
   data/Transaction.h data/Transaction.cpp
+  data/CutTexts.h data/CutTexts.cpp
   data/IniFile.h data/IniFile.cpp
   data/Secrets.h data/Secrets.cpp
   data/AppSettings.h data/AppSettings.cpp

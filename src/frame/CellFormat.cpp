@@ -73,11 +73,11 @@ const AmountSymbols &amountSymbols(const QLocale &locale)
     return made;
 }
 
-// Thousands grouped by threes, two decimals, no sign.
-QString plainAmount(qint64 cents, const AmountSymbols &s)
+// The digits of an amount in hundredths, thousands grouped by threes, written backwards to
+// end (room for 32 units): where they start. The last two are the decimals.
+char16_t *amountDigits(qint64 cents, const AmountSymbols &s, char16_t *end)
 {
-    char16_t buf[40];
-    char16_t *end = buf + std::size(buf), *p = end;
+    char16_t *p = end;
     const char16_t zero = s.zero.unicode();
     qint64 whole = cents / 100;
     const int fraction = int(cents % 100);
@@ -91,6 +91,14 @@ QString plainAmount(qint64 cents, const AmountSymbols &s)
         whole /= 10;
         ++digits;
     } while (whole);
+    return p;
+}
+
+// Thousands grouped by threes, two decimals, no sign.
+QString plainAmount(qint64 cents, const AmountSymbols &s)
+{
+    char16_t buf[32];
+    char16_t *end = buf + std::size(buf), *p = amountDigits(cents, s, end);
     QString text;
     text.reserve(int(end - p) + s.point.size());
     text.append(reinterpret_cast<const QChar *>(p), end - p - 2);
@@ -148,6 +156,44 @@ bool toCents(double absValue, qint64 &cents)
     return true;
 }
 
+char16_t *put(char16_t *o, const QString &s) { return std::copy(s.utf16(), s.utf16() + s.size(), o); }
+
+}  // namespace
+
+qsizetype amountText(double value, GridFormat format, const QLocale &locale, char16_t *out)
+{
+    if ((format != GridFormat::Amount && format != GridFormat::Currency) || !std::isfinite(value))
+        return -1;
+    qint64 cents = 0;
+    if (!toCents(std::fabs(value), cents))
+        return -1;
+    const AmountSymbols &s = amountSymbols(locale);
+    const bool currency = format == GridFormat::Currency;
+    if (!(currency ? s.plainCurrency : s.plain))
+        return -1;
+    // A value that rounds to zero shows no sign.
+    const bool negative = value < 0 && cents != 0;
+    if ((currency ? std::max(s.before.size() + s.after.size(), s.negBefore.size() + s.negAfter.size()) : 1)
+            + s.point.size() + 32
+        > AmountTextRoom)
+        return -1;
+    char16_t digits[32];
+    char16_t *end = digits + std::size(digits), *p = amountDigits(cents, s, end);
+    char16_t *o = out;
+    if (currency)
+        o = put(o, negative ? s.negBefore : s.before);
+    else if (negative)
+        *o++ = u'-';
+    o = std::copy(p, end - 2, o);
+    o = put(o, s.point);
+    o = std::copy(end - 2, end, o);
+    if (currency)
+        o = put(o, negative ? s.negAfter : s.after);
+    return o - out;
+}
+
+namespace {
+
 // In the user's date style, whatever locale the numbers use.
 QString dateText(const QDate &date, const QLocale &) { return dateStyle().text(date); }
 
@@ -178,21 +224,19 @@ QString asStored(const QVariant &value, const QLocale &locale)
     }
 }
 
-} // namespace
+}  // namespace
 
 QString formatAmount(double value, const QLocale &locale)
 {
+    char16_t shown[AmountTextRoom];
+    if (const qsizetype n = amountText(value, GridFormat::Amount, locale, shown); n >= 0)
+        return QString(reinterpret_cast<const QChar *>(shown), n);
     const QLocale &l = grouped(locale);
     if (!std::isfinite(value))
         return l.toString(value);
     qint64 cents = 0;
     if (!toCents(std::fabs(value), cents))
         return (value < 0 ? QStringLiteral("-") : QString()) + l.toString(std::fabs(value), 'f', 2);
-    if (const AmountSymbols &s = amountSymbols(locale); s.plain) {
-        // A value that rounds to zero shows no sign.
-        const QString text = plainAmount(cents, s);
-        return value < 0 && cents != 0 ? u'-' + text : text;
-    }
     const qint64 fraction = cents % 100;
     QString text = l.toString(cents / 100) + l.decimalPoint();
     if (fraction < 10)
@@ -220,11 +264,9 @@ QString formatCell(const QVariant &value, GridFormat format, const QString &empt
         const double v = value.toDouble(&ok);
         if (!ok)
             return value.toString();
-        qint64 cents = 0;
-        if (const AmountSymbols &s = amountSymbols(locale); s.plainCurrency && std::isfinite(v) && toCents(std::fabs(v), cents)) {
-            const bool negative = v < 0 && cents != 0;
-            return (negative ? s.negBefore : s.before) + plainAmount(cents, s) + (negative ? s.negAfter : s.after);
-        }
+        char16_t shown[AmountTextRoom];
+        if (const qsizetype n = amountText(v, GridFormat::Currency, locale, shown); n >= 0)
+            return QString(reinterpret_cast<const QChar *>(shown), n);
         return grouped(locale).toCurrencyString(v);
     }
     case GridFormat::Integer: {

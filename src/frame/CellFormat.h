@@ -12,6 +12,12 @@ namespace zel {
 // a negative value with a leading hyphen-minus.
 QString formatAmount(double value, const QLocale &locale = QLocale::system());
 
+// The text formatAmount() (Amount) or formatCell() (Currency) gives a number, written into
+// out, which has room for AmountTextRoom units, without a QString: its length, or -1 where
+// that text is made otherwise (then ask those).
+constexpr qsizetype AmountTextRoom = 128;
+qsizetype amountText(double value, GridFormat format, const QLocale &locale, char16_t *out);
+
 // The text a grid cell shows for a value of a column.
 QString formatCell(const QVariant &value, GridFormat format, const QString &emptyText = {},
                    const QLocale &locale = QLocale::system());

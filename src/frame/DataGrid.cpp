@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QStyle>
@@ -912,13 +913,17 @@ void DataGrid::applyLayout(const GridLayout &layout)
     restoring_ = true;
     userWidths_.clear();
     userHidden_.clear();
-    // A column the layout names that the grid no longer has is passed over; one the layout does
-    // not know keeps its designed place after those it orders.
+    // A column the layout names that the grid no longer has is passed over, and so is a column
+    // named again; one the layout does not know keeps its designed place after those it orders.
+    QSet<int> placed;
     int visual = 1;
     for (const GridLayout::Column &saved : layout.columns) {
+        if (placed.size() == arrangement_.columnCount())
+            break;
         const int c = arrangement_.columnOfField(saved.field);
-        if (c < 0)
+        if (c < 0 || placed.contains(c))
             continue;
+        placed.insert(c);
         header_->moveSection(header_->visualIndex(c + 1), visual++);
         if (saved.width > 0)
             userWidths_.insert(c, saved.width);

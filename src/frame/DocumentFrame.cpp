@@ -423,11 +423,28 @@ void TDocumentFrame::setSourceLine(const QString &text)
     // Read as it shows: a name of its own would hide the database from a screen reader.
     sourceLine_->setAccessibleName(text);
     sourceLine_->setVisible(!text.isEmpty());
+    markExposedLink(sourceLine_, false);
 }
 
-void TDocumentFrame::setSourceLine(const QString &name, const DbConnection &connection)
+void TDocumentFrame::setSourceLine(const QString &name, const RowSource &source)
 {
-    setSourceLine(QStringLiteral("ข้อมูลจาก %1: Server %2 DB %3").arg(name, connection.server(), connection.database()));
+    QString text = QStringLiteral("ข้อมูลจาก %1: Server %2 DB %3").arg(name, source.server, source.database);
+    const QString link = source.linkText();
+    if (!link.isEmpty())
+        text += QStringLiteral(" · ") + link;
+    setSourceLine(text);
+    markExposedLink(sourceLine_, source.exposed());
+}
+
+QString TDocumentFrame::sourceName(ConnectionId on)
+{
+    switch (on) {
+    case ConnectionId::Zel: return QStringLiteral("Zel");
+    case ConnectionId::Dovel: return QStringLiteral("Velbrook");
+    case ConnectionId::Tarnbeck: return QStringLiteral("Tarnbeck");
+    case ConnectionId::KR: return QStringLiteral("Kerrow");
+    }
+    return {};
 }
 
 QString TDocumentFrame::sourceLine() const { return sourceLine_->text(); }

@@ -80,7 +80,10 @@ public:
 
     // Beside the label line: which database the rows shown came from. Empty hides it.
     void setSourceLine(const QString &text);
-    void setSourceLine(const QString &name, const DbConnection &connection);
+    // "ข้อมูลจาก Velbrook: Server … DB … · เข้ารหัส TLS 1.3"; an exposed plain link stands out.
+    void setSourceLine(const QString &name, const RowSource &source);
+    // What the source line calls the rows of a connection ("Velbrook" for the main ERP).
+    static QString sourceName(ConnectionId on);
     QString sourceLine() const;
     // Empties the list, the details and the source line: after a failed search no rows of
     // another range stay on screen.
@@ -120,13 +123,20 @@ protected:
     // search buttons call it themselves.
     void runSearchStep(const std::function<void()> &step);
 
-    // A search on the worker of `on`: show(result) takes its rows on the window thread. When
+    // A search on the worker of `on`: show(result) takes its rows on the window thread, and
+    // the source line names where they came from and how their link was protected. When
     // it fails the results are cleared and its text goes to the error box; when it is
     // cancelled they are cleared and the label line says so.
     template <class R>
     void runSearch(ConnectionId on, std::function<R(WorkConnections &)> fetch, std::function<void(R &)> show)
     {
-        startSearch<R>(*work_, on, std::move(fetch), std::move(show), [this] { clearResults(); });
+        startSourcedSearch<R>(
+            *work_, on, std::move(fetch),
+            [this, on, show = std::move(show)](R &rows, const RowSource &source) {
+                setSourceLine(sourceName(on), source);
+                show(rows);
+            },
+            [this] { clearResults(); });
     }
     // A search whose rows fill `grid`: arranged and measured for it on the worker, so that
     // taking them reads no row on the window thread. No rows (std::nullopt): nothing shown.

@@ -160,8 +160,12 @@ QString GridArrangement::text(int sourceRow, int column) const
         return (*cache)[sourceRow];
     if (const auto &built = pending_[column]; built && sourceRow < int(built->size()))
         return (*built)[sourceRow];
+    return shownText(column, value(sourceRow, column));
+}
+
+QString GridArrangement::shownText(int column, const QVariant &v) const
+{
     const GridColumn &c = columns_.at(column);
-    const QVariant v = value(sourceRow, column);
     const int type = v.metaType().id();
     if ((type == QMetaType::QDate || type == QMetaType::QDateTime) && !isEmptyValue(v)) {
         // A column of dates holds few days, each written the same: each is formatted once
@@ -245,21 +249,40 @@ QList<QVariant> GridArrangement::numberProbes(int field) const
     const double inf = std::numeric_limits<double>::infinity();
     double largest = 0, smallest = inf;
     bool negative = false, nonFinite = false;
-    const int n = table_.rowCount();
-    for (int r = 0; r < n; ++r) {
-        const QVariant &v = table_.rows.at(r).at(field);
-        if (isEmptyValue(v) || !isNumberType(v.metaType().id()))
-            continue;  // another type is matched on its own text
-        const double d = v.toDouble();
+    const ResultRows::ColumnView cells = table_.rows.columnView(field);
+    auto note = [&](double d) {
         if (!std::isfinite(d)) {
             nonFinite = true;
-            continue;
+            return;
         }
         negative = negative || d < 0;
         const double a = std::fabs(d);
         largest = std::max(largest, a);
         if (a > 0)
             smallest = std::min(smallest, a);
+    };
+    const int n = table_.rowCount();
+    switch (cells.kind) {
+    case ResultRows::ColumnView::Nulls:
+    case ResultRows::ColumnView::Text:
+        break;  // no numbers: texts are matched on their own text
+    case ResultRows::ColumnView::Real:
+        for (int r = 0; r < n; ++r)
+            if (!cells.isNull(r))
+                note(cells.real[r]);
+        break;
+    case ResultRows::ColumnView::Whole:
+        for (int r = 0; r < n; ++r)
+            if (!cells.isNull(r))
+                note(cells.wholeAsDouble(r));
+        break;
+    case ResultRows::ColumnView::Any:
+        for (int r = 0; r < n; ++r) {
+            const QVariant &v = (*cells.any)[r];
+            if (!isEmptyValue(v) && isNumberType(v.metaType().id()))
+                note(v.toDouble());  // another type is matched on its own text
+        }
+        break;
     }
     QList<double> sizes = {0.0, 0.5, largest};
     if (smallest < inf)
@@ -410,19 +433,24 @@ void GridArrangement::filter(bool narrowing)
     // Per column, how a row is matched: text fields on their values, columns that cannot
     // show the needle not at all, the rest on their display texts: the column's texts where
     // they are built, else the row's text made when a row gets that far (most rows match an
-    // earlier column and never need it).
+    // earlier column and never need it). Cells are read from the column as it is kept; a
+    // text is matched once however many rows hold it.
     struct Probe {
         int column;
-        int field;
         enum { Raw, Never, Texts, Lazy } how;
+        GridFormat format = GridFormat::AsStored;
         const std::vector<QString> *texts = nullptr;
         bool emptyMatches = false;
+        ResultRows::ColumnView cells;
+        std::vector<qint8> known;  // per distinct text: -1 not matched yet, else the answer
+        qint8 nullKnown = -1, nullStringKnown = -1;
     };
     const Qt::CaseSensitivity cs = caseless(findText_) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     std::vector<Probe> probes;
     for (int c = 0; c < columns_.size(); ++c) {
-        Probe p{c, fields_.at(c), Probe::Lazy};
+        Probe p{c, Probe::Lazy, columns_.at(c).format};
         p.emptyMatches = columns_.at(c).emptyText.contains(findText_, cs);
+        p.cells = table_.rows.columnView(fields_.at(c));  // no field: nulls
         if (isRawText(c))
             p.how = Probe::Raw;
         else if (!mayShow(c, findText_))
@@ -431,16 +459,14 @@ void GridArrangement::filter(bool narrowing)
             p.how = Probe::Texts;
             p.texts = textCache_[c].get();
         }
-        probes.push_back(p);
+        if (p.how != Probe::Texts && p.cells.kind == ResultRows::ColumnView::Text)
+            p.known.assign(size_t(p.cells.strings->size()), qint8(-1));
+        probes.push_back(std::move(p));
     }
-    auto matches = [this, cs](const Probe &p, int r) {
-        if (p.how == Probe::Texts)
-            return (*p.texts)[r].contains(findText_, cs);
+    // Whether a cell's value shows the needle.
+    auto valueMatches = [this, cs](const Probe &p, const QVariant &v) {
         if (p.how == Probe::Lazy)
-            return text(r, p.column).contains(findText_, cs);
-        if (p.field < 0)
-            return p.emptyMatches;
-        const QVariant &v = table_.rows.at(r).at(p.field);
+            return shownText(p.column, v).contains(findText_, cs);
         if (isEmptyValue(v))
             return p.emptyMatches;
         const int type = v.metaType().id();
@@ -448,11 +474,54 @@ void GridArrangement::filter(bool narrowing)
             return static_cast<const QString *>(v.constData())->contains(findText_, cs);
         if (p.how == Probe::Never && (isNumberType(type) || type == QMetaType::QDate || type == QMetaType::QDateTime))
             return false;
-        return text(r, p.column).contains(findText_, cs);  // a value of another type
+        return shownText(p.column, v).contains(findText_, cs);  // a value of another type
+    };
+    auto once = [&](const Probe &p, qint8 &known, const QVariant &v) {
+        if (known < 0)
+            known = valueMatches(p, v) ? 1 : 0;
+        return known == 1;
+    };
+    auto matches = [&](Probe &p, int r) {
+        if (p.how == Probe::Texts)
+            return (*p.texts)[r].contains(findText_, cs);
+        const ResultRows::ColumnView &cells = p.cells;
+        switch (cells.kind) {
+        case ResultRows::ColumnView::Nulls:
+            return once(p, p.nullKnown, cells.null);
+        case ResultRows::ColumnView::Text: {
+            const quint32 i = cells.text[r];
+            if (i == ResultRows::ColumnView::NullCell)
+                return once(p, p.nullKnown, cells.null);
+            if (i == ResultRows::ColumnView::NullString)
+                return once(p, p.nullStringKnown, QVariant(QString()));
+            qint8 &known = p.known[i];
+            if (known < 0)
+                known = p.how == Probe::Raw ? qint8(cells.strings->at(i).contains(findText_, cs))
+                                            : qint8(valueMatches(p, QVariant(cells.strings->at(i))));
+            return known == 1;
+        }
+        case ResultRows::ColumnView::Real:
+        case ResultRows::ColumnView::Whole: {
+            if (cells.isNull(r))
+                return once(p, p.nullKnown, cells.null);
+            if (p.how == Probe::Never)
+                return false;
+            // An amount's text is written in place rather than made.
+            const bool real = cells.kind == ResultRows::ColumnView::Real;
+            char16_t shown[AmountTextRoom];
+            const qsizetype length = amountText(real ? cells.real[r] : cells.wholeAsDouble(r), p.format, locale_, shown);
+            if (length >= 0)
+                return QStringView(shown, length).contains(findText_, cs);
+            return valueMatches(p, real ? QVariant(cells.real[r]) : cells.cell(r));
+        }
+        case ResultRows::ColumnView::Any:
+            break;
+        }
+        return valueMatches(p, (*cells.any)[r]);
     };
     QList<int> kept;
     for (int r : std::as_const(candidates)) {
-        for (const Probe &p : probes) {
+        for (Probe &p : probes) {
             if (matches(p, r)) {
                 kept.append(r);
                 break;
@@ -464,8 +533,15 @@ void GridArrangement::filter(bool narrowing)
 
 void GridArrangement::arrange()
 {
-    // Levels or a sort column that no longer exist are dropped.
-    grouping_.removeIf([this](const GroupLevel &l) { return l.column < 0 || l.column >= columns_.size(); });
+    // Levels or a sort column that no longer exist are dropped, and a column groups once: its
+    // first level stands (each repeat would nest every group once more).
+    std::vector<char> grouped(columns_.size(), 0);
+    grouping_.removeIf([&](const GroupLevel &l) {
+        if (l.column < 0 || l.column >= columns_.size() || grouped[l.column])
+            return true;
+        grouped[l.column] = 1;
+        return false;
+    });
     if (sortColumn_ >= columns_.size())
         sortColumn_ = -1;
 
@@ -491,9 +567,19 @@ void GridArrangement::arrange()
     for (int t = 0; t < totals_.size(); ++t) {
         const int f = totalFields_.at(t);
         double sum = 0;
-        if (f >= 0)
-            for (int r : std::as_const(rows_))
-                sum += table_.rows.at(r).at(f).toDouble();
+        if (f >= 0) {
+            // Numbers straight from the column; the sum is the one QVariant::toDouble() gives.
+            const ResultRows::ColumnView cells = table_.rows.columnView(f);
+            const double nullValue = cells.null.toDouble();
+            for (int r : std::as_const(rows_)) {
+                if (cells.kind == ResultRows::ColumnView::Real)
+                    sum += cells.isNull(r) ? nullValue : cells.real[r];
+                else if (cells.kind == ResultRows::ColumnView::Whole)
+                    sum += cells.isNull(r) ? nullValue : cells.wholeAsDouble(r);
+                else
+                    sum += cells.cell(r).toDouble();
+            }
+        }
         totalValues_.append(sum);
     }
 }

@@ -107,6 +107,7 @@ private:
     int compare(int column, int a, int b) const;
     void buildGroups(int level, int first, int last, int parent, QList<int> &out);
     const std::vector<QString> &texts(int column) const;
+    QString shownText(int column, const QVariant &value) const;  // its display text
     bool continueTexts(int column, qint64 budgetNs) const;
     bool isRawText(int column) const;
     bool mayShow(int column, const QString &needle) const;

@@ -4,11 +4,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace zel {
 
@@ -16,12 +23,37 @@ namespace {
 
 constexpr qint64 MaxFileSize = 1 << 20;  // a few windows' layouts take a few KB
 
+// Only a regular file is read: a FIFO would hold the window until someone writes to it, a device
+// such as /dev/zero never ends. Its size is taken from the open file, before anything is read.
+bool openRegular(QFile &f)
+{
+#ifdef Q_OS_WIN
+    if (!QFileInfo(f.fileName()).isFile())
+        return false;
+    return f.open(QIODevice::ReadOnly);
+#else
+    // Non-blocking, so that opening a FIFO returns at once; the check is on what was opened.
+    const int fd = ::open(QFile::encodeName(f.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#endif
+}
+
 QJsonObject readAll()
 {
     QFile f(GridLayoutStore::filePath());
-    if (f.size() > MaxFileSize || !f.open(QIODevice::ReadOnly))
+    if (!openRegular(f) || f.size() > MaxFileSize)
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    const QByteArray text = f.read(MaxFileSize + 1);  // bounded even if the file grows meanwhile
+    if (text.size() > MaxFileSize)
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
     const QJsonObject root = doc.object();
     return root.value(QStringLiteral("version")).toInt() == 1 ? root.value(QStringLiteral("grids")).toObject() : QJsonObject();
 }
@@ -31,6 +63,11 @@ void writeAll(const QJsonObject &grids)
     const QString path = GridLayoutStore::filePath();
     if (!QDir().mkpath(GridLayoutStore::folder()))
         throw Error(QStringLiteral("สร้างโฟลเดอร์ %1 ไม่ได้").arg(QDir::toNativeSeparators(GridLayoutStore::folder())));
+    // What stands at the file's place and is neither a file nor a link to one (a FIFO, a link
+    // to a device) is taken away first: QSaveFile would write beside a link's target.
+    const QFileInfo at(path);
+    if ((at.exists() || at.isSymLink()) && !at.isFile() && !at.isDir() && !QFile::remove(path))
+        throw Error(QStringLiteral("บันทึกรูปแบบตาราง %1 ไม่ได้: ลบสิ่งที่อยู่ในที่ของไฟล์ไม่ได้").arg(QDir::toNativeSeparators(path)));
     QSaveFile f(path);
     QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("grids"), grids}};
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !f.commit())

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -71,6 +72,22 @@ bool LineLabel::event(QEvent *event)
         return true;
     }
     return QLabel::event(event);
+}
+
+void markExposedLink(QLabel *label, bool exposed)
+{
+    // The label's own style is kept aside the first time, to come back to.
+    static const char *const own = "zelOwnStyle";
+    if (!label->property(own).isValid())
+        label->setProperty(own, label->styleSheet());
+    QString style = label->property(own).toString().trimmed();
+    if (exposed) {
+        if (!style.isEmpty() && !style.endsWith(u';'))
+            style += u';';
+        style += QStringLiteral(" color: #a00000; font-weight: bold;");
+    }
+    if (label->styleSheet() != style)
+        label->setStyleSheet(style);
 }
 
 } // namespace zel

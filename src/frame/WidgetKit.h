@@ -25,6 +25,9 @@ QPushButton *pushButton(const char *name, const QString &text, QWidget *parent);
 // keyPressEvent returns then.
 bool keepOnEscape(QKeyEvent *event);
 
+// A label that names a link: a plain link to an exposed host stands out in bold dark red (its
+// text says why, so colour is never the only sign); otherwise the label's own style.
+void markExposedLink(QLabel *label, bool exposed);
 // A label of one line that never widens its window: a text longer than its room is shown
 // elided, and pointing at it shows the whole text.
 class LineLabel : public QLabel {

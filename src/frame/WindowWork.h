@@ -118,4 +118,29 @@ void startSearch(WindowWork &work, ConnectionId on, std::function<R(WorkConnecti
     work.start<R>(QStringLiteral("กำลังค้นหา"), on, std::move(fetch), std::move(show), emptyingOnFailure(std::move(empty)));
 }
 
+// What a search read, with where its rows came from: the worker's connection that read them,
+// as it knew its link right after the read (the window thread's connection may not even be open).
+template <class R>
+struct Sourced {
+    R rows;
+    RowSource source;
+};
+
+// startSearch, whose show also learns where the rows came from: the connection `on` of the
+// worker that read them.
+template <class R>
+void startSourcedSearch(WindowWork &work, ConnectionId on, std::function<R(WorkConnections &)> fetch,
+                        std::function<void(R &, const RowSource &)> show, std::function<void()> empty)
+{
+    startSearch<Sourced<R>>(
+        work, on,
+        [on, fetch = std::move(fetch)](WorkConnections &c) {
+            Sourced<R> read;
+            read.rows = fetch(c);
+            read.source = c[on].rowSource();
+            return read;
+        },
+        [show = std::move(show)](Sourced<R> &read) { show(read.rows, read.source); }, std::move(empty));
+}
+
 } // namespace zel

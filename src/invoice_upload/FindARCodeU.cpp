@@ -19,9 +19,8 @@ namespace zel {
 
 TFindARCodeForm *FindARCodeForm = nullptr;
 
-TFindARCodeForm::TFindARCodeForm(QWidget *parent) : QDialog(parent)
+TFindARCodeForm::TFindARCodeForm(QWidget *parent) : QDialog(parent), instance_(FindARCodeForm, this)
 {
-    FindARCodeForm = this;
     setObjectName(QStringLiteral("FindARCodeForm"));
     setWindowTitle(QStringLiteral("ค้นหาลูกหนี้"));
     setFont(windowFont());
@@ -68,12 +67,6 @@ TFindARCodeForm::TFindARCodeForm(QWidget *parent) : QDialog(parent)
     setTabOrder(cxGrid1->findEdit(), cxGrid1->view());
     setTabOrder(cxGrid1->view(), BtnSelect);
     setTabOrder(BtnSelect, BtnClose);
-}
-
-TFindARCodeForm::~TFindARCodeForm()
-{
-    if (FindARCodeForm == this)
-        FindARCodeForm = nullptr;
 }
 
 void TFindARCodeForm::showEvent(QShowEvent *event)

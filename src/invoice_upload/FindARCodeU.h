@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "invoice_upload/FindARCode.h"
 
 #include "frame/WindowWork.h"
@@ -16,7 +17,6 @@ class TFindARCodeForm : public QDialog {
     Q_OBJECT
 public:
     explicit TFindARCodeForm(QWidget *parent = nullptr);
-    ~TFindARCodeForm() override;
 
     FindARCode lookup;
     DataGrid *cxGrid1;
@@ -33,6 +33,7 @@ protected:
 
 private:
     WindowWork *work_ = nullptr;
+    GlobalInstance<TFindARCodeForm> instance_;  // last: FindARCodeForm names this window while it lives
 };
 
 extern TFindARCodeForm *FindARCodeForm;

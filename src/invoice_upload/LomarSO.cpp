@@ -118,6 +118,10 @@ quint64 rowSum(const QList<QVariant> &values, const QList<bool> &amounts)
 
 const QList<bool> InvoiceAmounts{false, false, false, false, true, false};
 const QList<bool> LineAmounts{false, false, false, false, false, true, true, true, true, false};
+// The text columns a warning may name: the measured ones (description, itemcode, itemname)
+// and the keys.
+const QStringList TextColumns{QStringLiteral("description"), QStringLiteral("itemcode"), QStringLiteral("itemname"),
+                              QStringLiteral("docno"), QStringLiteral("arcode")};
 
 void checkTables(const MySqlServerFacts &facts)
 {
@@ -207,6 +211,92 @@ void LomarSO::MirrorSum::addLine(const QList<QVariant> &values)
     lineSum += rowSum(values, LineAmounts);
 }
 
+void LomarSO::Written::addInvoice(const QList<QVariant> &values)
+{
+    sum_.addInvoice(values);
+    SentTexts t;
+    t.docno = values.value(0).toString();
+    t.roworder = values.value(5).toInt();
+    t.chars[0] = serverChars(values.value(3).toString());
+    sent_.append(t);
+}
+
+void LomarSO::Written::addLine(const QList<QVariant> &values)
+{
+    sum_.addLine(values);
+    SentTexts t;
+    t.line = true;
+    t.docno = values.value(0).toString();
+    t.itemcode = values.value(3).toString();
+    t.roworder = values.value(9).toInt();
+    t.position = ++linesOf_[docKey(t.docno)];
+    t.chars[0] = serverChars(t.itemcode);
+    t.chars[1] = serverChars(values.value(4).toString());
+    sent_.append(t);
+}
+
+void LomarSO::Written::inserted(DbConnection &exchange, bool invoices)
+{
+    // The id comes with the insert's answer; the warnings' statement would clear it.
+    if (invoices && firstInvoiceId_ == 0)
+        firstInvoiceId_ = exchange.lastInsertId();
+    unsigned count = 0;
+    const QList<DbConnection::Warning> warnings = exchange.lastWarnings(&count);
+    for (const DbConnection::Warning &w : warnings)
+        if (TextColumns.contains(warnedColumnAndRow(w.message).first.toLower()))
+            textWarned_ = true;
+    // Past the list's end there may be more.
+    if (count > unsigned(warnings.size()))
+        textWarned_ = true;
+}
+
+bool LomarSO::Written::stored(DbConnection &exchange, const QString &arcode) const
+{
+    if (firstInvoiceId_ == 0)  // nothing inserted, or tables that give no ids
+        return storedMirror(exchange, arcode) == sum_;
+    const ResultTable t = exchange.select(sql("QryUploadedInvoice.sql"),
+                                          {{QStringLiteral("id"), QVariant::fromValue(firstInvoiceId_)},
+                                           {QStringLiteral("arcode"), arcode}});
+    return t.value(0, QStringLiteral("found")).toLongLong() > 0;
+}
+
+QList<CutText> LomarSO::Written::cuts(DbConnection &exchange, const QString &arcode) const
+{
+    if (!textWarned_)
+        return {};
+    const ResultTable t = exchange.select(sql("QryMirrorTexts.sql"), {{QStringLiteral("arcode"), arcode}});
+    const auto key = [](bool line, const QString &docno, int roworder) {
+        return QStringLiteral("%1|%2|").arg(line ? 1 : 0).arg(roworder) + docKey(docno);
+    };
+    QHash<QString, int> rowOf;
+    for (int r = 0; r < t.rowCount(); ++r)
+        rowOf.insert(key(t.value(r, QStringLiteral("kind")).toInt() == 1, t.text(r, QStringLiteral("docno")),
+                         t.value(r, QStringLiteral("roworder")).toInt()),
+                     r);
+    QList<CutText> out;
+    for (const SentTexts &s : sent_) {
+        const auto it = rowOf.constFind(key(s.line, s.docno, s.roworder));
+        if (it == rowOf.constEnd())
+            continue;
+        const QString document = QStringLiteral("ใบแจ้งหนี้ %1").arg(s.docno);
+        const auto check = [&](int i, const char *column, const char *label) {
+            const int kept = t.value(it.value(), i == 0 ? QStringLiteral("text1") : QStringLiteral("text2")).toInt();
+            if (kept < s.chars[i])
+                out.append({s.line ? s.position : 0, s.itemcode, QLatin1String(column), s.chars[i], kept, document,
+                            QString::fromUtf8(label)});
+        };
+        if (s.line) {
+            check(0, "itemcode", "รหัสสินค้า");
+            check(1, "itemname", "ชื่อสินค้า");
+        } else {
+            check(0, "description", "คำอธิบาย");
+        }
+    }
+    return out;
+}
+
+QString LomarSO::Outcome::warningText() const { return cutTextLines(QStringLiteral("Lomar"), cuts).join(u'\n'); }
+
 LomarSO::MirrorSum LomarSO::storedMirror(DbConnection &exchange, const QString &arcode)
 {
     const ResultTable t = exchange.select(sql("QryMirrorSum.sql"), {{QStringLiteral("arcode"), arcode}},
@@ -254,7 +344,7 @@ LomarSO::Writer LomarSO::batched()
                 lines[it.value()].append(lineAt(t, r, f));
         }
         return [&invoices, lines = std::move(lines)](DbConnection &exchange, qint64 maxPacket, Outcome &o,
-                                                     MirrorSum &written, const Progress &progress) mutable {
+                                                     Written &written, const Progress &progress) mutable {
             writeBatched(exchange, invoices, lines, maxPacket, o, written, progress);
         };
     };
@@ -273,9 +363,9 @@ LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, cons
     checkTables(facts);
 
     TransactionGuard transaction(exchange);
-    MirrorSum written;
+    Written written;
     const auto committed = [&] {
-        transaction.commit([&](DbConnection &c) { return storedMirror(c, arcode) == written; },
+        transaction.commit([&](DbConnection &c) { return written.stored(c, arcode); },
                            QStringLiteral("ข้อมูลใบแจ้งหนี้ของลูกค้า %1").arg(arcode));
     };
     // Lines first: those of the account's earlier invoices go too, whatever their own arcode,
@@ -289,6 +379,7 @@ LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, cons
         return out;
     }
     write(exchange, facts.maxAllowedPacket, out, written, progress);
+    out.cuts = written.cuts(exchange, arcode);
     committed();
     out.result = Result::Done;
     out.invoices = n;
@@ -296,7 +387,7 @@ LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, cons
 }
 
 void LomarSO::writeBatched(DbConnection &exchange, const ResultTable &list, QList<QList<UploadedInvoiceLine>> &lines,
-                            qint64 maxPacket, Outcome &out, MirrorSum &written, const Progress &progress)
+                           qint64 maxPacket, Outcome &out, Written &written, const Progress &progress)
 {
     const int n = list.rowCount();
     const qint64 budget = MultiRowInsert::packetBudget(maxPacket);
@@ -329,7 +420,7 @@ void LomarSO::writeBatched(DbConnection &exchange, const ResultTable &list, QLis
         reported = done;
     };
 
-    auto writeAll = [&](const MultiRowInsert &insert, const QList<QList<QVariant>> &rows, auto &&after) {
+    auto writeAll = [&](const MultiRowInsert &insert, const QList<QList<QVariant>> &rows, bool invoiceRows, auto &&after) {
         QList<qint64> sizes;
         sizes.reserve(rows.size());
         for (const QList<QVariant> &r : rows)
@@ -339,14 +430,20 @@ void LomarSO::writeBatched(DbConnection &exchange, const ResultTable &list, QLis
             params.reserve((to - from) * insert.columns());
             for (int r = from; r < to; ++r)
                 insert.bind(params, r - from, rows[r]);
-            exchange.execute(insert.text(to - from), params);
+            try {
+                exchange.execute(insert.text(to - from), params);
+            } catch (const DbTooLargeError &e) {
+                // Only a row too big on its own goes over the limit: its invoice is named.
+                throw Error(e.textFor(QStringLiteral("ใบแจ้งหนี้ %1").arg(rows[from].value(0).toString())));
+            }
+            written.inserted(exchange, invoiceRows);
             ++out.exchangeStatements;
             after(to);
         }
     };
 
-    writeAll(MultiRowInsert(sql("InsertInvoice.sql")), heads, [&](int done) { report(done, 0); });
-    writeAll(MultiRowInsert(sql("InsertInvoiceLine.sql")), subs, [&](int done) { report(n, done); });
+    writeAll(MultiRowInsert(sql("InsertInvoice.sql")), heads, true, [&](int done) { report(done, 0); });
+    writeAll(MultiRowInsert(sql("InsertInvoiceLine.sql")), subs, false, [&](int done) { report(n, done); });
     report(n, int(subs.size()));
     out.lines = int(subs.size());
 }

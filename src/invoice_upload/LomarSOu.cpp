@@ -78,9 +78,8 @@ GridColumns TLomarSOForm::detailColumns()
     };
 }
 
-TLomarSOForm::TLomarSOForm(QWidget *parent) : TDocumentFrame(parent)
+TLomarSOForm::TLomarSOForm(QWidget *parent) : TDocumentFrame(parent), instance_(LomarSOForm, this)
 {
-    LomarSOForm = this;
     setObjectName(QStringLiteral("LomarSOForm"));
     setWindowTitle(QStringLiteral("ดึงข้อมูล"));
     setClientSize(948, 653);
@@ -162,12 +161,6 @@ TLomarSOForm::TLomarSOForm(QWidget *parent) : TDocumentFrame(parent)
     setTabOrder(cxButton2, cxButton1);
 }
 
-TLomarSOForm::~TLomarSOForm()
-{
-    if (LomarSOForm == this)
-        LomarSOForm = nullptr;
-}
-
 void TLomarSOForm::cxButton3Click()
 {
     {
@@ -236,6 +229,8 @@ void TLomarSOForm::cxButton2Click()
         [](LomarSO::Outcome &outcome) {
             if (outcome.result == LomarSO::Result::Empty)
                 seam().errorBox(QStringLiteral("ไม่พบข้อมูลนำเข้า"));
+            else if (const QString cut = outcome.warningText(); !cut.isEmpty())
+                seam().infoBox(QStringLiteral("นำเข้าสำเร็จ") + u'\n' + cut);
             else
                 seam().infoBox(QStringLiteral("นำเข้าสำเร็จ"));
         },

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "frame/DocumentFrame.h"
 #include "invoice_upload/LomarSO.h"
 
@@ -15,7 +16,6 @@ class TLomarSOForm : public TDocumentFrame {
     Q_OBJECT
 public:
     explicit TLomarSOForm(QWidget *parent = nullptr);
-    ~TLomarSOForm() override;
 
     LomarSO lomar;
     QLabel *TitleLabel;
@@ -45,6 +45,7 @@ private:
     QString listedArCode_;
     ResultTable listedInvoices_;
     bool uploading_ = false;
+    GlobalInstance<TLomarSOForm> instance_;  // last: LomarSOForm names this window while it lives
 };
 
 extern TLomarSOForm *LomarSOForm;

@@ -15,4 +15,6 @@ qt_add_resources(zel_core invoice_upload_sql PREFIX "/invoice_upload" BASE invoi
   invoice_upload/sql/DeleteInvoiceLines.sql
   invoice_upload/sql/InsertInvoice.sql
   invoice_upload/sql/InsertInvoiceLine.sql
-  invoice_upload/sql/QryMirrorSum.sql)
+  invoice_upload/sql/QryMirrorSum.sql
+  invoice_upload/sql/QryMirrorTexts.sql
+  invoice_upload/sql/QryUploadedInvoice.sql)

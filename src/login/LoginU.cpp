@@ -93,9 +93,8 @@ QPixmap logo()
 
 } // namespace
 
-TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), instance_(LoginForm, this)
 {
-    LoginForm = this;
     setObjectName(QStringLiteral("LoginForm"));
     setWindowTitle(QStringLiteral("เข้าสู่ระบบ"));
     setFixedSize(516, 281);
@@ -130,6 +129,16 @@ TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     lbVersion->setAlignment(Qt::AlignCenter);
     lbVersion->setGeometry(0, 146, 156, 16);  // centred on x = 78
     lbVersion->setStyleSheet(QStringLiteral("background: transparent;"));
+
+    // The free room below the buttons.
+    lbLink = new QLabel(this);
+    lbLink->setObjectName(QStringLiteral("lbLink"));
+    lbLink->setGeometry(190, 222, 316, 40);
+    lbLink->setWordWrap(true);
+    lbLink->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbLink->setStyleSheet(QStringLiteral("background: transparent;"));
+    lbLink->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbLink->hide();
 
     BtnUpdate = button(this, "BtnUpdate", QStringLiteral("Update"), QRect(53, 168, 50, 25));
     const QIcon db = style()->standardIcon(QStyle::SP_DriveNetIcon);
@@ -232,7 +241,9 @@ void TLoginForm::Login()
 {
     std::optional<BusyCursor> busy(std::in_place);
     try {
-        if (!core.login(*DBModule, TxtUser->text(), TxtPassword->text())) {
+        const bool admitted = core.login(*DBModule, TxtUser->text(), TxtPassword->text());
+        showLink();
+        if (!admitted) {
             busy.reset();
             seam().errorBox(kNoSuchUser);
             retypePassword();
@@ -242,10 +253,23 @@ void TLoginForm::Login()
         TxtPassword->clear();  // nothing of it stays behind the closed dialog
         accept();
     } catch (const std::exception &e) {
+        showLink();
         busy.reset();
         seam().errorBox(kCannotLogin + errorText(e));
         retypePassword();
     }
+}
+
+void TLoginForm::showLink()
+{
+    // The session's own cipher and version: nothing is asked of the server for them.
+    const RowSource source = DBModule->ZelConn.rowSource();
+    const QString link = source.linkText();
+    const QString text = link.isEmpty() ? QString() : QStringLiteral("การเชื่อมต่อกับ %1: %2").arg(source.server, link);
+    lbLink->setText(text);
+    lbLink->setAccessibleName(text);
+    lbLink->setVisible(!text.isEmpty());
+    markExposedLink(lbLink, source.exposed());
 }
 
 void TLoginForm::retypePassword()
@@ -284,7 +308,10 @@ void TLoginForm::editProfile(TDBModule::Profile p)
     DBModule->readProfile(p, LockedPassword::Blank);
     DbConnection &conn = DBModule->profileConnection(p);
     TConnectDialog dialog(conn, this);
-    if (seam().runModal(&dialog) != QDialog::Accepted)
+    const bool connected = seam().runModal(&dialog) == QDialog::Accepted;
+    if (p == TDBModule::Profile::Zel)
+        showLink();
+    if (!connected)
         return;
     DBModule->writeProfile(p, dialog.values());
 }

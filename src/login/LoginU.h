@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "data/DBM.h"
 #include "login/UserLogin.h"
 
@@ -17,6 +18,8 @@ public:
     explicit TLoginForm(QWidget *parent = nullptr);
 
     QLabel *lbVersion;
+    // How the link to the exchange host is protected, once a login or "Connect" opened it.
+    QLabel *lbLink;
     QLineEdit *TxtUser, *TxtPassword;
     QPushButton *BtnLogin, *BtnClose, *BtnUpdate, *BtnSettting, *BtnDovelDBSetting, *BtnTarnbeckDB;
     UserLogin core;
@@ -35,7 +38,9 @@ private:
     void BtnUpdateClick();
     void retypePassword();
     void editProfile(TDBModule::Profile p);
+    void showLink();
     bool ended_ = false;
+    GlobalInstance<TLoginForm> instance_;  // last: LoginForm names this window while it lives
 };
 
 extern TLoginForm *LoginForm;

@@ -84,19 +84,24 @@ POUploadOutcome FindTPOOrder::upload(DbConnection &erp, DbConnection &kr, const 
 
 FindTPOOrder::Outcome FindTPOOrder::uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel,
                                                     const PurchaseOrder &header, const QString &user,
-                                                    const ChatSettings &chat) const
+                                                    const ChatSettings &chat, int repeatMinutes) const
 {
     Outcome out;
     try {
         out.warnings = upload(erp, kr, header, user).warningText();
     } catch (const CancelledError &) {
         throw;
+    } catch (const DbTooLargeError &e) {
+        out.failure = e.textFor(QStringLiteral("ใบสั่งซื้อ %1").arg(header.docno));
+        return out;
     } catch (const std::exception &e) {
         out.failure = errorText(e);
         return out;
     }
+    if ((out.announced = po_notice::recentlySent(zel, header.docno, repeatMinutes)))
+        return out;
     ChatNotifier notifier(chat);
-    out.notices = po_notice::sendAfterUpload(notifier, zel, kr, header.docno, user);
+    out.notices = po_notice::sendAfterUpload(notifier, zel, kr, header.docno);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "purchase_orders/POUpload.h"
 
 #include <QDate>
+#include <optional>
 
 namespace zel {
 
@@ -40,11 +41,16 @@ public:
         QString failure;   // the upload's error, no notice sent: nothing stored, or not known whether
         QString warnings;  // stored, with texts cut or values adjusted
         po_notice::Report notices;
+        // The order's notice went this recently: none was sent now, the user is to be asked.
+        std::optional<notice_log::Sent> announced;
     };
-    // The upload, then both notices (each recorded on zel). A cancel before the commit
+    // The upload, then both notices (their records for the log in notices.attempts(), written
+    // afterwards by the window). A cancel before the commit
     // reaches the caller; any other failure of the upload comes back in `failure`.
+    // With repeatMinutes, an order whose notice went within as many minutes is not announced
+    // again here (`announced` says who and when).
     Outcome uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel, const PurchaseOrder &header,
-                            const QString &user, const ChatSettings &chat) const;
+                            const QString &user, const ChatSettings &chat, int repeatMinutes = 0) const;
 };
 
 } // namespace zel

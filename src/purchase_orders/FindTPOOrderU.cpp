@@ -48,9 +48,8 @@ GridColumns TFinTPOOrderForm::lineColumns()
     };
 }
 
-TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
+TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent), instance_(FinTPOOrderForm, this)
 {
-    FinTPOOrderForm = this;
     setObjectName(QStringLiteral("FinTPOOrderForm"));
     setWindowTitle(QStringLiteral("ค้นหา"));
     setFont(windowFont());
@@ -133,12 +132,6 @@ TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent)
     });
 }
 
-TFinTPOOrderForm::~TFinTPOOrderForm()
-{
-    if (FinTPOOrderForm == this)
-        FinTPOOrderForm = nullptr;
-}
-
 void TFinTPOOrderForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -219,31 +212,66 @@ void TFinTPOOrderForm::BtnSelectedClick()
     Insert_data([this] { done(Yes); });
 }
 
-void TFinTPOOrderForm::Insert_data(std::function<void()> afterwards)
+void TFinTPOOrderForm::Insert_data(const std::function<void()> &afterwards)
 {
     const int row = cxGrid1->currentSourceRow();
     if (row < 0)
         return;
     noticeSummary_.clear();
-    unrecorded_.clear();
+    attempts_.clear();
     uploaded_ = FindTPOOrder::header(headers_, row).docno;
     using Outcome = FindTPOOrder::Outcome;
     work_->start<Outcome>(
         QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::KR,
         [finder = finder, header = FindTPOOrder::header(headers_, row), user = DBModule->username,
-         chatSettings = DBModule->chat().settings()](WorkConnections &c) {
+         chatSettings = DBModule->chat().settings(),
+         repeat = DBModule->settings().poNoticeRepeatMinutes](WorkConnections &c) {
             return finder.uploadAndNotify(c[ConnectionId::Dovel], c[ConnectionId::KR], c[ConnectionId::Zel], header,
-                                          user, chatSettings);
+                                          user, chatSettings, repeat);
         },
-        [this](Outcome &out) {
-            noticeSummary_ = showUploadOutcome(out, uploaded_);
-            unrecorded_ = out.notices.unrecorded();
+        [this, afterwards](Outcome &out) {
+            // Announced a moment ago (another desk, say): the user decides whether Kerrow hears it twice.
+            if (out.failure.isEmpty() && out.announced
+                && seam().confirmBox(po_notice::repeatQuestion(uploaded_, *out.announced))) {
+                notifyAgain(out, afterwards);
+                return;
+            }
+            takeOutcome(out);
         },
-        [this, afterwards = std::move(afterwards)](WindowWork::End end, const QString &error) {
+        [this, afterwards](WindowWork::End end, const QString &error) {
             if (end == WindowWork::End::Cancelled) {
                 work_->setStatus(QStringLiteral("ยกเลิกแล้ว: ไม่ได้บันทึกใบสั่งซื้อและไม่ได้แจ้ง Kerrow"));
                 return;
             }
+            if (end == WindowWork::End::Failed)
+                seam().errorBox(error);
+            // The notices go on in a work of their own.
+            if (!work_->isBusy() && afterwards)
+                afterwards();
+        });
+}
+
+void TFinTPOOrderForm::takeOutcome(const FindTPOOrder::Outcome &out)
+{
+    noticeSummary_ = showUploadOutcome(out, uploaded_);
+    attempts_ = out.notices.attempts();
+}
+
+void TFinTPOOrderForm::notifyAgain(FindTPOOrder::Outcome uploaded, const std::function<void()> &afterwards)
+{
+    uploaded.announced.reset();
+    work_->start<po_notice::Report>(
+        QStringLiteral("กำลังแจ้ง Kerrow"), ConnectionId::KR,
+        [docno = uploaded_, chatSettings = DBModule->chat().settings()](WorkConnections &c) {
+            ChatNotifier notifier(chatSettings);
+            return po_notice::sendAfterUpload(notifier, c[ConnectionId::Zel], c[ConnectionId::KR], docno);
+        },
+        [this, uploaded](po_notice::Report &notices) mutable {
+            uploaded.notices = notices;
+            takeOutcome(uploaded);
+        },
+        // The order is stored whatever comes of its notices: the finder closes.
+        [afterwards](WindowWork::End end, const QString &error) {
             if (end == WindowWork::End::Failed)
                 seam().errorBox(error);
             if (afterwards)
@@ -256,6 +284,12 @@ QString showUploadOutcome(const FindTPOOrder::Outcome &out, const QString &docno
     if (!out.failure.isEmpty()) {
         seam().errorBox(out.failure);
         return {};
+    }
+    // Stored, and not announced again as the user chose: texts cut are still shown.
+    if (out.announced) {
+        if (!out.warnings.isEmpty())
+            seam().infoBox(out.warnings);
+        return po_notice::notRepeatedText(docno, *out.announced);
     }
     // Success goes to the label line of the window the user comes back to; a failure of
     // any channel to the one error box, with each channel's outcome. Texts stored cut are

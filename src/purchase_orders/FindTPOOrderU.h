@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "frame/DataGrid.h"
 #include "frame/DateBox.h"
 #include "frame/WindowWork.h"
@@ -21,7 +22,6 @@ public:
     static constexpr int Yes = QDialog::Accepted;
 
     explicit TFinTPOOrderForm(QWidget *parent = nullptr);
-    ~TFinTPOOrderForm() override;
 
     FindTPOOrder finder;
 
@@ -37,14 +37,14 @@ public:
 
     // Uploads the current order and tells Kerrow, on the worker; afterwards() runs once it
     // has ended, unless it was cancelled.
-    void Insert_data(std::function<void()> afterwards = {});
+    void Insert_data(const std::function<void()> &afterwards = {});
     WindowWork &work() const { return *work_; }
-    // What the last upload leaves for the list's label line: that the notices went, and
-    // why they were not recorded.
+    // What the last upload leaves for the list's label line: that the notices went.
     const QString &noticeSummary() const { return noticeSummary_; }
     // The order the last "ยืนยันการเลือก" sent.
     const QString &uploadedDocNo() const { return uploaded_; }
-    const QString &unrecorded() const { return unrecorded_; }
+    // The notices' records for the log, which the list writes once the finder has closed.
+    const QList<notice_log::Attempt> &noticeAttempts() const { return attempts_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -59,7 +59,13 @@ private:
     bool shown_ = false;
     WindowWork *work_ = nullptr;
     ResultTable headers_;  // the list as fetched, amounts exact; the grid shows doubles
-    QString noticeSummary_, unrecorded_, uploaded_;
+    // The upload's outcome shown, its notices kept for the log.
+    void takeOutcome(const FindTPOOrder::Outcome &out);
+    // Both notices of the uploaded order, sent when the user wants them again.
+    void notifyAgain(FindTPOOrder::Outcome uploaded, const std::function<void()> &afterwards);
+    QString noticeSummary_, uploaded_;
+    QList<notice_log::Attempt> attempts_;
+    GlobalInstance<TFinTPOOrderForm> instance_;  // last: FinTPOOrderForm names this window while it lives
 };
 
 // Shows how an upload went: its failure, or a failed notice, in the one error box. Gives what

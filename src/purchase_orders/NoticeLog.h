@@ -2,7 +2,12 @@
 #include "data/DbConnection.h"
 #include "data/ResultTable.h"
 
+#include <QDateTime>
+#include <QList>
+#include <QObject>
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace zel {
 
@@ -18,9 +23,28 @@ struct Attempt {
     QString detail;      // what happened: the error's text, or why nothing was sent
 };
 
-// Records one attempt. Gives an empty text when it was recorded, else why not (the table
-// missing, or the insert's error): the notice's own outcome stands either way.
-QString record(DbConnection &zel, const QString &user, const Attempt &attempt);
+// Records the attempts, in their order, in one statement. Gives an empty text when they were
+// recorded, else why not (the table missing, or the insert's error): the notices' own
+// outcome stands either way. Waits for locks held by others a few seconds at most.
+QString record(DbConnection &zel, const QString &user, const QList<Attempt> &attempts);
+
+// The log is a side record: it is written after the notices' outcome is shown, on a thread of
+// its own with a session of its own that waits a few seconds at most, so that nothing it waits
+// for holds a window. told(why not recorded, empty when recorded) runs afterwards on the
+// window thread while receiver lives.
+constexpr int recordWaitS = 3;     // for a lock another session holds
+constexpr int recordTimeoutS = 6;  // for a silent server
+void recordLater(const QList<Attempt> &attempts, const QString &user, QObject *receiver,
+                 std::function<void(const QString &notRecorded)> told);
+
+// The newest attempt of docno with outcome `sent` logged within `minutes` (by the server's
+// clock); none when there is none or the log cannot be read (it is a side record).
+struct Sent {
+    QString username;
+    QDateTime at;        // as the server logged it
+    int minutesAgo = 0;  // by the server's clock
+};
+std::optional<Sent> lastSent(DbConnection &zel, const QString &docno, const QString &sent, int minutes);
 
 // One order's attempts, newest first. A missing table gives no rows and `missing` true.
 ResultTable history(DbConnection &zel, const QString &docno, bool *missing = nullptr);

@@ -16,9 +16,8 @@ namespace zel {
 
 TPODetailForm *PODetailForm = nullptr;
 
-TPODetailForm::TPODetailForm(QWidget *parent) : DetailDialog(QStringLiteral("Velbrook Purchase Order"), 754, 600, parent)
+TPODetailForm::TPODetailForm(QWidget *parent) : DetailDialog(QStringLiteral("Velbrook Purchase Order"), 754, 600, parent), instance_(PODetailForm, this)
 {
-    PODetailForm = this;
     setObjectName(QStringLiteral("PODetailForm"));
     TxtDocDate = addBox("TxtDocDate", QStringLiteral("วันที่เอกสาร"), 0, 0);
     TxtTotalAmount = addBox("TxtTotalAmount", QStringLiteral("มูลค่า"), 0, 1);
@@ -49,12 +48,6 @@ TPODetailForm::TPODetailForm(QWidget *parent) : DetailDialog(QStringLiteral("Vel
     }
     connect(BtnView, &QPushButton::clicked, this, [this] { guarded([this] { BtnViewClick(); }); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { accept(); });
-}
-
-TPODetailForm::~TPODetailForm()
-{
-    if (PODetailForm == this)
-        PODetailForm = nullptr;
 }
 
 GridColumns TPODetailForm::erpColumns()

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "purchase_orders/AnswerCompare.h"
 #include "purchase_orders/DetailWidgets.h"
 #include "purchase_orders/ErpCompare.h"
@@ -11,7 +12,6 @@ class TPODetailForm : public DetailDialog {
     Q_OBJECT
 public:
     explicit TPODetailForm(QWidget *parent = nullptr);
-    ~TPODetailForm() override;
 
     DocumentDetail detail{DocumentDetail::Kind::PurchaseOrder};
     QLineEdit *TxtDocDate, *TxtTotalAmount, *TxtDocNo, *TxtArCode, *TxtKRSO;
@@ -37,6 +37,7 @@ public:
 private:
     void BtnViewClick();
     QStringList notes_;
+    GlobalInstance<TPODetailForm> instance_;  // last: PODetailForm names this window while it lives
 };
 
 extern TPODetailForm *PODetailForm;

@@ -2,7 +2,6 @@
 
 #include "base/Errors.h"
 #include "data/ChatNotifier.h"
-#include "purchase_orders/NoticeLog.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -48,10 +47,9 @@ PendingKeys &pendingKeys()
     return keys;
 }
 
-// One channel: sent, no row, or its failure with what to do; then the attempt goes into the
-// log, whose own failure only adds to the outcome.
-Channel attempt(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno, const QString &user,
-                bool line, const QString &text)
+// One channel: sent, no row, or its failure with what to do, and its record for the log.
+Channel attempt(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno, bool line,
+                const QString &text)
 {
     Channel c;
     const bool push = line && chat.settings().lineForm == ChatSettings::LineForm::Messaging;
@@ -79,13 +77,11 @@ Channel attempt(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const Q
     }
     if (!c.sent)
         c.error = c.outcome + QStringLiteral(": ") + c.detail;
-    notice_log::Attempt a;
-    a.docno = docno;
-    a.channel = channelName(line);
-    a.outcome = c.outcome;
-    a.httpStatus = c.noRow ? 0 : chat.lastStatus();
-    a.detail = c.detail;
-    c.unrecorded = notice_log::record(zel, user, a);
+    c.attempt.docno = docno;
+    c.attempt.channel = channelName(line);
+    c.attempt.outcome = c.outcome;
+    c.attempt.httpStatus = c.noRow ? 0 : chat.lastStatus();
+    c.attempt.detail = c.detail;
     return c;
 }
 
@@ -118,6 +114,29 @@ QString resendSlackText(const QString &docno)
     return prefix + quoted(docno) + QStringLiteral(" เข้าในระบบแล้ว กรุณาระบุ SO  ");
 }
 
+std::optional<notice_log::Sent> recentlySent(DbConnection &zel, const QString &docno, int minutes)
+{
+    return minutes > 0 ? notice_log::lastSent(zel, docno, sentWord(), minutes) : std::nullopt;
+}
+
+namespace {
+QString sentWhen(const notice_log::Sent &s)
+{
+    const QString ago = s.minutesAgo < 1 ? QStringLiteral("ไม่ถึงนาทีที่แล้ว") : QStringLiteral("%1 นาทีที่แล้ว").arg(s.minutesAgo);
+    return QStringLiteral("เมื่อ %1 น. (%2) โดย %3").arg(s.at.toString(QStringLiteral("HH:mm")), ago, s.username);
+}
+}
+
+QString repeatQuestion(const QString &docno, const notice_log::Sent &sent)
+{
+    return QStringLiteral("PO %1 แจ้ง Kerrow ไปแล้ว%2\nแจ้ง Kerrow ซ้ำอีกครั้งหรือไม่").arg(docno, sentWhen(sent));
+}
+
+QString notRepeatedText(const QString &docno, const notice_log::Sent &sent)
+{
+    return QStringLiteral("ไม่ได้แจ้ง Kerrow ซ้ำ: PO %1 แจ้งไปแล้ว%2").arg(docno, sentWhen(sent));
+}
+
 QString noRowText(bool line)
 {
     return line ? QStringLiteral("ไม่พบ Line Token") : QStringLiteral("ไม่พบ Slack webhook ของ VelbrookBot");
@@ -133,20 +152,18 @@ QString Report::sentSummary(const QString &docno)
     return QStringLiteral("แจ้ง Kerrow แล้ว: %1, LINE ส่งแล้ว, Slack ส่งแล้ว").arg(docno);
 }
 
-Report sendAfterUpload(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno,
-                       const QString &user)
+Report sendAfterUpload(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno)
 {
     Report r;
-    r.line = attempt(chat, zel, kr, docno, user, true, uploadLineText(docno));
-    r.slack = attempt(chat, zel, kr, docno, user, false, uploadSlackText(docno));
+    r.line = attempt(chat, zel, kr, docno, true, uploadLineText(docno));
+    r.slack = attempt(chat, zel, kr, docno, false, uploadSlackText(docno));
     r.text = QStringLiteral("แจ้ง Kerrow เรื่อง PO %1\n%2\n%3").arg(docno, reportLine(true, r.line), reportLine(false, r.slack));
     return r;
 }
 
-Channel sendAgain(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno, const QString &user,
-                  bool line)
+Channel sendAgain(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno, bool line)
 {
-    return attempt(chat, zel, kr, docno, user, line, line ? resendLineText(docno) : resendSlackText(docno));
+    return attempt(chat, zel, kr, docno, line, line ? resendLineText(docno) : resendSlackText(docno));
 }
 
 } // namespace zel::po_notice

@@ -1,4 +1,7 @@
 #pragma once
+#include "purchase_orders/NoticeLog.h"
+
+#include <QList>
 #include <QString>
 
 namespace zel {
@@ -6,7 +9,8 @@ namespace zel {
 class ChatNotifier;
 class DbConnection;
 
-// The texts that tell Kerrow of a purchase order, and the sends, each one recorded.
+// The texts that tell Kerrow of a purchase order, and the sends, each with its record for the
+// notice log (written afterwards, notice_log::recordLater).
 namespace po_notice {
 
 QString quoted(const QString &docno);  // 'docno', an apostrophe inside doubled
@@ -17,6 +21,13 @@ QString uploadSlackText(const QString &docno);
 // Sent again from the list's context menu.
 QString resendLineText(const QString &docno);
 QString resendSlackText(const QString &docno);
+
+// The order's notice that went within `minutes` (none: none did, or the log cannot be read),
+// the question an upload then asks before announcing again, and what the label line says
+// when the user lets it be.
+std::optional<notice_log::Sent> recentlySent(DbConnection &zel, const QString &docno, int minutes);
+QString repeatQuestion(const QString &docno, const notice_log::Sent &sent);
+QString notRepeatedText(const QString &docno, const notice_log::Sent &sent);
 
 // Why a channel was not sent when its table has no row to send with.
 QString noRowText(bool line);
@@ -34,7 +45,7 @@ struct Channel {
     QString outcome;     // sentWord() or the failure's action
     QString detail;      // what happened, after the outcome; empty when sent plainly
     QString error;       // a failure as the error box shows it: "<action>: <detail>"
-    QString unrecorded;  // why the attempt is not in the notice log; empty when it is
+    notice_log::Attempt attempt;  // what the notice log is to hold of it
 };
 
 struct Report {
@@ -43,16 +54,18 @@ struct Report {
     bool allSent() const { return line.sent && slack.sent; }
     // For the label line when both went: "แจ้ง Kerrow แล้ว: PO6912-0001, LINE ส่งแล้ว, Slack ส่งแล้ว".
     static QString sentSummary(const QString &docno);
-    QString unrecorded() const { return line.unrecorded.isEmpty() ? slack.unrecorded : line.unrecorded; }
+    // Both channels' attempts, LINE first; none when nothing was tried.
+    QList<notice_log::Attempt> attempts() const
+    {
+        return line.attempt.docno.isEmpty() ? QList<notice_log::Attempt>{} : QList{line.attempt, slack.attempt};
+    }
 };
 
-// LINE (its token on zel), then Slack (its webhook on kr) whatever LINE's outcome; each
-// attempt recorded on zel for user. Neither shows anything itself.
-Report sendAfterUpload(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno,
-                       const QString &user);
-// One channel sent again from the list, recorded the same way.
-Channel sendAgain(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno, const QString &user,
-                  bool line);
+// LINE (its token on zel), then Slack (its webhook on kr) whatever LINE's outcome. Neither
+// shows or records anything itself.
+Report sendAfterUpload(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno);
+// One channel sent again from the list.
+Channel sendAgain(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno, bool line);
 
 } // namespace po_notice
 } // namespace zel

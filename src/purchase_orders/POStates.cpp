@@ -23,8 +23,8 @@ QString of(const QString &krSaleOrder, const QVariant &waitedMinutes, int answer
 {
     switch (verdict) {
     case ErpCheck::Verdict::Cancelled: return cancelled;
-    case ErpCheck::Verdict::Changed:
-    case ErpCheck::Verdict::Missing: return changed;
+    case ErpCheck::Verdict::Changed: return changed;
+    case ErpCheck::Verdict::Missing: return missing;
     case ErpCheck::Verdict::Same: break;
     }
     if (isAnswered(krSaleOrder)) {

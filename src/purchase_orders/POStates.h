@@ -17,12 +17,13 @@ inline const QString differing = QStringLiteral("ตอบไม่ตรง"); 
 inline const QString late = QStringLiteral("เกินกำหนด");
 inline const QString changed = QStringLiteral("แก้ไขใน ERP");
 inline const QString cancelled = QStringLiteral("ยกเลิกใน ERP");
+inline const QString missing = QStringLiteral("ไม่มีใน ERP");  // deleted there
 // An answer that came since the last look, until its row is selected: "ตอบตรง (ใหม่)".
 QString newly(const QString &state);
 bool isAnswerState(const QString &state);
 
 // The columns added to the list's rows: state ("สถานะ"), waited ("รอมา"), flagged (1 where
-// the row must stand out: late, changed or cancelled in the ERP, answered otherwise than
+// the row must stand out: late, changed, cancelled or gone in the ERP, answered otherwise than
 // ordered), and the sale order's promised date ("กำหนดส่ง").
 inline const QString stateField = QStringLiteral("state");
 inline const QString waitedField = QStringLiteral("waited");

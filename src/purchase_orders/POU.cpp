@@ -51,9 +51,8 @@ GridColumns TPOForm::lineColumns()
     };
 }
 
-TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
+TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent), instance_(POForm, this)
 {
-    POForm = this;
     setObjectName(QStringLiteral("POForm"));
     setWindowTitle(QString());
     // Wider than designed by the column "กำหนดส่ง", so that every figure still shows without scrolling.
@@ -100,12 +99,6 @@ TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent)
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
     if (minutes > 0)
         Timer1.start();
-}
-
-TPOForm::~TPOForm()
-{
-    if (POForm == this)
-        POForm = nullptr;
 }
 
 WindowWork *TPOForm::quietWork()
@@ -241,6 +234,10 @@ void TPOForm::takeListing(POList::Listing &listing, bool refresh, QStringList la
         label << QStringLiteral("เทียบกับ SO ไม่ได้: ") + answerNotCompared_;
     if (quota_ && quota_->usedUp())
         label << usedUpText();
+    if (!refresh) {
+        label << lateNotes_;
+        lateNotes_.clear();
+    }
     if (!refresh || !label.isEmpty())
         work().setStatus(label.join(QStringLiteral(" · ")));
 }
@@ -294,6 +291,24 @@ const AnswerCheck *TPOForm::answerCheck(const QString &docno) const
 {
     const auto it = answers_.constFind(docno);
     return it == answers_.cend() ? nullptr : &*it;
+}
+
+void TPOForm::recordNotices(const QList<notice_log::Attempt> &attempts)
+{
+    // The window is free meanwhile; why the log did not take them is told once it is known.
+    notice_log::recordLater(attempts, DBModule->username, this, [this](const QString &notRecorded) {
+        QStringList label;
+        tellUnrecorded(label, notRecorded);
+        if (label.isEmpty())
+            return;
+        // A search under way sets the label line when it ends: the text goes with it.
+        if (work().isBusy()) {
+            lateNotes_ << label;
+            return;
+        }
+        const QString now = work().status();
+        work().setStatus(now.isEmpty() ? label.join(QStringLiteral(" · ")) : now + QStringLiteral(" · ") + label.join(QStringLiteral(" · ")));
+    });
 }
 
 void TPOForm::tellUnrecorded(QStringList &label, const QString &unrecorded)
@@ -350,7 +365,7 @@ void TPOForm::addClick()
     QStringList label;
     if (!finder->noticeSummary().isEmpty())
         label << finder->noticeSummary();
-    tellUnrecorded(label, finder->unrecorded());
+    recordNotices(finder->noticeAttempts());
     runListing(dateSearch(), label, finder->uploadedDocNo());
 }
 
@@ -410,9 +425,9 @@ void TPOForm::resendClick()
     const QString docno = currentDocNo();
     // What the ERP no longer holds live is not uploaded again.
     if (const ErpCheck *check = erpCheck(docno); check && !check->uploadable()) {
-        seam().errorBox(check->verdict == ErpCheck::Verdict::Cancelled
-                            ? QStringLiteral("PO %1 ถูกยกเลิกใน ERP: ไม่ส่งใหม่").arg(docno)
-                            : QStringLiteral("ไม่พบ PO %1 ใน ERP: ไม่ส่งใหม่").arg(docno));
+        const bool cancelled = check->verdict == ErpCheck::Verdict::Cancelled;
+        seam().errorBox(QStringLiteral("PO %1 %2: ไม่ส่งใหม่")
+                            .arg(docno, cancelled ? QStringLiteral("ถูก") + po_state::cancelled : po_state::missing));
         return;
     }
     if (!lineSendWanted(QStringLiteral("ยืนยันการส่ง PO %1 ให้ Kerrow ใหม่").arg(docno)))
@@ -433,8 +448,7 @@ void TPOForm::resendClick()
             const QString sent = showUploadOutcome(out, docno);
             if (!sent.isEmpty())
                 label << sent;
-            if (out.failure.isEmpty())
-                tellUnrecorded(label, out.notices.unrecorded());
+            recordNotices(out.notices.attempts());
             runListing(last_, label, docno);
         });
 }
@@ -458,9 +472,9 @@ void TPOForm::sendNotice(const QString &docno, bool line)
     using Channel = po_notice::Channel;
     runWork<Channel>(
         QStringLiteral("กำลังแจ้ง Kerrow"), line ? ConnectionId::Zel : ConnectionId::KR,
-        [settings = DBModule->chat().settings(), user = DBModule->username, docno, line](WorkConnections &c) {
+        [settings = DBModule->chat().settings(), docno, line](WorkConnections &c) {
             ChatNotifier chat(settings);
-            return po_notice::sendAgain(chat, c[ConnectionId::Zel], c[ConnectionId::KR], docno, user, line);
+            return po_notice::sendAgain(chat, c[ConnectionId::Zel], c[ConnectionId::KR], docno, line);
         },
         // Sent: the label line says so; no row: the box names the missing one; a failed
         // send: the box has its error.
@@ -472,8 +486,8 @@ void TPOForm::sendNotice(const QString &docno, bool line)
                 label << (line ? QStringLiteral("LINE: ") : QStringLiteral("Slack: ")) + sent.error;
                 seam().errorBox(sent.error);
             }
-            tellUnrecorded(label, sent.unrecorded);
             work().setStatus(label.join(QStringLiteral(" · ")));
+            recordNotices({sent.attempt});
         });
 }
 

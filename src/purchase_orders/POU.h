@@ -1,6 +1,8 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "frame/DocumentFrame.h"
 #include "data/ChatNotifier.h"
+#include "purchase_orders/NoticeLog.h"
 #include "purchase_orders/POList.h"
 
 #include <QHash>
@@ -20,7 +22,6 @@ class TPOForm : public TDocumentFrame {
     Q_OBJECT
 public:
     explicit TPOForm(QWidget *parent = nullptr);
-    ~TPOForm() override;
 
     POList list;
     DataGrid *cxGrid2 = nullptr;  // the lines
@@ -72,6 +73,9 @@ private:
     void showRows(const QString &currentDocNo);
     void rowSelected(int sourceRow);
     void tellUnrecorded(QStringList &label, const QString &unrecorded);
+    // Writes the notices' records to the log off the window; tells why not when they fail.
+    void recordNotices(const QList<notice_log::Attempt> &attempts);
+    QStringList lateNotes_;  // told while a search ran, for its label line
     void addClick();
     void deleteClick();
     void viewClick();
@@ -98,6 +102,7 @@ private:
     bool childOpen_ = false;
     bool toldUnrecorded_ = false;
     bool showing_ = false;
+    GlobalInstance<TPOForm> instance_;  // last: POForm names this window while it lives
 };
 
 extern TPOForm *POForm;

@@ -10,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QHash>
 
+#include <algorithm>
+#include <iterator>
+
 namespace zel {
 
 namespace {
@@ -35,9 +38,6 @@ Params lineParams(const PurchaseOrderLine &l, const QDate &docdate)
     };
 }
 
-// Characters as the server counts them (code points, not UTF-16 units).
-int chars(const QString &s) { return int(s.toUcs4().size()); }
-
 struct TextColumn {
     const char *name;
     const char *label;
@@ -59,19 +59,56 @@ bool isLineText(const QString &column)
     return false;
 }
 
-// "... for column 'itemname' at row 3": the column and the row of the statement, from 1.
-// Read by hand: a regular expression leaves the worker thread a stack to free at its end.
-std::pair<QString, int> columnAndRow(const QString &message)
+// The header's texts; zel_user is the uploading user's name.
+struct HeaderText {
+    const char *name;
+    const char *label;
+};
+const HeaderText HeaderTexts[] = {
+    {"ordertoarcode", "รหัสลูกค้า"},
+    {"mydescription", "คำอธิบาย"},
+    {"sorefno", "เลขที่อ้างอิง"},
+    {"zel_user", "ผู้ส่ง"},
+};
+const char *const HeaderPlace = "หัวใบสั่งซื้อ";
+
+// What a server without strict mode adjusted in the header statement just run: true when a
+// text was cut (measured afterwards), the rest named here.
+bool noteHeaderWarnings(DbConnection &kr, QStringList &others)
 {
-    const QString lead = QStringLiteral("column '"), at = QStringLiteral("' at row ");
-    const qsizetype c = message.indexOf(lead);
-    if (c < 0)
-        return {};
-    const qsizetype start = c + lead.size();
-    const qsizetype end = message.indexOf(at, start);
-    if (end < 0)
-        return {};
-    return {message.mid(start, end - start), message.mid(end + at.size()).trimmed().toInt()};
+    unsigned count = 0;
+    const QList<DbConnection::Warning> warnings = kr.lastWarnings(&count);
+    bool textCut = count > unsigned(warnings.size());  // past the list's end there may be more
+    for (const DbConnection::Warning &w : warnings) {
+        const QString column = warnedColumnAndRow(w.message).first;
+        const bool text = std::any_of(std::begin(HeaderTexts), std::end(HeaderTexts), [&](const HeaderText &c) {
+            return column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0;
+        });
+        if (text)
+            textCut = true;
+        else
+            others << QStringLiteral("%1: %2").arg(QString::fromUtf8(HeaderPlace), w.message);
+    }
+    return textCut;
+}
+
+// The stored texts of the header against what was sent.
+QList<CutText> headerCuts(DbConnection &kr, const PurchaseOrder &h, const QString &user)
+{
+    const ResultTable t = kr.select(sqlText(QStringLiteral(":/purchase_orders/sql/QryPOHeader.sql")),
+                                    {{QStringLiteral("docno"), h.docno}});
+    QList<CutText> cuts;
+    if (t.rowCount() == 0)
+        return cuts;
+    const QString sent[] = {h.ordertoarcode, h.mydescription, h.sorefno, user};
+    for (size_t i = 0; i < std::size(HeaderTexts); ++i) {
+        const HeaderText &c = HeaderTexts[i];
+        const int chars = serverChars(sent[i]);
+        const int kept = serverChars(t.text(0, QLatin1String(c.name)));
+        if (kept < chars)
+            cuts.append({0, {}, QLatin1String(c.name), chars, kept, QString::fromUtf8(HeaderPlace), QString::fromUtf8(c.label)});
+    }
+    return cuts;
 }
 
 // What the server adjusted in the line statement just run, lines [first, ...): the texts
@@ -82,7 +119,7 @@ void noteWarnings(DbConnection &kr, const QList<PurchaseOrderLine> &lines, int f
     unsigned count = 0;
     const QList<DbConnection::Warning> warnings = kr.lastWarnings(&count);
     for (const DbConnection::Warning &w : warnings) {
-        const auto [column, row] = columnAndRow(w.message);
+        const auto [column, row] = warnedColumnAndRow(w.message);
         if (isLineText(column)) {
             textCut = true;
             continue;
@@ -122,68 +159,34 @@ QList<CutText> cutTexts(DbConnection &kr, const QString &docno, const QList<Purc
         if (it == stored.rowOf.constEnd())
             continue;
         for (const TextColumn &c : LineTexts) {
-            const int sent = chars(l.*c.member);
-            const int kept = chars(stored.table.text(it.value(), QLatin1String(c.name)));
+            const int sent = serverChars(l.*c.member);
+            const int kept = serverChars(stored.table.text(it.value(), QLatin1String(c.name)));
             if (kept < sent)
-                cuts.append({i + 1, l.itemcode, QLatin1String(c.name), sent, kept});
+                cuts.append({i + 1, l.itemcode, QLatin1String(c.name), sent, kept, {}, QString::fromUtf8(c.label)});
         }
     }
     return cuts;
 }
 
-// A text as stored: whole, or cut by the server to fit its column.
-bool sameText(const QString &stored, const QString &sent)
-{
-    return stored == sent || (stored.size() < sent.size() && sent.startsWith(stored));
-}
-
-bool sameNumber(const QVariant &stored, const DecimalText &sent)
-{
-    return !stored.isNull() && stored.toDouble() == sent.toDouble();
-}
-
-// After a commit whose answer was lost: the order as it was written, header and every
-// line, the header written by this upload (zel_update no older than it).
-bool storedAsWritten(DbConnection &kr, const PurchaseOrder &h, const QList<PurchaseOrderLine> &lines,
-                     const QString &user, qint64 uploadSeconds)
+// After a commit whose answer was lost: whether this upload's writes are stored, by what
+// identifies them: the header written by this upload (zel_update no older than the upload)
+// and every line of it by its key. Values are not compared: the supplier's side may have
+// changed them since, and the server may have stored a text otherwise than it was sent.
+bool storedByThisUpload(DbConnection &kr, const QString &docno, const QList<PurchaseOrderLine> &lines,
+                        qint64 uploadSeconds)
 {
     const ResultTable head = kr.select(sqlText(QStringLiteral(":/purchase_orders/sql/QryUploadedHeader.sql")),
-                                       {{QStringLiteral("docno"), h.docno}});
+                                       {{QStringLiteral("docno"), docno}});
     if (head.rowCount() != 1)
         return false;
-    const auto v = [&](const char *c) { return head.value(0, QLatin1String(c)); };
-    const QVariant age = v("age");
-    if (age.isNull() || age.toLongLong() > uploadSeconds + 1
-        || v("docdate").toDate() != h.docdate.date() || v("postatus").toInt() != h.postatus
-        || !sameText(v("ordertoarcode").toString(), h.ordertoarcode) || !sameText(v("mydescription").toString(), h.mydescription)
-        || !sameText(v("sorefno").toString(), h.sorefno) || !sameText(v("zel_user").toString(), user)
-        || !sameNumber(v("totalamount"), h.totalamount) || !sameNumber(v("discountamount"), h.discountamount)
-        || !sameNumber(v("netamount"), h.netamount))
+    const QVariant age = head.value(0, QStringLiteral("age"));
+    if (age.isNull() || age.toLongLong() > uploadSeconds + 1)
         return false;
-    const StoredLines stored(kr, h.docno);
-    for (const PurchaseOrderLine &l : lines) {
-        const auto it = stored.rowOf.constFind(l.roworder);
-        if (it == stored.rowOf.constEnd())
+    const StoredLines stored(kr, docno);
+    for (const PurchaseOrderLine &l : lines)
+        if (!stored.rowOf.contains(l.roworder))
             return false;
-        const auto s = [&](const char *c) { return stored.table.value(it.value(), QLatin1String(c)); };
-        if (s("docdate").toDate() != h.docdate.date())
-            return false;
-        for (const TextColumn &c : LineTexts)
-            if (!sameText(s(c.name).toString(), l.*c.member))
-                return false;
-        if (!sameNumber(s("qty"), l.qty) || !sameNumber(s("price"), l.price)
-            || !sameNumber(s("discountamount"), l.discountamount) || !sameNumber(s("amount"), l.amount))
-            return false;
-    }
     return true;
-}
-
-QString columnLabel(const QString &column)
-{
-    for (const TextColumn &c : LineTexts)
-        if (column == QLatin1String(c.name))
-            return QString::fromUtf8(c.label);
-    return column;
 }
 
 } // namespace
@@ -192,16 +195,7 @@ QString POUploadOutcome::warningText() const
 {
     if (cuts.isEmpty() && otherWarnings.isEmpty())
         return {};
-    QStringList out;
-    if (!cuts.isEmpty()) {
-        out << QStringLiteral("ข้อความยาวเกินช่องในตารางของ Kerrow จึงถูกตัด:");
-        for (const CutText &c : cuts)
-            out << QStringLiteral("บรรทัด %1 (%2) %3 %4: %5 ตัวอักษร ตัดเหลือ %6")
-                       .arg(c.line)
-                       .arg(c.itemcode, columnLabel(c.column), c.column)
-                       .arg(c.sent)
-                       .arg(c.stored);
-    }
+    QStringList out = cutTextLines(QStringLiteral("Kerrow"), cuts);
     if (!otherWarnings.isEmpty()) {
         out << QStringLiteral("ค่าที่เซิร์ฟเวอร์ปรับให้เข้ากับช่อง:");
         out << otherWarnings;
@@ -261,11 +255,14 @@ POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &h, co
     });
 
     POUploadOutcome out;
+    const bool headerCut = noteHeaderWarnings(kr, out.otherWarnings);
     bool textCut = false;
     out.statements = writeLines(kr, rows, [&](int first) { noteWarnings(kr, lines, first, textCut, out.otherWarnings); });
+    if (headerCut)
+        out.cuts = headerCuts(kr, h, user);
     if (textCut)
-        out.cuts = cutTexts(kr, h.docno, lines);
-    tx.commit([&](DbConnection &c) { return storedAsWritten(c, h, lines, user, clock.elapsed() / 1000); },
+        out.cuts += cutTexts(kr, h.docno, lines);
+    tx.commit([&](DbConnection &c) { return storedByThisUpload(c, h.docno, lines, clock.elapsed() / 1000); },
               QStringLiteral("ใบสั่งซื้อ %1").arg(h.docno));
     return out;
 }

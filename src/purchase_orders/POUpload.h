@@ -1,4 +1,5 @@
 #pragma once
+#include "data/CutTexts.h"
 #include "data/DbConnection.h"
 #include "data/Rows.h"
 
@@ -17,18 +18,11 @@ using LineWriter = std::function<int(DbConnection &kr, const QList<Params> &line
 // Multi-row statements chunked to the packet limit (0: the server's max_allowed_packet).
 LineWriter multiRowLines(qint64 packetLimit = 0);
 
-// A line text the exchange table had no room for: the line insert's IGNORE stored it cut.
-struct CutText {
-    int line = 0;        // position in the order, from 1
-    QString itemcode;    // as sent
-    QString column;      // zel_purchaseordersub's column
-    int sent = 0;        // characters sent
-    int stored = 0;      // characters kept
-};
-
 struct POUploadOutcome {
     int statements = 0;          // line statements sent
-    QList<CutText> cuts;         // in line order
+    // Texts stored cut: the header's (a server without strict mode), then the lines' (the
+    // line insert's IGNORE), in line order.
+    QList<CutText> cuts;
     QStringList otherWarnings;   // any other value the server adjusted, with its line
     // For the user: which lines were cut and to how many characters; empty when none.
     QString warningText() const;
@@ -38,8 +32,9 @@ struct POUploadOutcome {
 // An existing header keeps roworder, docno, status and kr_saleorder; lines are
 // updated in place by (docno, roworder); lines no longer in the ERP stay. Any error
 // rolls everything of this order back and reaches the caller. A commit whose answer was
-// lost is settled by reading the order back: stored as written is a success, a server that
-// cannot be reached again is CommitUnknownError (data/Transaction.h).
+// lost is settled by reading the order back: its header as written by this upload and all of
+// its lines there is a success, a server that cannot be reached again is CommitUnknownError
+// (data/Transaction.h).
 POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &header, const QList<PurchaseOrderLine> &lines,
                                     const QString &user, const LineWriter &writeLines = multiRowLines());
 

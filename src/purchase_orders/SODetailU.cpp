@@ -7,9 +7,8 @@ namespace zel {
 
 TSODetailForm *SODetailForm = nullptr;
 
-TSODetailForm::TSODetailForm(QWidget *parent) : DetailDialog(QStringLiteral("Kerrow Sale Order"), 715, 653, parent)
+TSODetailForm::TSODetailForm(QWidget *parent) : DetailDialog(QStringLiteral("Kerrow Sale Order"), 715, 653, parent), instance_(SODetailForm, this)
 {
-    SODetailForm = this;
     setObjectName(QStringLiteral("SODetailForm"));
     TxtDocNo = addBox("TxtDocNo", QStringLiteral("เลขที่เอกสาร"), 0, 0);
     TxtDocDate = addBox("TxtDocDate", QStringLiteral("วันที่เอกสาร"), 0, 1);
@@ -22,12 +21,6 @@ TSODetailForm::TSODetailForm(QWidget *parent) : DetailDialog(QStringLiteral("Ker
     // No printout is defined: both buttons close the window.
     connect(BtnPrint, &QPushButton::clicked, this, [this] { accept(); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { accept(); });
-}
-
-TSODetailForm::~TSODetailForm()
-{
-    if (SODetailForm == this)
-        SODetailForm = nullptr;
 }
 
 void TSODetailForm::showData(const DocumentDetail::Rows &rows, const QString &poNumber)

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "purchase_orders/DetailWidgets.h"
 #include "purchase_orders/POList.h"
 
@@ -9,7 +10,6 @@ class TSODetailForm : public DetailDialog {
     Q_OBJECT
 public:
     explicit TSODetailForm(QWidget *parent = nullptr);
-    ~TSODetailForm() override;
 
     DocumentDetail detail{DocumentDetail::Kind::SaleOrder};
     QLineEdit *TxtDocNo, *TxtDocDate, *TxtTotalAmount, *TxtPONo, *TxtArCode;
@@ -18,6 +18,8 @@ public:
     // Shows what the opener loaded; poNumber: the purchase order it was opened from,
     // for the box "เลขที่ PO" (the sale-order tables hold no such number).
     void showData(const DocumentDetail::Rows &rows, const QString &poNumber);
+private:
+    GlobalInstance<TSODetailForm> instance_;  // last: SODetailForm names this window while it lives
 };
 
 extern TSODetailForm *SODetailForm;

@@ -24,6 +24,7 @@ qt_add_resources(zel_core purchase_orders_sql PREFIX "/purchase_orders" BASE pur
   purchase_orders/sql/QrySOLinesOf.sql
   purchase_orders/sql/Insert_notice.sql
   purchase_orders/sql/QryNoticeLog.sql
+  purchase_orders/sql/QryNoticeSent.sql
   purchase_orders/sql/QryPOList.sql
   purchase_orders/sql/QryPOLines.sql
   purchase_orders/sql/QryPOHeader.sql

@@ -28,9 +28,8 @@ GridColumns TDepositForm::useColumns()
     };
 }
 
-TDepositForm::TDepositForm(QWidget *parent) : TDocumentFrame(parent)
+TDepositForm::TDepositForm(QWidget *parent) : TDocumentFrame(parent), instance_(DepositForm, this)
 {
-    DepositForm = this;
     setObjectName(QStringLiteral("DepositForm"));
     setWindowTitle(QStringLiteral("DepositForm"));
     setClientSize(994, 802);
@@ -55,11 +54,7 @@ TDepositForm::TDepositForm(QWidget *parent) : TDocumentFrame(parent)
     cxGrid2->setGroupPanelVisible(false);
 }
 
-TDepositForm::~TDepositForm()
-{
-    if (DepositForm == this)
-        DepositForm = nullptr;
-}
+TDepositForm::~TDepositForm() = default;
 
 void TDepositForm::search()
 {

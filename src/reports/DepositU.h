@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "frame/DocumentFrame.h"
 #include "reports/Deposit.h"
 
@@ -14,7 +15,7 @@ class TDepositForm : public TDocumentFrame {
     Q_OBJECT
 public:
     explicit TDepositForm(QWidget *parent = nullptr);
-    ~TDepositForm() override;
+    ~TDepositForm() override;  // where DepositPrint is whole
 
     Deposit report;
     DataGrid *cxGrid2;  // the uses
@@ -39,6 +40,7 @@ private:
     void loadUses(const QString &docNo, bool partOfSearch = false);
     std::unique_ptr<DepositPrint> print_;
     QString usesDocNo_;
+    GlobalInstance<TDepositForm> instance_;  // last: DepositForm names this window while it lives
 };
 
 extern TDepositForm *DepositForm;

@@ -67,9 +67,8 @@ GridColumns TGrNoIrForm::irColumns()
             detail("HomeAmount", 0, true), detail("BalanceAmount", 0, true), detailCode("UnitCode")};
 }
 
-TGrNoIrForm::TGrNoIrForm(QWidget *parent) : TDocumentFrame(parent)
+TGrNoIrForm::TGrNoIrForm(QWidget *parent) : TDocumentFrame(parent), instance_(GrNoIrForm, this)
 {
-    GrNoIrForm = this;
     setObjectName(QStringLiteral("GrNoIrForm"));
     setWindowTitle(QStringLiteral("GrNoIrForm"));
     setClientSize(1232, 736);
@@ -91,12 +90,6 @@ TGrNoIrForm::TGrNoIrForm(QWidget *parent) : TDocumentFrame(parent)
     // Both from the top, the room below them left empty.
     if (auto *box = qobject_cast<QBoxLayout *>(detailsPage()->layout()))
         box->addStretch(1);
-}
-
-TGrNoIrForm::~TGrNoIrForm()
-{
-    if (GrNoIrForm == this)
-        GrNoIrForm = nullptr;
 }
 
 void TGrNoIrForm::search()

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "frame/DocumentFrame.h"
 #include "reports/GrNoIr.h"
 
@@ -10,7 +11,6 @@ class TGrNoIrForm : public TDocumentFrame {
     Q_OBJECT
 public:
     explicit TGrNoIrForm(QWidget *parent = nullptr);
-    ~TGrNoIrForm() override;
 
     GrNoIr report;
     DataGrid *cxGrid3;  // the list
@@ -32,6 +32,7 @@ protected:
 
 private:
     std::optional<GrNoIr::Details> details_;
+    GlobalInstance<TGrNoIrForm> instance_;  // last: GrNoIrForm names this window while it lives
 };
 
 extern TGrNoIrForm *GrNoIrForm;

@@ -46,9 +46,8 @@ GridColumns TReportBalanceForm::columns()
     };
 }
 
-TReportBalanceForm::TReportBalanceForm(QWidget *parent) : TDocumentFrame(parent)
+TReportBalanceForm::TReportBalanceForm(QWidget *parent) : TDocumentFrame(parent), instance_(ReportBalanceForm, this)
 {
-    ReportBalanceForm = this;
     setObjectName(QStringLiteral("ReportBalanceForm"));
     setWindowTitle(QStringLiteral("ReportBalanceForm"));
     setClientSize(1276, 834);
@@ -83,12 +82,6 @@ TReportBalanceForm::TReportBalanceForm(QWidget *parent) : TDocumentFrame(parent)
     connect(cxButton2, &QPushButton::clicked, this, [this] { runSearchStep([this] { cxButton2Click(); }); });
 }
 
-TReportBalanceForm::~TReportBalanceForm()
-{
-    if (ReportBalanceForm == this)
-        ReportBalanceForm = nullptr;
-}
-
 void TReportBalanceForm::FormShow()
 {
     // Always the main connection, as it stands now; the searches never change these.
@@ -96,23 +89,23 @@ void TReportBalanceForm::FormShow()
     cxLabel3->setText(DBModule->DovelConn.database());
 }
 
-void TReportBalanceForm::search() { searchOn(QStringLiteral("Velbrook"), ConnectionId::Dovel); }
+void TReportBalanceForm::search() { searchOn(ConnectionId::Dovel); }
 
-void TReportBalanceForm::cxButton2Click() { searchOn(QStringLiteral("Tarnbeck"), ConnectionId::Tarnbeck); }
+void TReportBalanceForm::cxButton2Click() { searchOn(ConnectionId::Tarnbeck); }
 
-void TReportBalanceForm::searchOn(const QString &name, ConnectionId erp)
+void TReportBalanceForm::searchOn(ConnectionId erp)
 {
     // Without both codes nothing runs, as in the statement's own rule.
     if (!ReportBalance::hasCodeRange(cxTextEdit1->text(), cxTextEdit2->text()))
         return;
+    // The label line keeps naming the main connection; the source line says where these rows
+    // are from.
     runGridSearch(
         erp, listGrid(),
         [report = report, erp, from = dateFrom(), to = dateTo(), code1 = cxTextEdit1->text(), code2 = cxTextEdit2->text(),
          parts = DBModule->settings().erpParallel](WorkConnections &c) {
             return report.QryBalance(c, erp, from, to, code1, code2, parts);
-        },
-        // The label line keeps naming the main connection; this says where these rows are from.
-        [this, name, erp] { setSourceLine(name, DBModule->connection(erp)); });
+        });
 }
 
 } // namespace zel

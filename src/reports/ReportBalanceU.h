@@ -1,4 +1,5 @@
 #pragma once
+#include "base/GlobalInstance.h"
 #include "frame/DocumentFrame.h"
 #include "reports/ReportBalance.h"
 
@@ -15,7 +16,6 @@ class TReportBalanceForm : public TDocumentFrame {
     Q_OBJECT
 public:
     explicit TReportBalanceForm(QWidget *parent = nullptr);
-    ~TReportBalanceForm() override;
 
     ReportBalance report;
     QLineEdit *cxTextEdit1, *cxTextEdit2;
@@ -30,7 +30,8 @@ protected:
 
 private:
     void cxButton2Click();
-    void searchOn(const QString &name, ConnectionId erp);
+    void searchOn(ConnectionId erp);
+    GlobalInstance<TReportBalanceForm> instance_;  // last: ReportBalanceForm names this window while it lives
 };
 
 extern TReportBalanceForm *ReportBalanceForm;

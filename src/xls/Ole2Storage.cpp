@@ -2,7 +2,7 @@
 
 #ifdef Q_OS_WIN
 #include "base/WinFiles.h"
-#include "xls/XlsFile.h"
+#include "xls/WriteFailure.h"
 
 #include <QByteArray>
 

@@ -35,7 +35,7 @@ namespace zel::biff {
 namespace {
 
 constexpr int MaxLinks = 40;  // as the kernel counts before ELOOP
-constexpr qsizetype SpillChunk = 1 << 20;
+constexpr qsizetype SpillChunk = 1 << 18;
 
 #ifndef Q_OS_WIN
 struct TempFile {
@@ -118,16 +118,6 @@ QString gsfReason(GsfOutput *out)
 #endif
 
 } // namespace
-
-void failWrite(const QString &path, const QString &reason)
-{
-    throw Error(QStringLiteral("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(path), reason));
-}
-
-QString osReason(int err)
-{
-    return QString::fromStdString(std::generic_category().message(err));
-}
 
 QString replacedFile(const QString &path)
 {
@@ -381,6 +371,9 @@ void SpillFile::copy(qint64 from, qint64 n, const Put &put)
         put(chunk.data(), qsizetype(got));
         n -= got;
     }
+    // Appending goes on at the end.
+    if (!file_->seek(size_))
+        fail(file_->errorString());
 }
 
 } // namespace zel::biff

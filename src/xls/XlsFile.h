@@ -1,4 +1,6 @@
 #pragma once
+#include "xls/WriteFailure.h"
+
 #include <QString>
 #include <QTemporaryFile>
 
@@ -10,9 +12,6 @@
 namespace zel::biff {
 
 using Put = std::function<void(const char *, qsizetype)>;
-
-[[noreturn]] void failWrite(const QString &path, const QString &reason);
-QString osReason(int err);
 
 // The file a write to path really replaces: a symbolic link is followed to its target,
 // so the link stays a link. A path that is no link is itself.
@@ -53,7 +52,7 @@ public:
 
     qint64 size() const { return size_; }
     void append(const char *p, qsizetype n);
-    // Hands bytes [from, from + n) to put in chunks.
+    // Hands bytes [from, from + n) to put in chunks; appending may go on after.
     void copy(qint64 from, qint64 n, const Put &put);
 
 private:

@@ -23,7 +23,7 @@ constexpr int MaxColumns = 256;
 constexpr qsizetype MaxSheetName = 31;
 constexpr qsizetype MinBigStream = 4096; // smaller streams would land in the OLE2 mini stream
 // Cell records held in memory before they go on to the spill file.
-constexpr qsizetype SpillAt = 1 << 20;
+constexpr qsizetype SpillAt = 1 << 18;
 
 constexpr quint16 FontNormal = 0;
 constexpr quint16 FontBold = 5;  // there is no font 4: the fifth FONT record is index 5
@@ -139,7 +139,7 @@ struct RkCell {
 } // namespace
 
 struct XlsWriter::Impl {
-    explicit Impl(const QString &p) : path(p), spill(p) {}
+    explicit Impl(const QString &p) : path(p), spill(p), sst(p) {}
 
     QString path;
     bool finished = false;
@@ -477,7 +477,7 @@ void XlsWriter::Impl::assemble()
     gTail.end(gTail.begin(Eof));
 
     std::vector<Buffer> heads, tails;
-    quint32 pos = quint32(g.size() + sst.records().size() + gTail.size());
+    quint32 pos = quint32(g.size() + sst.size() + gTail.size());
     for (size_t i = 0; i < sheets.size(); ++i) {
         const Sheet &s = sheets[i];
         Buffer &h = heads.emplace_back();
@@ -520,7 +520,7 @@ void XlsWriter::Impl::assemble()
 
     writeWorkbookFile(path, [&](const Put &put) {
         put(g.data(), g.size());
-        put(sst.records().data(), sst.records().size());
+        sst.writeTo(put);
         put(gTail.data(), gTail.size());
         for (size_t i = 0; i < sheets.size(); ++i) {
             put(heads[i].data(), heads[i].size());

@@ -27,8 +27,9 @@ struct XlsColumn {
 // written as text rather than lost; text is cut at Excel's 32,767 characters per cell.
 // Past 65,536 rows (the header included) a sheet goes on in a further sheet "<name> (2)"
 // with the header repeated; the footer follows the last row.
-// Rows are encoded as they arrive; past about a megabyte the cell records go on to an
-// unnamed temporary file, so memory grows with the distinct strings, not the rows.
+// Rows are encoded as they arrive; past a quarter of a megabyte the cell records go on to an
+// unnamed temporary file, and so does the shared-string table as it grows, so memory stays
+// within a few megabytes however many rows and strings a workbook holds.
 // finish() writes a temporary beside the file and renames it over any old one; through a
 // symbolic link the file it points to is replaced and the link stays. A writer destroyed
 // unfinished, or a failed finish(), leaves no file behind.

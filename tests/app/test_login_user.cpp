@@ -1,11 +1,13 @@
 // The login dialog after a failed attempt, its button's focus, and an Update with no browser.
 #include "data/DBM.h"
+#include "login/ConnectDialog.h"
 #include "login/LoginU.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
 
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -76,6 +78,72 @@ private slots:
         if (!profileMissing) {
             QTest::keyClick(form.TxtPassword, Qt::Key_Return);
             QCOMPARE(form.result(), int(QDialog::Accepted));
+        }
+    }
+
+    // After an attempt, and after "Connect" of the Zel profile: the exchange link's own state.
+    void exchangeLinkStateShows_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QString>("link");
+        // The version as the server saw it: TLS 1.3 through OpenSSL, 1.2 through Wine's Schannel.
+        QTest::newRow("default") << QByteArray() << QStringLiteral("เข้ารหัส %1");
+        QTest::newRow("EXCHANGE_TLS=off") << QByteArray("EXCHANGE_TLS=off\n") << QStringLiteral("ไม่เข้ารหัส");
+    }
+    void exchangeLinkStateShows()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(QString, link);
+        QFile settings(file("Settings.ini"));
+        QVERIFY(settings.open(QIODevice::Append));
+        settings.write(setting);
+        settings.close();
+        db.reset();
+        db = std::make_unique<TDBModule>(dir->path());
+        QString expected = QStringLiteral("การเชื่อมต่อกับ %1: %2").arg(test::testServer().host, link);
+        test::RecordingSeam ui;
+        {
+            TLoginForm form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY(!form.lbLink->isVisible());  // no link yet, nothing to say
+            form.TxtUser->setText(QStringLiteral("focus"));
+            form.TxtPassword->setText(QStringLiteral("wrong"));
+            form.Login();
+            QCOMPARE(ui.errors.size(), 1);
+            QVERIFY(form.lbLink->isVisible());
+            if (link.contains(QLatin1String("%1"))) {
+                const QString version = db->ZelConn
+                                            .select(QStringLiteral("SELECT VARIABLE_VALUE AS v FROM information_schema.SESSION_STATUS "
+                                                                   "WHERE VARIABLE_NAME = 'Ssl_version'"))
+                                            .text(0, QStringLiteral("v"));
+                QVERIFY2(version.startsWith(QLatin1String("TLSv")), qPrintable(version));
+                expected = expected.arg(version.mid(4).prepend(QStringLiteral("TLS ")));
+            }
+            QCOMPARE(form.lbLink->text(), expected);
+            QCOMPARE(form.lbLink->accessibleName(), expected);
+            form.lbLink->ensurePolished();
+            QVERIFY(!form.lbLink->font().bold());  // loopback: not exposed
+            // In the free room, read whole: inside the dialog, clear of its buttons and boxes.
+            const QRect at = form.lbLink->geometry();
+            QVERIFY(form.rect().contains(at));
+            for (QWidget *other : QList<QWidget *>{form.TxtUser, form.TxtPassword, form.BtnLogin, form.BtnClose,
+                                                   form.BtnSettting, form.BtnDovelDBSetting, form.BtnTarnbeckDB})
+                QVERIFY2(!other->geometry().intersects(at), qPrintable(other->objectName()));
+            QVERIFY(form.lbLink->heightForWidth(at.width()) <= at.height());
+        }
+        {
+            db->ZelConn.close();
+            TLoginForm form;
+            form.show();
+            ui.onModal = [](QDialog *d) {
+                static_cast<TConnectDialog *>(d)->btnConnect->click();
+                return d->result();
+            };
+            form.BtnSettting->click();
+            QCOMPARE(ui.modalDialogs, QStringList{"zel::TConnectDialog"});
+            QVERIFY(form.lbLink->isVisible());
+            QCOMPARE(form.lbLink->text(), expected);
         }
     }
 

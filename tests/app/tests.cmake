@@ -10,3 +10,9 @@ if(NOT WIN32)
   zel_test(test_window_layout DB WIDGETS SOURCES app/test_window_layout.cpp frame/GridTestKit.h)
   target_compile_definitions(test_window_layout PRIVATE ZEL_GEN_SAMPLE_DATA="$<TARGET_FILE:gen_sample_data>")
 endif()
+# Where each window's rows came from, with their link's state.
+zel_test(test_window_sources DB WIDGETS SOURCES app/test_window_sources.cpp frame/GridTestKit.h)
+# Each window's global names it while it lives, and no longer.
+zel_test(test_window_globals DB WIDGETS SOURCES app/test_window_globals.cpp)
+# The ribbon's buttons and menu entries, their names, captions and order.
+zel_test(test_ribbon WIDGETS SOURCES app/test_ribbon.cpp)

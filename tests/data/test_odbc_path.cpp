@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 using namespace zel;
 using test::ErpPath;
@@ -98,7 +100,9 @@ long statusKb(const char *key)
 // The peak memory of one fetch over the resident size before it, in bytes a row.
 double peakBytesPerRow(const std::function<ResultTable()> &fetch, ResultTable &rows)
 {
+#ifdef __GLIBC__
     malloc_trim(0);
+#endif
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         return -1;
@@ -229,8 +233,40 @@ private slots:
         }
         qInfo("peak memory of a 1,000,000-row fetch: %.0f bytes a row through MySQL, %.0f through ODBC",
               perRow[ErpPath::MySql], perRow[ErpPath::Odbc]);
+#ifndef Q_OS_LINUX
+        QSKIP("the memory figure is read from Linux's /proc/self");
+#endif
         QVERIFY(perRow[ErpPath::MySql] > 0);
         QVERIFY2(perRow[ErpPath::Odbc] < 2 * perRow[ErpPath::MySql] + 300, qPrintable(QString::number(perRow[ErpPath::Odbc])));
+    }
+
+    // A cancel that comes while the rows are being taken ends the fetch, repeatedly, without
+    // the driver's cursor closing under it (Connector/ODBC's SQLCancel closes the cursor of a
+    // statement that is not executing); the same session then takes the next request.
+    void cancelDuringTheFetch()
+    {
+        Worker worker(QStringLiteral("odbc-cancel-fetch"));
+        auto settingsOnly = connectionOn(ErpPath::Odbc, QStringLiteral("settings-only"));
+        const ConnectionSet set = test::onlyConnection(ConnectionId::Dovel, settingsOnly->settings());
+        int cancelledInFetch = 0;
+        for (int round = 0; round < 20; ++round) {
+            const auto ticket = std::make_shared<WorkTicket>();
+            Ending end;
+            post(worker, ticket, set, end, [](DbConnection &c) {
+                return c.select(QStringLiteral("SELECT seq AS id, CONCAT('IT-', seq) AS code, seq / 100 AS amount "
+                                               "FROM seq_1_to_400000"));
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(ticket->rowsFetched() > 100 || end.over, 20000);
+            ticket->cancel();
+            QTRY_VERIFY_WITH_TIMEOUT(end.over, 20000);
+            QVERIFY2(end.error.isEmpty(), qPrintable(end.error));
+            cancelledInFetch += end.cancelled;
+        }
+        QVERIFY2(cancelledInFetch > 0, "no cancel reached a fetch under way");
+        Ending next;
+        post(worker, std::make_shared<WorkTicket>(), set, next, sessionId);
+        QTRY_VERIFY(next.over);
+        QVERIFY2(next.error.isEmpty(), qPrintable(next.error));
     }
 
     // A cancel ends a statement held by a table lock through SQLCancel; the same session then

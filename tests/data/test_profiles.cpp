@@ -464,7 +464,9 @@ private slots:
         writeBytes(empty.filePath(QStringLiteral("Settings.ini")),
                    QStringLiteral("[zel]\nkr_server=ex.host\nKR_PORT=3307\nKR_PASSWORD=%1\nERP_PROVIDER=MySQL\n"
                                   "DOWNLOAD_URL=http://dl.example/downloads/\nLINE_TIMEOUT_MS=250\nERP_PARALLEL=1\n"
-                                  "PO_ANSWER_HOURS=8\nPO_REFRESH_MIN=0\nDATE_CALENDAR= Buddhist\n").arg(stored).toUtf8());
+                                  "PO_ANSWER_HOURS=8\nPO_REFRESH_MIN=0\nPO_NOTICE_REPEAT_MIN=0\nDATE_CALENDAR= Buddhist\n")
+                       .arg(stored)
+                       .toUtf8());
         const AppSettings s = AppSettings::load(empty.path());
         QCOMPARE(s.krServer, QStringLiteral("ex.host"));
         QCOMPARE(s.krPort, 3307);
@@ -476,6 +478,8 @@ private slots:
         QCOMPARE(s.poRefreshMinutes, 0);  // 0: the list does not refresh itself
         QCOMPARE(d.poAnswerHours, 24);
         QCOMPARE(d.poRefreshMinutes, 5);
+        QCOMPARE(s.poNoticeRepeatMinutes, 0);  // 0: an upload never asks before announcing
+        QCOMPARE(d.poNoticeRepeatMinutes, 10);
         QCOMPARE(d.dateCalendar, DateCalendar::System);
         QCOMPARE(s.dateCalendar, DateCalendar::Buddhist);
         QCOMPARE(s.erpParallel, 1);
@@ -497,6 +501,7 @@ private slots:
         QTest::newRow("unknown LINE form") << QByteArray("LINE_API") << QByteArray("push");
         QTest::newRow("no waiting time") << QByteArray("PO_ANSWER_HOURS") << QByteArray("0");
         QTest::newRow("refresh backwards") << QByteArray("PO_REFRESH_MIN") << QByteArray("-5");
+        QTest::newRow("repeat past a day") << QByteArray("PO_NOTICE_REPEAT_MIN") << QByteArray("1441");
         QTest::newRow("unknown calendar") << QByteArray("DATE_CALENDAR") << QByteArray("thai");
         QTest::newRow("no parts") << QByteArray("ERP_PARALLEL") << QByteArray("0");
         QTest::newRow("parts not a number") << QByteArray("ERP_PARALLEL") << QByteArray("many");
@@ -533,6 +538,7 @@ private slots:
         QCOMPARE(s.queryTimeoutSeconds, 600);
         QCOMPARE(s.poAnswerHours, defaults.poAnswerHours);
         QCOMPARE(s.poRefreshMinutes, defaults.poRefreshMinutes);
+        QCOMPARE(s.poNoticeRepeatMinutes, defaults.poNoticeRepeatMinutes);
         QCOMPARE(s.dateCalendar, DateCalendar::System);
         QCOMPARE(s.erpParallel, defaults.erpParallel);
     }

@@ -87,6 +87,45 @@ private slots:
         QCOMPARE(describe(column(mapped, 0)), describe(values));
     }
 
+    // A column read in place gives what cell() gives, its texts and numbers where its kind
+    // keeps them.
+    void readInPlace_data() { cellsReadBackAsTheyCame_data(); }
+    void readInPlace()
+    {
+        QFETCH(QList<QVariant>, values);
+        using View = ResultRows::ColumnView;
+        ResultRows rows;
+        for (const QVariant &v : values)
+            rows.append(QList<QVariant>{v, QStringLiteral("k")});
+        const View view = rows.columnView(0);
+        QList<QVariant> read;
+        for (int r = 0; r < rows.size(); ++r)
+            read << view.cell(r);
+        QCOMPARE(describe(read), describe(values));
+        for (int r = 0; r < rows.size(); ++r) {
+            const QVariant &v = values[r];
+            switch (view.kind) {
+            case View::Text:
+                QCOMPARE(view.text[r] == View::NullCell, v.isNull());
+                if (view.text[r] < View::NullString)
+                    QCOMPARE(view.strings->at(view.text[r]), v.toString());
+                break;
+            case View::Real:
+            case View::Whole:
+                QCOMPARE(view.isNull(r), v.isNull());
+                if (!v.isNull())
+                    QCOMPARE(view.kind == View::Real ? view.real[r] : view.wholeAsDouble(r), v.toDouble());
+                break;
+            case View::Nulls: QVERIFY(v.isNull() || !v.isValid()); break;
+            case View::Any: QCOMPARE(describe(view.any->at(r)), describe(v)); break;
+            }
+        }
+        const View same = rows.columnView(1);
+        QCOMPARE(int(same.kind), int(View::Text));
+        QCOMPARE(same.strings->size(), 1);                         // one text, once
+        QCOMPARE(int(rows.columnView(2).kind), int(View::Nulls));  // past the last column
+    }
+
     // Rows of another fetch after these, a column's kinds differing between them.
     void joinedFetches()
     {

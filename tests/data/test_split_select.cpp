@@ -179,6 +179,29 @@ private slots:
         QCOMPARE(rowsOf(selectSplit(c, ConnectionId::Dovel, {kRows, kBounds}, {}, parts)), rowsOf(whole));
     }
 
+    // What the label line counts is the result's rows: not the rows that find the ranges,
+    // also when the ranges hold no row at all.
+    void countsResultRowsOnly_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("whole") << 1 << QString();
+        QTest::newRow("five ranges") << 5 << QString();
+        QTest::newRow("five ranges, no row") << 5 << QStringLiteral(" AND n < 0");
+    }
+    void countsResultRowsOnly()
+    {
+        QFETCH(int, parts);
+        QFETCH(QString, condition);
+        QString sql = kRows;
+        sql.replace(QStringLiteral("WHERE 1 = 1"), QStringLiteral("WHERE 1 = 1") + condition);
+        Read read(sql, parts);
+        QTRY_VERIFY_WITH_TIMEOUT(read.over, 60000);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.ticket->rowsFetched(), qint64(read.rows.rowCount()));
+        QCOMPARE(read.rows.isEmpty(), !condition.isEmpty());
+    }
+
     // A statement without a place for ranges (an earlier form of a report's) runs whole.
     void noPlaceForRangesRunsWhole()
     {

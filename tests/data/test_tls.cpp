@@ -157,6 +157,11 @@ private slots:
 #ifndef Q_OS_WIN
             QCOMPARE(version, encrypted ? QStringLiteral("TLS 1.3") : QString());
 #endif
+            // Where the rows come from: the same state, the loopback peer as the socket saw it.
+            const RowSource source = own.rowSource();
+            QCOMPARE(source.linkText(), own.linkState().text());
+            QCOMPARE(source.link.peer, QStringLiteral("127.0.0.1"));
+            QVERIFY(!source.exposed());
             // A worker's copy, and the cancel's short-lived session, open from these settings.
             DbConnection copy(QStringLiteral("tls-copy"), Provider::MySQL);
             copy.applySettings(set[size_t(id)]);
@@ -317,24 +322,97 @@ private slots:
     void linkStateMarksAnExposedPlainLink_data()
     {
         QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("peer");
         QTest::addColumn<bool>("exposed");
         for (const char *h : {"127.0.0.1", "localhost", "::1", "10.1.2.3", "172.20.0.5", "192.168.1.10", "fd00::5"})
-            QTest::newRow(h) << QString::fromLatin1(h) << false;
+            QTest::newRow(h) << QString::fromLatin1(h) << QString() << false;
         for (const char *h : {"203.0.113.7", "172.32.0.1", "exchange.example.com", "2001:db8::1"})
-            QTest::newRow(h) << QString::fromLatin1(h) << true;
+            QTest::newRow(h) << QString::fromLatin1(h) << QString() << true;
+        // Where the socket went decides, whatever the profile's name for it.
+        QTest::newRow("name to a private peer") << "erp.velbrook.lan"
+                                                << "192.168.7.20" << false;
+        QTest::newRow("name to a public peer") << "exchange.example.com"
+                                               << "203.0.113.7" << true;
+        QTest::newRow("private name, public peer") << "10.0.0.9"
+                                                   << "198.51.100.4" << true;
+        QTest::newRow("v4-mapped public peer") << "exchange.example.com"
+                                               << "::ffff:203.0.113.7" << true;
+        QTest::newRow("v4-mapped loopback peer") << "localhost"
+                                                 << "::ffff:127.0.0.1" << false;
     }
     void linkStateMarksAnExposedPlainLink()
     {
         QFETCH(QString, host);
+        QFETCH(QString, peer);
         QFETCH(bool, exposed);
         LinkState plain;
         plain.host = host;
+        plain.peer = peer;
         QCOMPARE(plain.exposed(), exposed);
+        RowSource source;
+        source.open = true;
+        source.link = plain;
+        QCOMPARE(source.exposed(), exposed);
+        QCOMPARE(source.linkText(), exposed ? QStringLiteral("ไม่เข้ารหัส ผ่านเครือข่ายภายนอก") : QStringLiteral("ไม่เข้ารหัส"));
+        // No session, no state to tell.
+        source.open = false;
+        QCOMPARE(source.linkText(), QString());
+        QVERIFY(!source.exposed());
         LinkState tls = plain;
         tls.cipher = QStringLiteral("TLS_AES_256_GCM_SHA384");
         tls.version = QStringLiteral("TLSv1.2");
         QVERIFY(!tls.exposed());
         QCOMPARE(tls.text(), QStringLiteral("เข้ารหัส TLS 1.2"));
+    }
+
+    // An ODBC link tells what the driver was asked for, never a cipher it did not report.
+    void odbcSourceSaysTheSettingInForce_data()
+    {
+        QTest::addColumn<int>("provider");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("trust");
+        QTest::addColumn<QString>("text");
+        using M = OdbcEncryption::Mode;
+        const QString asked = QStringLiteral("ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=%1)");
+        const QString plain = QStringLiteral("ไม่ได้ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=no)");
+        const QString outside = plain + QStringLiteral(" ผ่านเครือข่ายภายนอก");
+        const int sql = int(Provider::SQLServer);
+        QTest::newRow("yes") << sql << "203.0.113.7" << int(M::Yes) << false << asked.arg(QStringLiteral("yes"));
+        QTest::newRow("yes, trusted") << sql << "203.0.113.7" << int(M::Yes) << true
+                                      << QStringLiteral("ขอให้ไดรเวอร์เข้ารหัสโดยไม่ตรวจใบรับรอง "
+                                                        "(ERP_ENCRYPT=yes, ERP_TRUST_SERVER_CERTIFICATE=yes)");
+        QTest::newRow("strict") << sql << "203.0.113.7" << int(M::Strict) << true << asked.arg(QStringLiteral("strict"));
+        QTest::newRow("no, private with instance") << sql << "192.168.1.5\\SQLEXPRESS" << int(M::No) << false << plain;
+        QTest::newRow("no, a name") << sql << "erp-server" << int(M::No) << false << plain;
+        QTest::newRow("no, loopback") << sql << "127.0.0.1" << int(M::No) << false << plain;
+        QTest::newRow("no, public with port") << sql << "tcp:203.0.113.7,1433" << int(M::No) << false << outside;
+        QTest::newRow("no, public with instance") << sql << "198.51.100.4\\ERP" << int(M::No) << true << outside;
+        QTest::newRow("no, public IPv6") << sql << "[2001:db8::1],1433" << int(M::No) << false << outside;
+        // Whatever ERP_ENCRYPT says, the MySQL ODBC path hands its driver no encryption setting.
+        const QString mysqlOdbc = QStringLiteral("ไม่ได้ขอให้ไดรเวอร์เข้ารหัส (MySQL ODBC)");
+        const int odbc = int(Provider::MySqlOdbc);
+        QTest::newRow("MySQL ODBC, yes") << odbc << "127.0.0.1" << int(M::Yes) << false << mysqlOdbc;
+        QTest::newRow("MySQL ODBC, yes, public") << odbc << "203.0.113.7" << int(M::Yes) << false
+                                                 << mysqlOdbc + QStringLiteral(" ผ่านเครือข่ายภายนอก");
+    }
+    void odbcSourceSaysTheSettingInForce()
+    {
+        QFETCH(int, provider);
+        QFETCH(QString, server);
+        QFETCH(int, mode);
+        QFETCH(bool, trust);
+        QFETCH(QString, text);
+        DbConnection erp(QStringLiteral("odbc-source"), Provider(provider));
+        erp.setServer(server);
+        erp.setDatabase(QStringLiteral("erp"));
+        erp.setOdbcEncryption({OdbcEncryption::Mode(mode), trust});
+        const RowSource source = erp.rowSource();  // nothing is opened for it
+        QVERIFY(!source.open);
+        QCOMPARE(source.server, server);
+        QCOMPARE(source.database, QStringLiteral("erp"));
+        QCOMPARE(source.linkText(), text);
+        QCOMPARE(source.exposed(), text.endsWith(QStringLiteral("ผ่านเครือข่ายภายนอก")));
     }
 };
 

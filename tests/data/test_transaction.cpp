@@ -203,8 +203,10 @@ private slots:
         verifyAutocommitSession(*c);
     }
 
-    // A commit whose answer was lost is settled by reading back on a new link: stored is a
-    // success, not stored the commit's own error, a server out of reach names what to check.
+    // A commit whose answer was lost is settled by reading back on a new link once the old
+    // session is gone: stored is a success, not stored the commit's own error (a COMMIT held
+    // up past the time-out among them: the old session is ended before the read-back, so the
+    // COMMIT never lands later), a server out of reach names what to check.
     void lostCommitAnswerIsSettled_data()
     {
         QTest::addColumn<int>("lost");
@@ -213,6 +215,7 @@ private slots:
         using L = test::FaultProxy::Lost;
         QTest::newRow("answer lost: committed") << int(L::Answer) << true << "committed";
         QTest::newRow("COMMIT lost: rolled back") << int(L::Statement) << false << "failed";
+        QTest::newRow("COMMIT held past the time-out: rolled back") << int(L::Late) << false << "failed";
         QTest::newRow("answer lost, server out of reach") << int(L::AnswerThenUnreachable) << true << "unknown";
     }
     void lostCommitAnswerIsSettled()
@@ -226,6 +229,8 @@ private slots:
         c->setPort(proxy.port());
         c->setConnectTimeout(5);
         test::withoutTls(*c);
+        if (test::FaultProxy::Lost(lost) == test::FaultProxy::Lost::Late)
+            c->setQueryTimeout(2);
         int checks = 0;
         const auto check = [&](DbConnection &again) {
             ++checks;
@@ -234,15 +239,27 @@ private slots:
         const test::CommitOutcome got = test::commitOutcome([&] {
             TransactionGuard tx(*c);
             insert(*c, 7, QStringLiteral("seven"));
-            proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
+            if (test::FaultProxy::Lost(lost) == test::FaultProxy::Lost::Late) {
+                proxy.delayAt(QStringLiteral("^\\s*commit\\b"), 4000);
+            } else {
+                proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
+            }
             tx.commit(check, QStringLiteral("ชุดทดสอบ T-7"));
         });
         const QString &text = got.text;
         QVERIFY(proxy.lostDone());
         QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + text));
-        QCOMPARE(got.linkLost, outcome != u"committed");
-        QCOMPARE(checks, 1);
+        if (test::FaultProxy::Lost(lost) == test::FaultProxy::Lost::Late)
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.delayDone(), 20000);  // whatever the held COMMIT met on its way
         QTRY_COMPARE(rows(QStringLiteral("id = 7")), stored ? 1 : 0);
+        if (test::FaultProxy::Lost(lost) == test::FaultProxy::Lost::Late)
+            QVERIFY2(text.contains(QStringLiteral("ไม่ตอบภายใน 2 วินาที")), qPrintable(text));
+        else
+            QCOMPARE(got.linkLost, outcome != u"committed");
+        if (outcome == u"failed")
+            QVERIFY2(text.contains(QStringLiteral("ตรวจสอบบนการเชื่อมต่อใหม่แล้ว: ชุดทดสอบ T-7 ไม่ได้บันทึก")), qPrintable(text));
+        // A server out of reach is not read back: the old session could not be ended first.
+        QCOMPARE(checks, outcome == u"unknown" ? 0 : 1);
         if (outcome == u"unknown") {
             QVERIFY2(text.startsWith(QStringLiteral("ไม่ทราบว่าชุดทดสอบ T-7 บันทึกแล้วหรือไม่")), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("กรุณาตรวจสอบชุดทดสอบ T-7 ก่อนส่งใหม่")), qPrintable(text));
@@ -261,6 +278,47 @@ private slots:
         }
         QVERIFY(failed);
         QTRY_COMPARE(rows(QStringLiteral("id = 8")), 1);
+    }
+
+    // A session whose server id is not known (the ODBC path) cannot be ended before the
+    // read-back: what it finds stored is a success, what it does not find tells nothing.
+    void lostCommitWithoutTheSessionsIdIsUnknownUnlessFound_data()
+    {
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<QString>("outcome");
+        using L = test::FaultProxy::Lost;
+        QTest::newRow("answer lost: committed") << int(L::Answer) << "committed";
+        QTest::newRow("COMMIT lost: unknown") << int(L::Statement) << "unknown";
+    }
+    void lostCommitWithoutTheSessionsIdIsUnknownUnlessFound()
+    {
+        QFETCH(int, lost);
+        QFETCH(QString, outcome);
+        test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
+        auto c = connection();
+        test::setErpPath(*c, test::ErpPath::Odbc);
+        c->setServer(QStringLiteral("127.0.0.1"));
+        c->setPort(proxy.port());
+        c->setConnectTimeout(5);
+        const auto stored = [](DbConnection &again) {
+            return again.select(QStringLiteral("SELECT COUNT(*) AS n FROM t WHERE id = 9")).value(0, QStringLiteral("n")).toInt() == 1;
+        };
+        quint64 sessionId = 1;
+        const test::CommitOutcome got = test::commitOutcome([&] {
+            TransactionGuard tx(*c);
+            insert(*c, 9, QStringLiteral("nine"));
+            sessionId = c->serverSessionId();
+            proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
+            tx.commit(stored, QStringLiteral("ชุดทดสอบ T-9"));
+        });
+        QCOMPARE(sessionId, quint64(0));
+        QVERIFY(proxy.lostDone());
+        QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + got.text));
+        if (outcome == u"unknown")
+            QVERIFY2(got.text.contains(QStringLiteral("ยืนยันไม่ได้ว่าเซิร์ฟเวอร์ปิดการเชื่อมต่อเดิมแล้ว"))
+                         && got.text.contains(QStringLiteral("กรุณาตรวจสอบชุดทดสอบ T-9 ก่อนส่งใหม่")),
+                     qPrintable(got.text));
+        QTRY_COMPARE(rows(QStringLiteral("id = 9")), outcome == u"committed" ? 1 : 0);
     }
 
     void killedSessionBeforeBeginIsRepaired()

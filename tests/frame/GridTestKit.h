@@ -173,11 +173,11 @@ inline bool settle(QWidget &w, int timeoutMs = 60000)
 
 // Waits until the worker of `id` has run or dropped everything posted to it before: a late
 // result of a cancelled or superseded request has arrived by then.
-inline bool drain(ConnectionId id, int timeoutMs = 60000)
+inline bool drain(Worker &worker, int timeoutMs = 60000)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    DBModule->workers[id].post(std::make_shared<WorkTicket>(), DBModule->connectionSettings(),
-                               [done](WorkConnections &) { *done = true; });
+    worker.post(std::make_shared<WorkTicket>(), DBModule->connectionSettings(),
+                [done](WorkConnections &) { *done = true; });
     const QDeadlineTimer deadline(timeoutMs);
     while (!*done) {
         if (deadline.hasExpired())
@@ -187,16 +187,22 @@ inline bool drain(ConnectionId id, int timeoutMs = 60000)
     QCoreApplication::processEvents();
     return true;
 }
+inline bool drain(ConnectionId id, int timeoutMs = 60000) { return drain(DBModule->workers[id], timeoutMs); }
 
 // The window's work as the user sees it: its label line and its "ยกเลิก".
 inline QPushButton *cancelButton(QWidget &w) { return w.findChild<QPushButton *>("BtnCancelWork"); }
 
-// settle() over every window the application has open.
+// settle() over every window the application has open, and the side records they left
+// (the notice log) written, with what the windows make of their outcome.
 inline bool settled(int timeoutMs = 60000)
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (!settle(*w, timeoutMs))
+    for (int round = 0; round < 2; ++round) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!settle(*w, timeoutMs))
+                return false;
+        if (DBModule && !drain(DBModule->workers.records(), timeoutMs))
             return false;
+    }
     return true;
 }
 

@@ -67,6 +67,37 @@ QList<int> byDisplayTexts(const GridArrangement &a, const QString &needle)
     return rows;
 }
 
+// Columns kept in every way the rows store them: texts shown as amounts, whole numbers as
+// amounts and currency, a column of nulls alone, empty and null texts beside real ones.
+ResultTable storedKinds()
+{
+    ResultTable t;
+    const auto col = [](const char *n, QMetaType::Type type) { return ResultColumn{QString::fromLatin1(n), QMetaType(type)}; };
+    t.columns = {col("Price", QMetaType::QString), col("Qty", QMetaType::LongLong), col("Big", QMetaType::ULongLong),
+                 col("Day", QMetaType::QDate), col("Code", QMetaType::QString), col("Nothing", QMetaType::QString)};
+    for (int i = 0; i < 40; ++i) {
+        const QVariant price = i % 5 == 0   ? QVariant(QMetaType::fromType<QString>())
+                               : i % 5 == 1 ? QVariant(QString())
+                                            : QVariant(QString::number(1234.5 * i - 20000, 'f', 2));
+        const QVariant code = i % 4 == 0 ? QVariant(QString()) : i % 4 == 1 ? QVariant(QStringLiteral(""))
+                                                                            : QVariant(QStringLiteral("K-%1").arg(i % 7));
+        t.rows.append({price, i % 6 == 0 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(i - 20) * 123457),
+                       qulonglong(i) * 9876543210ULL, QDate(2023, 12, 25).addDays(i * 3), code,
+                       QVariant(QMetaType::fromType<QString>())});
+    }
+    return t;
+}
+
+GridColumns storedKindColumns()
+{
+    return {{"Price", "ราคา", 0, GridFormat::Amount, "-"},
+            {"Qty", "จำนวน", 0, GridFormat::Amount},
+            {"Big", "มูลค่า", 0, GridFormat::Currency},
+            {"Day", "วันที่", 0, GridFormat::Date},
+            {"Code", "รหัส", 0, GridFormat::AsStored, "ไม่มีรหัส"},
+            {"Nothing", "ว่าง", 0, GridFormat::AsStored, "ไม่มี"}};
+}
+
 } // namespace
 
 class TestGridFind : public QObject {
@@ -102,6 +133,35 @@ private slots:
         }
         a.setFindText(needle);
         QCOMPARE(a.rows(), byDisplayTexts(a, needle.trimmed()));
+    }
+
+    // Whatever way a column keeps its values, the rows found are those whose texts as
+    // shown hold the needle: numbers with their thousands separators, dates as shown.
+    void storedKindsAsShown_data()
+    {
+        QTest::addColumn<QString>("needle");
+        const ResultTable t = storedKinds();
+        GridArrangement shown;
+        shown.setColumns(storedKindColumns());
+        shown.setTable(t);
+        // Needles cut from texts the grid really shows, so each one finds rows.
+        for (int r : {2, 3, 7, 13})
+            for (int c = 0; c < shown.columnCount(); ++c) {
+                const QString text = shown.text(r, c);
+                if (text.size() >= 4)
+                    QTest::addRow("row %d column %d: %s", r, c, qPrintable(text.mid(1, 4))) << text.mid(1, 4);
+            }
+        for (const char *n : {"1,234", ",567", "-", ".50", "0.00", "ไม่มี", "ไม่มีรหัส", "K-3", "/", "2024", "x"})
+            QTest::addRow("%s", n) << QString::fromUtf8(n);
+    }
+    void storedKindsAsShown()
+    {
+        QFETCH(QString, needle);
+        GridArrangement a;
+        a.setColumns(storedKindColumns());
+        a.setTable(storedKinds());
+        a.setFindText(needle);
+        QCOMPARE(a.rows(), byDisplayTexts(a, needle));
     }
 
     // Typing on, the narrowed rows stay those of the display texts.

@@ -8,13 +8,16 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <sys/stat.h>
 
 using namespace zel;
 
@@ -295,6 +298,82 @@ private slots:
         const auto saved = GridLayoutStore::load(QStringLiteral("LayoutForm/cxGrid1"));
         QVERIFY(saved && saved->sort);
         QCOMPARE(saved->sort->field, QStringLiteral("docno"));
+    }
+
+    // What stands at the file's place is not always a file: the window opens with its designed
+    // layout at once, and the next change writes a real file there, never through a link.
+    void notARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
+        QTest::newRow("link to a FIFO") << QStringLiteral("link");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+    void notARegularFile()
+    {
+        QFETCH(QString, kind);
+        QDir().mkpath(GridLayoutStore::folder());
+        const QString path = GridLayoutStore::filePath(), fifo = config.filePath(QStringLiteral("other-fifo"));
+        const auto makeFifo = [](const QString &at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; };
+        if (kind == u"fifo")
+            QVERIFY(makeFifo(path));
+        else if (kind == u"zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (kind == u"link")
+            QVERIFY(makeFifo(fifo) && QFile::link(fifo, path));
+        else
+            QVERIFY(QDir().mkpath(path));
+        const auto tidy = qScopeGuard([&] {
+            QFile::remove(path);
+            QFile::remove(fifo);
+            QDir(path).removeRecursively();
+        });
+        auto f = open();
+        QVERIFY(f);
+        checkDesigned(*f->grid);
+        QVERIFY(!GridLayoutStore::load(QStringLiteral("LayoutForm/cxGrid1")));
+        // A device is only read here: nothing of the system's is written over, whatever comes.
+        if (kind == u"zero" || kind == u"folder")
+            return;
+        f->grid->sortBy(QStringLiteral("docno"));
+        f.reset();
+        QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        const auto saved = GridLayoutStore::load(QStringLiteral("LayoutForm/cxGrid1"));
+        QVERIFY(saved && saved->sort);
+        QCOMPARE(saved->sort->field, QStringLiteral("docno"));
+        if (kind == u"link") {  // the link went, not what it pointed to
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        }
+    }
+
+    // A file that names a column again and again: each column takes its first place in the order
+    // and groups once.
+    void aColumnNamedAgain()
+    {
+        QByteArray columns, grouping;
+        for (int i = 0; i < 50; ++i) {
+            columns += R"({"field": "amount", "width": 300}, {"field": "name"}, )";
+            grouping += R"({"field": "name"}, {"field": "day", "descending": true}, )";
+        }
+        QDir().mkpath(GridLayoutStore::folder());
+        QFile out(GridLayoutStore::filePath());
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(R"({"version": 1, "grids": {"LayoutForm/cxGrid1": {"columns": [)" + columns
+                  + R"({"field": "day"}], "grouping": [)" + grouping + R"({"field": "name"}]}}})");
+        out.close();
+        auto f = open();
+        QVERIFY(f);
+        QCOMPARE(f->grid->groupedFields(), QStringList({"name", "day"}));
+        QCOMPARE(f->grid->arrangement().grouping().at(1).order, Qt::DescendingOrder);
+        QCOMPARE(visualFields(*f->grid), QStringList({"amount", "docno"}));  // "name" and "day" grouped
+        QCOMPARE(widthOf(*f->grid, "amount"), 300);
+        // Twelve rows in three names, each with its days: no group within a group of its own column.
+        QCOMPARE(f->grid->arrangement().topGroups().size(), 3);
+        const GridLayout kept = f->grid->currentLayout();
+        QCOMPARE(kept.grouping.size(), 2);
+        QCOMPARE(kept.columns.size(), 4);
     }
 };
 

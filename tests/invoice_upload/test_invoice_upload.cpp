@@ -391,6 +391,83 @@ private slots:
         QVERIFY(!m->db->ZelConn.inTransaction());
     }
 
+    // A commit whose answer was lost is settled by the upload's own rows, once the old session
+    // can no longer commit: a COMMIT held up past the time-out is not stored (the old session
+    // is ended before the read-back, so it never lands later); a line another program changed
+    // meanwhile, or a description a server without strict mode cut, is stored, and the cut
+    // is reported.
+    void lostCommitSettledByThisUpload_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("outcome");  // committed, failed
+        for (Mode mode : {Mode::Batched, Mode::PerRow}) {
+            const char *way = mode == Mode::Batched ? "batched" : "row by row";
+            QTest::addRow("COMMIT held past the time-out, %s", way) << mode << "late commit"
+                                                                    << "failed";
+            QTest::addRow("another program changes a line meanwhile, %s", way) << mode << "line changed"
+                                                                               << "committed";
+            QTest::addRow("a description cut by a server without strict mode, %s", way)
+                << mode << "cut without strict mode"
+                << "committed";
+        }
+    }
+    void lostCommitSettledByThisUpload()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(QString, fault);
+        QFETCH(QString, outcome);
+        const auto s = test::testServer();
+        test::FaultProxy proxy(s.host, quint16(s.port));
+        DbConnection &zel = m->db->ZelConn;
+        zel.setServer(QStringLiteral("127.0.0.1"));
+        zel.setPort(proxy.port());
+        test::withoutTls(zel);
+        zel.setConnectTimeout(5);
+        Listed l = listed("AR-L1");
+        QCOMPARE(l.invoices.text(0, "docno"), QStringLiteral("IV-003"));
+        const Rows before = allRows();
+        if (fault == u"late commit") {
+            zel.setQueryTimeout(2);
+            proxy.delayAt(QStringLiteral("^\\s*commit\\b"), 4000);
+        } else if (fault == u"line changed") {
+            proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost::Answer, [] {
+                DbConnection other(QStringLiteral("lomar-other-program"), Provider::MySQL);
+                test::pointAtTestServer(other, "vozuzudiru");
+                other.execute(QStringLiteral("UPDATE ap_invoioce_detailsub SET itemname = 'แก้โดย Lomar', qty = 7 WHERE arcode = 'AR-L1'"));
+            });
+        } else {
+            zel.execute(QStringLiteral("SET SESSION sql_mode = ''"));
+            l.invoices.rows.setCell(0, l.invoices.columnIndex(QStringLiteral("description")), QString(300, u'ค'));
+            proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost::Answer);
+        }
+        LomarSO::Outcome out;
+        const test::CommitOutcome got = test::commitOutcome([&] { out = upload(l, mode); });
+        QVERIFY(proxy.lostDone());
+        QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + got.text));
+        if (fault == u"late commit") {
+            // Whatever the held COMMIT met on its way, the account's earlier rows are there after it.
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.delayDone(), 20000);
+            QCOMPARE(allRows(), before);
+            QVERIFY2(got.text.contains(QStringLiteral("ไม่ตอบภายใน 2 วินาที")), qPrintable(got.text));
+            QVERIFY2(got.text.contains(QStringLiteral("ข้อมูลใบแจ้งหนี้ของลูกค้า AR-L1 ไม่ได้บันทึก")), qPrintable(got.text));
+        } else {
+            QCOMPARE(invoiceRows("AR-L1").size(), expectedInvoicesL1().size());
+            QCOMPARE(lineRows("AR-L1").size(), expectedLinesL1().size() - 1);  // less the line under AR-OTHER
+        }
+        if (fault == u"cut without strict mode") {
+            QCOMPARE(out.cuts.size(), 1);
+            QCOMPARE(out.cuts[0].document, QStringLiteral("ใบแจ้งหนี้ IV-003"));
+            QCOMPARE(out.cuts[0].column, QStringLiteral("description"));
+            QCOMPARE(out.cuts[0].sent, 300);
+            QCOMPARE(out.cuts[0].stored, 255);
+            QVERIFY2(out.warningText().contains(QStringLiteral("ใบแจ้งหนี้ IV-003 คำอธิบาย description: 300 ตัวอักษร ตัดเหลือ 255")),
+                     qPrintable(out.warningText()));
+        }
+        QCOMPARE(zel.database(), QStringLiteral("zel"));
+        QVERIFY(!zel.inTransaction());
+    }
+
     // The ERP link drops during the upload: in the batched way before anything changed,
     // row by row after the first invoice's rows went in.
     void erpFailureLeavesThePreviousMirror_data()

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <thread>
 
 using namespace zel;
@@ -229,6 +230,54 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("COMMIT")));
         again.close();
         test::exec(QStringLiteral("DROP DATABASE proxy_lose"));
+    }
+
+    // A held statement reaches the server after the client has given up on it, and whatever
+    // the client sent after it waits behind it; a program's change between a lost answer and
+    // the reset of the link is done before the client hears of the failure.
+    void delayAtHoldsAStatementPastTheClientsWait()
+    {
+        test::exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS proxy_late"));
+        test::exec(QStringLiteral("CREATE OR REPLACE TABLE proxy_late.t (id INT PRIMARY KEY) ENGINE=InnoDB"));
+        test::FaultProxy proxy(QStringLiteral("127.0.0.1"), serverPort());
+        QSqlDatabase db = open(proxy, QStringLiteral("MYSQL_OPT_READ_TIMEOUT=1"));
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        proxy.delayAt(QStringLiteral("^\\s*commit"), 4000);
+        QVERIFY(db.transaction());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO proxy_late.t VALUES (1)")));
+        QVERIFY(!db.commit());  // the client waits one second for an answer
+        QVERIFY(proxy.lostDone());
+        db.close();
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.delayDone(), 20000);
+        QTRY_COMPARE(test::query(QStringLiteral("SELECT COUNT(*) FROM proxy_late.t")).rows.value(0).value(0).toInt(), 1);
+        test::exec(QStringLiteral("DROP DATABASE proxy_late"));
+    }
+
+    void loseAtRunsAChangeBeforeTheClientHears()
+    {
+        test::exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS proxy_meanwhile"));
+        test::exec(QStringLiteral("CREATE OR REPLACE TABLE proxy_meanwhile.t (id INT PRIMARY KEY) ENGINE=InnoDB"));
+        test::FaultProxy proxy(QStringLiteral("127.0.0.1"), serverPort());
+        QSqlDatabase db = open(proxy);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+        std::atomic<bool> heard{false};
+        std::atomic<int> seenThen{-1};
+        proxy.loseAt(QStringLiteral("^\\s*commit"), test::FaultProxy::Lost::Answer, [&] {
+            DbConnection other(QStringLiteral("proxy-other-program"), Provider::MySQL);
+            test::pointAtTestServer(other, QStringLiteral("proxy_meanwhile"));
+            other.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+            seenThen = heard ? 1 : 0;
+        });
+        QVERIFY(db.transaction());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO proxy_meanwhile.t VALUES (1)")));
+        QVERIFY(!db.commit());
+        heard = true;
+        QCOMPARE(seenThen.load(), 0);
+        QCOMPARE(test::query(QStringLiteral("SELECT COUNT(*) FROM proxy_meanwhile.t")).rows.value(0).value(0).toInt(), 2);
+        db.close();
+        test::exec(QStringLiteral("DROP DATABASE proxy_meanwhile"));
     }
 
     void refusingResetsNewLinksOnly()

@@ -288,19 +288,20 @@ private slots:
         s.lineTimeoutMs = 1000;
         QVERIFY(sink.setFailure("timeout"));
         ChatNotifier chat(s);
-        const po_notice::Channel first = po_notice::sendAgain(chat, *zel_, *kr_, "PO-K", "demo", true);
+        const po_notice::Channel first = po_notice::sendAgain(chat, *zel_, *kr_, "PO-K", true);
         QVERIFY(!first.sent);
         QCOMPARE(first.outcome, QStringLiteral("ส่งใหม่ได้"));
         QVERIFY2(first.error.startsWith("ส่งใหม่ได้: ส่งข้อความถึง LINE Messaging API ไม่ได้"), qPrintable(first.error));
         QVERIFY2(first.error.contains("(LINE Messaging API: timed out"), qPrintable(first.error));
         QVERIFY(sink.setFailure("none"));
         ChatNotifier later(s);  // a later send, as a new window's would be
-        const po_notice::Channel again = po_notice::sendAgain(later, *zel_, *kr_, "PO-K", "demo", true);
+        const po_notice::Channel again = po_notice::sendAgain(later, *zel_, *kr_, "PO-K", true);
         QVERIFY(again.sent);
         QCOMPARE(sink.requests().size(), 2);
         QCOMPARE(sink.requests().at(1).header("X-Line-Retry-Key"), sink.requests().at(0).header("X-Line-Retry-Key"));
         // Another order's notice is no resend: a key of its own.
-        QVERIFY(po_notice::sendAgain(later, *zel_, *kr_, "PO-OTHER", "demo", true).sent);
+        QVERIFY(po_notice::sendAgain(later, *zel_, *kr_, "PO-OTHER", true).sent);
+        QCOMPARE(notice_log::record(*zel_, "demo", {first.attempt, again.attempt}), QString());
         QVERIFY(sink.requests().at(2).header("X-Line-Retry-Key") != sink.requests().at(0).header("X-Line-Retry-Key"));
         const ResultTable log = query("SELECT outcome, http_status, detail FROM zel.zel_notice_log WHERE docno = 'PO-K' ORDER BY id");
         QCOMPARE(log.rowCount(), 2);

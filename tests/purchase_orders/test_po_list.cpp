@@ -169,7 +169,7 @@ private slots:
         QTest::newRow("header cancelled") << "UPDATE zel63.BCPurchaseOrder SET IsCancel = 1 WHERE DocNo = 'PO-K'"
                                           << "ยกเลิกใน ERP" << QStringList{"ใบสั่งซื้อ|ยกเลิก|PO-K|ยกเลิกใน ERP"};
         QTest::newRow("deleted in the ERP") << "DELETE FROM zel63.BCPurchaseOrder WHERE DocNo = 'PO-K'"
-                                            << "แก้ไขใน ERP" << QStringList{"ใบสั่งซื้อ||PO-K|ไม่พบใน ERP (ถูกลบ)"};
+                                            << "ไม่มีใน ERP" << QStringList{"ใบสั่งซื้อ||PO-K|ไม่พบใน ERP (ถูกลบ)"};
         QTest::newRow("another supplier's line") << "UPDATE zel63.BCPurchaseOrderSub SET APCode = '10-SC-0002'"
                                                     " WHERE roworder = 902"
                                                  << "แก้ไขใน ERP" << QStringList{"K2 (แถว 902)||K2 × 1 = 50.00|ลบใน ERP"};
@@ -235,10 +235,10 @@ private slots:
     void noticeLogMissing()
     {
         notice_log::Attempt a{"PO-1", "LINE", "ส่งแล้ว", 200, {}};
-        QCOMPARE(notice_log::record(*zel_, "demo", a), QString());
+        QCOMPARE(notice_log::record(*zel_, "demo", {a}), QString());
         exec("RENAME TABLE zel.zel_notice_log TO zel.zel_notice_log_away");
         const auto back = qScopeGuard([] { exec("RENAME TABLE zel.zel_notice_log_away TO zel.zel_notice_log"); });
-        QCOMPARE(notice_log::record(*zel_, "demo", a), notice_log::notRecordedText());
+        QCOMPARE(notice_log::record(*zel_, "demo", {a}), notice_log::notRecordedText());
         bool missing = false;
         QCOMPARE(notice_log::history(*zel_, "PO-1", &missing).rowCount(), 0);
         QVERIFY(missing);

@@ -11,6 +11,7 @@
 #include "support/ReferenceWriters.h"
 #include "support/TestDb.h"
 
+#include <QLocale>
 #include <QTest>
 #include <memory>
 #include <optional>
@@ -389,6 +390,106 @@ private slots:
         QVERIFY(!kr.inTransaction());
     }
 
+    // A commit whose answer was lost is settled by what identifies this upload, once the old
+    // session can no longer commit: a COMMIT held up past the time-out is not stored (the old
+    // session is ended before the read-back, so it never lands later); rows another program
+    // changed meanwhile, or texts the server stored otherwise than sent, are stored.
+    void lostCommitSettledByThisUpload_data()
+    {
+        QTest::addColumn<LineWay>("mode");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("outcome");  // committed, failed
+        for (const auto &[mode, name] : {std::pair{LineWay::MultiRow, "multi-row"}, std::pair{LineWay::PerLine, "per line"}}) {
+            QTest::addRow("COMMIT held past the time-out, %s", name) << mode << "late commit"
+                                                                     << "failed";
+            QTest::addRow("the supplier changes the description meanwhile, %s", name) << mode << "header changed"
+                                                                                      << "committed";
+            QTest::addRow("another desk changes a line meanwhile, %s", name) << mode << "line changed"
+                                                                             << "committed";
+            QTest::addRow("a line name with a lone surrogate, %s", name) << mode << "lone surrogate"
+                                                                         << "committed";
+            QTest::addRow("a description cut by a server without strict mode, %s", name)
+                << mode << "cut without strict mode"
+                << "committed";
+        }
+    }
+    void lostCommitSettledByThisUpload()
+    {
+        QFETCH(LineWay, mode);
+        QFETCH(QString, fault);
+        QFETCH(QString, outcome);
+        test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
+        DbConnection kr(QStringLiteral("po-kr-proxy"), Provider::MySQL);
+        throughProxy(kr, proxy);
+        std::optional<PurchaseOrder> h = headerOf("PO-A");
+        QVERIFY(h);
+        QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().orderLines(*erp_, "PO-A"));
+        QCOMPARE(ls.size(), 2);
+        const QStringList before = po::headerRows(), linesBefore = po::lineRows();
+        const auto meanwhile = [](const char *statement) {
+            return [sql = QString::fromUtf8(statement)] {
+                DbConnection other(QStringLiteral("po-other-program"), Provider::MySQL);
+                pointAtTestServer(other, "kr_report");
+                other.execute(sql);
+            };
+        };
+        if (fault == u"late commit") {
+            kr.setQueryTimeout(2);
+            proxy.delayAt(QStringLiteral("^\\s*commit\\b"), 4000);
+        } else if (fault == u"header changed") {
+            proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost::Answer,
+                         meanwhile("UPDATE zel_purchaseorder SET mydescription = 'แก้โดย Kerrow' WHERE docno = 'PO-A'"));
+        } else if (fault == u"line changed") {
+            proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost::Answer,
+                         meanwhile("UPDATE zel_purchaseordersub SET itemname = 'แก้โดยโต๊ะอื่น', qty = 9 WHERE docno = 'PO-A'"));
+        } else {
+            if (fault == u"lone surrogate") {
+                ls[1].itemname = QString(QChar(0xD800)) + QStringLiteral("คอนกรีต");
+            } else {
+                kr.execute(QStringLiteral("SET SESSION sql_mode = ''"));
+                h->mydescription = QString(300, u'ค');
+                ls[0].mydescription = QString(300, u'ง');
+            }
+            proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost::Answer);
+        }
+        POUploadOutcome out;
+        const CommitOutcome got = commitOutcome([&] { out = uploadPurchaseOrder(kr, *h, ls, "tester", lineWriter(mode)); });
+        QVERIFY(proxy.lostDone());
+        QVERIFY2(got.outcome == outcome, qPrintable(got.outcome + u'\n' + got.text));
+        if (fault == u"late commit") {
+            // Whatever the held COMMIT met on its way, nothing of the upload is there after it.
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.delayDone(), 20000);
+            QCOMPARE(po::headerRows(), before);
+            QCOMPARE(po::lineRows(), linesBefore);
+            QVERIFY2(got.text.contains(QStringLiteral("ไม่ตอบภายใน 2 วินาที")), qPrintable(got.text));
+            QVERIFY2(got.text.contains(QStringLiteral("ใบสั่งซื้อ PO-A ไม่ได้บันทึก")), qPrintable(got.text));
+        } else {
+            QCOMPARE(po::headerRows().size(), 1);
+            QCOMPARE(po::lineRows().size(), 2);
+            QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE zel_update > NOW() - INTERVAL 1 MINUTE"), 1);
+        }
+        if (fault == u"cut without strict mode") {
+            // The header's cut is reported as the line insert's cuts are, before them.
+            QStringList cuts;
+            for (const CutText &c : out.cuts)
+                cuts << QStringLiteral("%1|%2|%3|%4").arg(c.line).arg(c.column).arg(c.sent).arg(c.stored);
+            QCOMPARE(cuts, (QStringList{"0|mydescription|300|255", "1|mydescription|300|255"}));
+            QVERIFY2(out.warningText().contains(QStringLiteral("หัวใบสั่งซื้อ คำอธิบาย mydescription: 300 ตัวอักษร ตัดเหลือ 255")),
+                     qPrintable(out.warningText()));
+            QVERIFY2(out.warningText().contains(QStringLiteral("บรรทัด 1 (A1) คำอธิบาย mydescription: 300 ตัวอักษร ตัดเหลือ 255")),
+                     qPrintable(out.warningText()));
+            QVERIFY2(out.otherWarnings.isEmpty(), qPrintable(out.otherWarnings.join(u'\n')));
+            QCOMPARE(count("SELECT CHAR_LENGTH(mydescription) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-A'"), 255);
+        }
+        if (fault == u"lone surrogate")
+            QCOMPARE(query("SELECT itemname FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-A' AND roworder = 102")
+                         .rows.value(0)
+                         .value(0)
+                         .toString(),
+                     QStringLiteral("?คอนกรีต"));
+        QVERIFY(!kr.inTransaction());
+    }
+
     // ERP amounts are carried as their exact decimal text up to the bound values; the
     // exchange columns are doubles, so what they hold is the server's reading of that text.
     void amountsCarriedExactly_data()
@@ -489,6 +590,33 @@ private slots:
         QVERIFY(uploadVia(kr, "PO-A", "third", mode));
         QCOMPARE(po::headerRows().size(), 1);
         QVERIFY(po::headerRows().first().contains("|third|"));
+    }
+
+    // A value past the server's packet limit is refused before it is sent, with the order's
+    // number: no lost link, nothing stored, no notice, and the same session uploads on.
+    void tooLargeForTheServer()
+    {
+        std::optional<PurchaseOrder> h = headerOf("PO-A");
+        QVERIFY(h);
+        const qint64 limit = query("SELECT @@max_allowed_packet").rows.value(0).value(0).toLongLong();
+        QVERIFY(limit > 0);
+        h->mydescription = QString(limit + 1024 * 1024, u'x');
+        DbConnection zel(QStringLiteral("po-zel-unused"), Provider::MySQL);  // no notice goes
+        const int reconnects = kr_->reconnectCount();
+        const FindTPOOrder::Outcome out = FindTPOOrder().uploadAndNotify(*erp_, *kr_, zel, *h, "tester", ChatSettings{});
+        QVERIFY2(out.failure.startsWith(QStringLiteral("ใบสั่งซื้อ PO-A มีข้อมูลใหญ่เกินกว่าที่เซิร์ฟเวอร์")),
+                 qPrintable(out.failure));
+        QVERIFY2(out.failure.contains(QStringLiteral("max_allowed_packet %1 ไบต์").arg(QLocale(QLocale::English).toString(limit))),
+                 qPrintable(out.failure));
+        QVERIFY(!out.failure.contains(QStringLiteral("ขาดหาย")));
+        QCOMPARE(out.notices.line.outcome, QString());
+        QCOMPARE(po::headerRows(), QStringList());
+        QCOMPARE(po::lineRows(), QStringList());
+        QCOMPARE(kr_->reconnectCount(), reconnects);
+        QVERIFY(!kr_->inTransaction());
+        QVERIFY(upload("PO-A", "tester"));
+        QCOMPARE(po::headerRows().size(), 1);
+        QCOMPARE(kr_->reconnectCount(), reconnects);
     }
 
     // Multi-row statements, whole or cut to a small packet, leave exactly the rows that

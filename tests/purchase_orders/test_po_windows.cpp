@@ -182,9 +182,10 @@ class TestPoWindows : public QObject {
         return w;
     }
     // Drives the finder of "เพิ่ม": today's dates, search, pick docno, confirm as told.
-    void finderPicks(const QString &docno, bool confirm)
+    // later: the answers to the questions after "ยืนยันการเลือก".
+    void finderPicks(const QString &docno, bool confirm, const QList<bool> &later = {})
     {
-        seam_->onModal = [this, docno, confirm](QDialog *d) {
+        seam_->onModal = [this, docno, confirm, later](QDialog *d) {
             auto *f = qobject_cast<TFinTPOOrderForm *>(d);
             if (!f)
                 return int(QDialog::Rejected);
@@ -198,7 +199,7 @@ class TestPoWindows : public QObject {
                 return int(QDialog::Rejected);
             f->cxGrid1->view()->setCurrentIndex(f->cxGrid1->model()->indexOfPosition(row));
             test::settled();
-            seam_->confirmAnswers = {confirm};
+            seam_->confirmAnswers = QList<bool>{confirm} + later;
             f->BtnSelected->click();
             test::settled();
             return f->isVisible() ? int(QDialog::Rejected) : f->result();
@@ -950,6 +951,20 @@ private slots:
         QCOMPARE(seam_->confirms, QStringList());
         QCOMPARE(seam_->errors, QStringList{"PO PO-G ถูกยกเลิกใน ERP: ไม่ส่งใหม่"});
         QCOMPARE(line_->requests().size(), 1);
+
+        // Deleted in the ERP: no longer there, said so, and refused for that.
+        exec("DELETE FROM zel63.BCPurchaseOrderSub WHERE DocNo = 'PO-G'");
+        exec("DELETE FROM zel63.BCPurchaseOrder WHERE DocNo = 'PO-G'");
+        seam_->clear();
+        w->Load_data();
+        QVERIFY(test::settled());
+        QCOMPARE(rowsOf(g, {"docno", "state"}), (QStringList{"PO-G2|รอ SO", "PO-G|ไม่มีใน ERP"}));
+        selectDocNo(g, "PO-G");
+        w->toolItem(TDocumentFrame::ToolItem::Resend)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms, QStringList());
+        QCOMPARE(seam_->errors, QStringList{"PO PO-G ไม่มีใน ERP: ไม่ส่งใหม่"});
+        QCOMPARE(line_->requests().size(), 1);
     }
 
     // The ERP cannot be compared: the states that need no ERP stay, the label line says why.
@@ -967,6 +982,106 @@ private slots:
         QVERIFY(test::settled());
         QCOMPARE(seam_->confirms.size(), 1);  // answered No
         QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
+    }
+
+    // Another desk uploaded and announced the same order a moment ago: before announcing it
+    // again the upload asks, naming who and when. No keeps the upload and sends nothing; Yes
+    // sends both notices; past PO_NOTICE_REPEAT_MIN nothing is asked.
+    void announcedAMomentAgo()
+    {
+        po::header("PO-W", {{"DocDate", today.toString("yyyy-MM-dd") + " 08:25:00"}});
+        exec("INSERT INTO zel.zel_notice_log (logged_at, username, docno, channel, outcome, http_status, detail) VALUES"
+             " (NOW() - INTERVAL 1 MINUTE, 'desk2', 'PO-W', 'LINE', 'ส่งแล้ว', 200, ''),"
+             " (NOW() - INTERVAL 1 MINUTE, 'desk2', 'PO-W', 'Slack', 'ส่งแล้ว', 200, ''),"
+             " (NOW() - INTERVAL 30 SECOND, 'desk3', 'PO-W', 'LINE', 'ส่งใหม่ได้', NULL, 'timed out')");
+        const QString at = query("SELECT DATE_FORMAT(MAX(logged_at), '%H:%i') AS t FROM zel.zel_notice_log"
+                                 " WHERE username = 'desk2'")
+                               .text(0, "t");
+        auto w = openList();
+        finderPicks("PO-W", true, {false});
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms.size(), 2);
+        const QString question = seam_->confirms.at(1);
+        QVERIFY2(question.startsWith(QStringLiteral("PO PO-W แจ้ง Kerrow ไปแล้วเมื่อ %1 น. (").arg(at)), qPrintable(question));
+        QVERIFY2(question.endsWith(QStringLiteral("นาทีที่แล้ว) โดย desk2\nแจ้ง Kerrow ซ้ำอีกครั้งหรือไม่")), qPrintable(question));
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-W'"), 1);  // stored
+        QVERIFY2(w->work().status().startsWith(QStringLiteral("ไม่ได้แจ้ง Kerrow ซ้ำ: PO PO-W แจ้งไปแล้วเมื่อ %1 น.").arg(at)),
+                 qPrintable(w->work().status()));
+        QCOMPARE(noticeLog("PO-W").size(), 3);  // nothing tried, nothing logged
+
+        // Yes: both go again, and are logged.
+        seam_->clear();
+        finderPicks("PO-W", true, {true});
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms.size(), 2);
+        QCOMPARE(line_->requests().size(), 1);
+        QCOMPARE(slack_->requests().size(), 1);
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-W, LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(noticeLog("PO-W").mid(3), (QStringList{"demo|LINE|ส่งแล้ว|200||1", "demo|Slack|ส่งแล้ว|200||1"}));
+
+        // Longer ago than PO_NOTICE_REPEAT_MIN (10): announced without a question.
+        exec("UPDATE zel.zel_notice_log SET logged_at = NOW() - INTERVAL 11 MINUTE WHERE docno = 'PO-W'");
+        seam_->clear();
+        finderPicks("PO-W", true);
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
+        QVERIFY(test::settled());
+        QCOMPARE(seam_->confirms, QStringList{"ยืนยันการเลือก"});
+        QCOMPARE(line_->requests().size(), 2);
+        QCOMPARE(noticeLog("PO-W").size(), 7);
+    }
+
+    // The program ends right after a notice: its record, written after the window let go, is
+    // still written before the end.
+    void recordWrittenBeforeTheEnd()
+    {
+        uploadToday("PO-Y");
+        auto w = openList();
+        selectDocNo(w->listGrid(), "PO-Y");
+        w->SendSlack1->trigger();
+        QVERIFY(test::settle(*w));  // the window alone
+        w.reset();
+        db_.reset();
+        QCOMPARE(noticeLog("PO-Y"), QStringList{"demo|Slack|ส่งแล้ว|200||1"});
+    }
+
+    // Another session holds the notice log locked: the outcome shows and the window is free as
+    // soon as the notices went; the log's insert waits a few seconds on a thread of its own and
+    // gives up on the server too, and the label line then says that the notices are not recorded.
+    void noticeLogLockedByAnotherSession()
+    {
+        po::header("PO-V", {{"DocDate", today.toString("yyyy-MM-dd") + " 08:20:00"}});
+        auto w = openList();
+        DbConnection locker(QStringLiteral("po-log-locker"), Provider::MySQL);
+        pointAtTestServer(locker, QStringLiteral("zel"));
+        locker.execute(QStringLiteral("LOCK TABLES zel_notice_log WRITE"));
+        auto unlock = qScopeGuard([&] { locker.execute(QStringLiteral("UNLOCK TABLES")); });
+        finderPicks("PO-V", true);
+        w->toolItem(TDocumentFrame::ToolItem::Add)->click();
+        // The window alone, the log left to itself (QUERY_TIMEOUT_S is 600 here).
+        QVERIFY(test::settle(*w));
+        QCOMPARE(seam_->modalDialogs, QStringList{"zel::TFinTPOOrderForm"});
+        QCOMPARE(seam_->errors, QStringList());
+        QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-V"});
+        const QString sent = QStringLiteral("แจ้ง Kerrow แล้ว: PO-V, LINE ส่งแล้ว, Slack ส่งแล้ว");
+        QVERIFY2(w->work().status().startsWith(sent), qPrintable(w->work().status()));
+        QCOMPARE(line_->requests().size(), 1);
+        QCOMPARE(slack_->requests().size(), 1);
+        QVERIFY(test::settled());
+        QVERIFY2(w->work().status().startsWith(sent + QStringLiteral(" · บันทึกประวัติการแจ้งไม่ได้: มีผู้อื่นกำลังแก้ไขข้อมูล")),
+                 qPrintable(w->work().status()));
+        unlock.dismiss();
+        locker.execute(QStringLiteral("UNLOCK TABLES"));
+        QVERIFY(test::settled());
+        QCOMPARE(noticeLog("PO-V"), QStringList());  // nothing lands late
+        // The log free again, the next notice is recorded.
+        w->SendSlack1->trigger();
+        QVERIFY(test::settled());
+        QCOMPARE(noticeLog("PO-V"), QStringList{"demo|Slack|ส่งแล้ว|200||1"});
+        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-V, Slack ส่งแล้ว"));
     }
 
     // Without its log table the notices go as before; the label line says so once.

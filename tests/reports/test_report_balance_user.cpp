@@ -98,7 +98,11 @@ private slots:
         QVERIFY(test::settled());
         QCOMPARE(ui->errors, QStringList());
         QCOMPARE(f->listGrid()->rowCount(), 1);
-        QCOMPARE(f->sourceLine(), QStringLiteral("ข้อมูลจาก Tarnbeck: Server %1 DB tarnbeck63").arg(host));
+        // A MySQL session knows its own link; the ODBC path can only say what its driver was asked.
+        QFETCH_GLOBAL(test::ErpPath, path);
+        const QString link = path == test::ErpPath::Odbc ? QStringLiteral("ไม่ได้ขอให้ไดรเวอร์เข้ารหัส (MySQL ODBC)")
+                                                         : QStringLiteral("เข้ารหัส TLS 1.3");
+        QCOMPARE(f->sourceLine(), QStringLiteral("ข้อมูลจาก Tarnbeck: Server %1 DB tarnbeck63 · %2").arg(host, link));
         QVERIFY(line->isVisible());
         // The label line still names the main connection, and the source line stands beside it.
         QCOMPARE(f->cxLabel1->text(), host);
@@ -110,7 +114,7 @@ private slots:
         f->findChild<QPushButton *>("BtnSearch")->click();
         QVERIFY(test::settled());
         QCOMPARE(f->listGrid()->rowCount(), 2);
-        QCOMPARE(f->sourceLine(), QStringLiteral("ข้อมูลจาก Velbrook: Server %1 DB zel63").arg(host));
+        QCOMPARE(f->sourceLine(), QStringLiteral("ข้อมูลจาก Velbrook: Server %1 DB zel63 · %2").arg(host, link));
     }
 
     void failedSearchLeavesNoRowsOfAnotherSearch()

@@ -31,6 +31,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <functional>
 #include <vector>
 
 namespace zel::test {
@@ -105,6 +107,7 @@ struct Chunk {
     std::string data;
     size_t sent = 0;
     Clock::time_point due;
+    bool late = false;  // ends with the statement delayAt holds
 };
 
 // One way of a connection: what was read from `from` and waits to be written to `to`.
@@ -183,6 +186,10 @@ struct Link {
     bool dropAnswer = false;         // the matching statement went: reset at its answer
     bool clientSpokeLast = false;
     bool greeted = false;  // the server's greeting has passed
+    // delayAt: what the client sends from the held statement on waits until then; the
+    // client's end does not cut the server's side while it waits.
+    std::optional<Clock::time_point> lateUntil;
+    bool markLate = false;  // the next chunk read from the client ends the held statement
 };
 
 } // namespace
@@ -212,9 +219,14 @@ struct FaultProxy::State {
     bool loseChanged = false;
     std::string losePattern;
     FaultProxy::Lost loseWhat = FaultProxy::Lost::Answer;
+    std::function<void()> loseMeanwhile;
+    int loseLateMs = 0;
     std::optional<std::regex> lose;
     FaultProxy::Lost losing = FaultProxy::Lost::Answer;
+    std::function<void()> meanwhile;
+    int lateMs = 0;
     std::atomic<bool> loseMet{false};
+    std::atomic<bool> lateDone{false};
     std::atomic<bool> refusing{false};
     std::atomic<bool> hidingTls{false};
 
@@ -283,8 +295,11 @@ struct FaultProxy::State {
         }
     }
 
-    static void cut(Link &l)
+    void cut(Link &l)
     {
+        for (const Chunk &c : l.up.queue)
+            if (c.late)
+                lateDone = true;  // dropped with its link
         resetClose(l.client);
         resetClose(l.server);
         l.client = l.server = NoSocket;
@@ -322,10 +337,14 @@ struct FaultProxy::State {
             }
             if (!runs)
                 return;
-            if (losing == FaultProxy::Lost::Statement)
+            if (losing == FaultProxy::Lost::Statement) {
                 cutNow = true;
-            else
+            } else if (losing == FaultProxy::Lost::Late) {
+                l.lateUntil = Clock::now() + std::chrono::milliseconds(lateMs);
+                l.markLate = true;
+            } else {
                 l.dropAnswer = true;
+            }
             met();
         });
         return cutNow;
@@ -359,6 +378,18 @@ struct FaultProxy::State {
             buf[at + 1] = char(static_cast<unsigned char>(buf[at + 1]) & ~0x08);  // 0x0800
     }
 
+    // The client has gone while its link holds a late statement: the server's side goes on
+    // until that statement has been passed on; nothing more reaches the client.
+    static void clientGone(Link &l)
+    {
+        resetClose(l.client);
+        l.client = NoSocket;
+        l.up.eof = true;
+        l.down.queue.clear();
+        l.down.queued = 0;
+        l.down.eof = l.down.shutDown = true;
+    }
+
     void read(Link &l, Socket from, Direction &d)
     {
         char buf[65536];
@@ -368,6 +399,10 @@ struct FaultProxy::State {
                 // The server has answered: it ran the statement; the client never learns so.
                 if (losing == FaultProxy::Lost::AnswerThenUnreachable)
                     refusing = true;
+                if (auto then = std::move(meanwhile)) {
+                    meanwhile = {};
+                    then();
+                }
                 cut(l);
                 return;
             }
@@ -388,7 +423,12 @@ struct FaultProxy::State {
                 if (up && !l.clientSpokeLast)
                     turns.fetch_add(1);
                 l.clientSpokeLast = up;
-                d.queue.push_back(Chunk{std::string(buf, size_t(n)), 0, Clock::now() + std::chrono::milliseconds(delayMs.load())});
+                Chunk c{std::string(buf, size_t(n)), 0, Clock::now() + std::chrono::milliseconds(delayMs.load())};
+                if (up && l.lateUntil) {
+                    c.due = std::max(c.due, *l.lateUntil);
+                    c.late = std::exchange(l.markLate, false);
+                }
+                d.queue.push_back(std::move(c));
                 d.queued += size_t(n);
                 if (d.queued >= kMaxQueued)
                     return;
@@ -396,6 +436,8 @@ struct FaultProxy::State {
             }
             if (n == 0)
                 d.eof = true;
+            else if (!wouldBlock(lastError()) && from == l.client && l.lateUntil)
+                clientGone(l);
             else if (!wouldBlock(lastError()))
                 cut(l);
             return;
@@ -421,6 +463,8 @@ struct FaultProxy::State {
             }
             c.sent += size_t(n);
             d.queued -= size_t(n);
+            if (c.late && c.sent == c.data.size())
+                lateDone = true;
             if (l.budget >= 0) {
                 l.budget -= n;
                 if (l.budget == 0) {
@@ -463,7 +507,11 @@ struct FaultProxy::State {
             else
                 lose.emplace(losePattern, std::regex::ECMAScript | std::regex::icase);
             losing = loseWhat;
+            meanwhile = std::move(loseMeanwhile);
+            loseMeanwhile = {};
+            lateMs = loseLateMs;
             loseMet = false;
+            lateDone = false;
             // Links follow their packets from their start; only the watch begins now.
             for (Link &l : links) {
                 l.preparing = false;
@@ -520,7 +568,8 @@ struct FaultProxy::State {
                     se |= POLLOUT;
                 if (wantWrite(l.down))
                     ce |= POLLOUT;
-                fds.push_back({l.client, ce, 0});
+                // A client gone: its place is taken by the server's socket, asked for nothing.
+                fds.push_back(l.client == NoSocket ? pollfd{l.server, 0, 0} : pollfd{l.client, ce, 0});
                 fds.push_back({l.server, se, 0});
                 owners.push_back(&l);
             }
@@ -544,23 +593,27 @@ struct FaultProxy::State {
 
             for (size_t i = 0; i < owners.size(); ++i) {
                 Link &l = *owners[i];
-                const short cr = fds[2 + 2 * i].revents;
+                const short cr = l.client == NoSocket ? short(0) : fds[2 + 2 * i].revents;
                 const short sr = fds[3 + 2 * i].revents;
-                if ((cr | sr) & (POLLERR | POLLNVAL)) {
+                if ((cr & (POLLERR | POLLNVAL)) && l.lateUntil && !(sr & (POLLERR | POLLNVAL))) {
+                    clientGone(l);
+                } else if ((cr | sr) & (POLLERR | POLLNVAL)) {
                     cut(l);
                     continue;
                 }
-                if (cr & (POLLIN | POLLHUP))
+                if (l.client != NoSocket && (cr & (POLLIN | POLLHUP)))
                     read(l, l.client, l.up);
                 if (!l.dead && (sr & (POLLIN | POLLHUP)))
                     read(l, l.server, l.down);
                 const Clock::time_point t = Clock::now();
                 if (!l.dead && !stalled.load()) {
                     write(l, l.server, l.up, t);
-                    write(l, l.client, l.down, t);
+                    if (l.client != NoSocket)
+                        write(l, l.client, l.down, t);
                 }
                 if (!l.dead && l.up.shutDown && l.down.shutDown) {
-                    closeSocket(l.client);
+                    if (l.client != NoSocket)
+                        closeSocket(l.client);
                     closeSocket(l.server);
                     l.client = l.server = NoSocket;
                     l.dead = true;
@@ -661,18 +714,27 @@ void FaultProxy::cutAll()
     d->request([&] { d->cutAllPending = true; });
 }
 
-void FaultProxy::loseAt(const QString &pattern, Lost what)
+void FaultProxy::loseAt(const QString &pattern, Lost what, std::function<void()> meanwhile)
 {
     // A bad pattern throws here, on the caller's thread.
     (void)std::regex(pattern.toStdString(), std::regex::ECMAScript | std::regex::icase);
     d->request([&] {
         d->losePattern = pattern.toStdString();
         d->loseWhat = what;
+        d->loseMeanwhile = std::move(meanwhile);
         d->loseChanged = true;
     });
 }
 
+void FaultProxy::delayAt(const QString &pattern, int ms)
+{
+    d->request([&] { d->loseLateMs = std::max(0, ms); });
+    loseAt(pattern, Lost::Late);
+}
+
 bool FaultProxy::lostDone() const { return d->loseMet.load(); }
+
+bool FaultProxy::delayDone() const { return d->lateDone.load(); }
 
 void FaultProxy::setHidingTls(bool hiding) { d->hidingTls = hiding; }
 

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace zel::test {
@@ -32,15 +33,25 @@ public:
 
     // What the next statement whose text matches a pattern loses.
     enum class Lost {
-        Answer,     // it reaches the server, which runs it; its answer is dropped and the link reset
-        Statement,  // the link is reset before it reaches the server
+        Answer,                 // it reaches the server, which runs it; its answer is dropped and the link reset
+        Statement,              // the link is reset before it reaches the server
         AnswerThenUnreachable,  // as Answer, and from then on new connections are refused (setRefusing)
+        Late,                   // it reaches the server later (delayAt)
     };
     // Watches the MySQL protocol's commands for the next statement whose text matches
     // `pattern` (an ECMAScript regular expression, without regard to case, searched in the
     // text): sent as text (COM_QUERY) or prepared (COM_STMT_PREPARE, then the answer to its
     // COM_STMT_EXECUTE). Once only; an empty pattern disarms it.
-    void loseAt(const QString &pattern, Lost what = Lost::Answer);
+    // meanwhile (Answer only) runs on the relay's thread once the server has answered and
+    // before the client's link is reset: another program at work before the client looks again.
+    void loseAt(const QString &pattern, Lost what = Lost::Answer, std::function<void()> meanwhile = {});
+    // The next statement whose text matches `pattern` (as loseAt) reaches the server ms later,
+    // and what follows it on its link waits behind it. A client that gives up meanwhile does
+    // not take the statement back: it is passed on all the same, unless the server has ended
+    // the session first.
+    void delayAt(const QString &pattern, int ms);
+    // Whether a delayed statement has been passed on to the server, or dropped with its link.
+    bool delayDone() const;
     // Whether the armed statement has been met since loseAt.
     bool lostDone() const;
     // New connections see a server that offers no TLS (the greeting's CLIENT_SSL cleared): a

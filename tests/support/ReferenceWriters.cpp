@@ -37,7 +37,7 @@ LomarSO::Writer perRowWriter()
 {
     return [](DbConnection &erp, const QString &, const ResultTable &list, LomarSO::Outcome &) -> LomarSO::RowWrite {
         // Each invoice's lines are read in turn, between its writes.
-        return [&erp, &list](DbConnection &exchange, qint64, LomarSO::Outcome &out, LomarSO::MirrorSum &written,
+        return [&erp, &list](DbConnection &exchange, qint64, LomarSO::Outcome &out, LomarSO::Written &written,
                              const LomarSO::Progress &progress) {
             const QString invoiceSql = sqlText(QStringLiteral(":/invoice_upload/sql/InsertInvoice.sql"));
             const QString lineSql = sqlText(QStringLiteral(":/invoice_upload/sql/InsertInvoiceLine.sql"));
@@ -46,6 +46,7 @@ LomarSO::Writer perRowWriter()
                 const QList<QVariant> head = LomarSO::boundValues(LomarSO::invoiceRow(list, i));
                 written.addInvoice(head);
                 exchange.execute(invoiceSql, byName(invoiceInsert, head));
+                written.inserted(exchange, true);
                 ++out.exchangeStatements;
 
                 const ResultTable sub = LomarSO().QryInvoiceSub(erp, list.text(i, QStringLiteral("docno")));
@@ -54,6 +55,7 @@ LomarSO::Writer perRowWriter()
                     const QList<QVariant> line = LomarSO::boundValues(LomarSO::lineRow(sub, r));
                     written.addLine(line);
                     exchange.execute(lineSql, byName(lineInsert, line));
+                    written.inserted(exchange, false);
                     ++out.exchangeStatements;
                     ++out.lines;
                 }

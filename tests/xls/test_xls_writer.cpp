@@ -285,6 +285,59 @@ private slots:
         QCOMPARE(xlstest::sharedStrings(recs), unique);
     }
 
+    // More distinct strings than the table keeps in memory: its records and marks go on to
+    // temporary files, a string that comes back after the table let it go is stored again,
+    // every cell reads back, and EXTSST points at the strings it names.
+    void moreStringsThanKept()
+    {
+        const QString path = freshDir("distinct") + QStringLiteral("/distinct.xls");
+        constexpr int kRows = 100000, Back = 70000;
+        const auto code = [](int r) { return QStringLiteral("รหัส-%1").arg(r); };
+        const auto again = [](int r) { return r % Back < 3 ? QStringLiteral("กลับมา %1").arg(r % Back) : QString(); };
+        {
+            XlsWriter w(path);
+            w.beginSheet(QStringLiteral("Codes"), {column(QStringLiteral("code"), XlsKind::Text), column(QStringLiteral("again"), XlsKind::Text)});
+            for (int r = 0; r < kRows; ++r)
+                w.addRow({code(r), again(r)});
+            w.finish();
+        }
+        FreeXlBook book(path);
+        QCOMPARE(book.status(), FREEXL_OK);
+        const unsigned distinct = kRows + 3 + 2;  // the codes, the three that come back, the captions
+        const unsigned stored = book.info(FREEXL_BIFF_STRING_COUNT);
+        QVERIFY2(stored > distinct && stored <= distinct + 3, qPrintable(QString::number(stored)));
+        for (int sheet = 0, r = 0; sheet < 2; ++sheet) {
+            QVERIFY(book.select(sheet));
+            QCOMPARE(book.row(0), (QStringList{textCell(QStringLiteral("code")), textCell(QStringLiteral("again"))}));
+            for (unsigned row = 1; row < book.rows(); ++row, ++r) {
+                const QStringList expected = {textCell(code(r)), again(r).isEmpty() ? QStringLiteral("-") : textCell(again(r))};
+                if (book.row(row) != expected)
+                    QFAIL(qPrintable(QStringLiteral("sheet %1 row %2: %3").arg(sheet).arg(row).arg(book.row(row).join(u'|'))));
+            }
+            if (sheet == 1)
+                QCOMPARE(r, kRows);
+        }
+
+        const QList<Record> recs = records(workbookStream(path));
+        const QStringList strings = xlstest::sharedStrings(recs);
+        QCOMPARE(unsigned(strings.size()), stored);
+        const auto ext = std::find_if(recs.begin(), recs.end(), [](const Record &r) { return r.id == 0x00FF; });
+        QVERIFY(ext != recs.end());
+        const int perBucket = ext->u16(0);
+        QVERIFY(perBucket >= 8 && perBucket % 8 == 0);
+        const int buckets = int(ext->data.size() - 2) / 8;
+        QCOMPARE(buckets, int((stored + perBucket - 1) / perBucket));
+        for (int k = 0; k < buckets; ++k) {
+            const qsizetype at = ext->u32(2 + 8 * k);
+            const auto in = std::find_if(recs.begin(), recs.end(), [&](const Record &r) {
+                return (r.id == 0x00FC || r.id == 0x003C) && at >= r.pos + 4 && at < r.pos + 4 + r.data.size();
+            });
+            QVERIFY2(in != recs.end(), qPrintable(QStringLiteral("bucket %1 points at no string").arg(k)));
+            QCOMPARE(qsizetype(ext->u16(6 + 8 * k)), at - in->pos);
+            QCOMPARE(int(in->u16(at - in->pos - 4)), int(strings.at(k * perBucket).size()));
+        }
+    }
+
     // Past what FreeXL reads (see sharedStrings() in XlsReadBack.h): the table is decoded
     // from the records themselves.
     void longText_data()
