@@ -44,13 +44,6 @@ inline long statusKb(const char *key)
 // The process's peak resident memory so far, in KB, or -1.
 inline long peakRssKb() { return statusKb("VmHWM"); }
 
-// The machine's load (/proc/loadavg: 1, 5 and 15 minutes), printed beside the figures.
-inline QByteArray machineLoad()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray("unknown");
-}
-
 inline double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
