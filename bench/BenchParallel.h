@@ -110,6 +110,7 @@ inline bool pairedParallel(const char *what, int pairs, const QList<int> &parts,
     QList<QList<double>> ms(all.size()), ratio(all.size());
     QList<QByteArray> digests(all.size());
     int rows = 0;
+    std::printf("machine load before the rounds: %s\n", machineLoad().c_str());
     for (int round = 0; round <= pairs; ++round) {
         QList<double> now;
         for (qsizetype i = 0; i < all.size(); ++i) {
@@ -130,7 +131,8 @@ inline bool pairedParallel(const char *what, int pairs, const QList<int> &parts,
         std::printf("\n");
         std::fflush(stdout);
     }
-    std::printf("%s, %d rows, search to filled grid, %d rounds after a warm-up round:\n", what, rows, pairs);
+    std::printf("%s, %d rows, search to filled grid, %d rounds after a warm-up round (machine load after: %s):\n", what, rows,
+                pairs, machineLoad().c_str());
     for (qsizetype i = 0; i < all.size(); ++i) {
         const Spread s = spread(ratio[i]);
         std::printf("  ERP_PARALLEL=%-2d median %6.0f ms; ratio to ERP_PARALLEL=1 per round min %.2f median %.2f max %.2f;"

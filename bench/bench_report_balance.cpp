@@ -8,7 +8,7 @@
 //   server's plan of today's statement (ANALYZE FORMAT=JSON).
 // With BEFORE "split" and PARTS... after it: ERP_PARALLEL=1 against each PARTS in turn
 // (1, a, b, 1, a, b, ...) over PAIRS rounds after a warm-up round, the ordered digest of each,
-// and the item-code ranges and statement each split ran.
+// and the row-key ranges of the movement tables each split ran.
 #include "BenchParallel.h"
 #include "BenchWindow.h"
 #include "base/Seam.h"
@@ -91,13 +91,22 @@ int splitBench(const QStringList &a, int pairs)
     const QDate from = QDate::fromString(a[6], Qt::ISODate), to = QDate::fromString(a[7], Qt::ISODate);
     zel::bench::onPlanConnections(a, [&](WorkConnections &c) {
         const ReportBalance report;
+        const ResultTable pool = c[ConnectionId::Dovel].select(QStringLiteral("SELECT @@innodb_buffer_pool_size AS pool"));
+        std::printf("server buffer pool: %lld MB\n", pool.value(0, QStringLiteral("pool")).toLongLong() >> 20);
         std::printf("== plan ERP_PARALLEL=1: the statement as it is (src/reports/sql/erp/QryBalance.sql)\n");
         for (int p : parts) {
-            SplitPlan plan;
+            BalancePlan plan;
             const auto rows = report.QryBalance(c, ConnectionId::Dovel, from, to, a[8], a[9], p, &plan);
-            std::printf("== plan ERP_PARALLEL=%d: bounds by QryBalanceParts.sql, %lld ranges of item codes (%d rows):\n", p,
-                        qlonglong(plan.ranges.size()), rows ? rows->rowCount() : 0);
-            zel::bench::printRanges(plan, report.qryBalanceSql());
+            std::printf("== plan ERP_PARALLEL=%d: QryBalanceItems.sql beside %lld parts of QryBalanceMoves.sql, each movement"
+                        " table's row keys (QryBalanceBounds.sql) cut in equal spans (%d rows):\n",
+                        p, qlonglong(plan.parts.size()), rows ? rows->rowCount() : 0);
+            const auto end = [](const QVariant &v, const char *open) { return v.isNull() ? QString::fromLatin1(open) : v.toString(); };
+            for (const auto &part : std::as_const(plan.parts)) {
+                QString line;
+                for (auto it = part.cbegin(); it != part.cend(); ++it)
+                    line += QStringLiteral(" %1 [%2, %3)").arg(it.key(), end(it->from, "start"), end(it->below, "end"));
+                std::printf("  %s\n", qPrintable(line));
+            }
         }
     });
     std::fflush(stdout);

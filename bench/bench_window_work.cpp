@@ -3,7 +3,7 @@
 //   bench_window_work HOST PORT USER PASSWORD FROM TO [PAIRS] [PAIR_FROM PAIR_TO] [INVOICES] [LINES_EACH] [DELAY_MS]
 // HOST.. reach a server with the fixtures' databases and a generated year FROM..TO in "zel63".
 // - stall: the longest gap between the ticks of a 5 ms timer on the window thread (and the 99th
-//   percentile) during the goods-received search over FROM..TO, and during Lomar's upload of
+//   percentile) during the goods-received search over FROM..TO (and what taking its rows costs), and during Lomar's upload of
 //   INVOICES invoices of LINES_EACH lines with DELAY_MS added each way by a fault proxy;
 // - cancel: from a click on "ยกเลิก" to the window idle, and to the worker free again, during
 //   that search and during a SELECT SLEEP(30); then the worker's session and a next search;
@@ -272,14 +272,28 @@ int main(int argc, char **argv)
         yearMs = meter.elapsedMs();
         std::printf("  %d rows%s\n", form.cxGrid3->rowCount(), seam.errors != errors ? ", FAILED (see the error above)" : "");
         meter.print("search, click to grid filled");
-        // What taking the result costs the window thread: the same rows into the grid again.
+        // What taking the result costs the window thread: the same rows into the grid again,
+        // as the search hands them over (arranged and measured where they were fetched), and
+        // arranged and measured on the window thread.
         const ResultTable rows = form.cxGrid3->result();
+        QElapsedTimer prepared;
+        prepared.start();
+        GridLoad load = form.cxGrid3->loader().prepare(rows);
+        const double prepareMs = msSince(prepared);
         QElapsedTimer t;
+        t.start();
+        form.cxGrid3->setLoad(load);
+        const double takeMs = msSince(t);
+        QApplication::processEvents();
+        std::printf("    the grid taking these rows again as the search hands them over: %.1f ms, and its paint after: %.1f ms"
+                    " (made ready on the worker in %.1f ms)\n",
+                    takeMs, msSince(t) - takeMs, prepareMs);
         t.start();
         form.cxGrid3->setResult(rows);
         const double setMs = msSince(t);
         QApplication::processEvents();
-        std::printf("    the grid's setResult of these rows alone: %.1f ms, and its paint after: %.1f ms\n", setMs, msSince(t) - setMs);
+        std::printf("    the grid's setResult of these rows on the window thread alone: %.1f ms, and its paint after: %.1f ms\n", setMs,
+                    msSince(t) - setMs);
     }
 
     // ---- the window thread during Lomar's upload

@@ -367,13 +367,18 @@ void ResultRows::setCell(int row, int column, const QVariant &value)
 
 void ResultRows::transformColumn(int column, const std::function<QVariant(const QVariant &)> &f)
 {
+    transformColumn(column, [&f](int, const QVariant &v) { return f(v); });
+}
+
+void ResultRows::transformColumn(int column, const std::function<QVariant(int, const QVariant &)> &f)
+{
     if (column < 0 || column >= columnCount())
         return;
     ResultRowsData &data = *d;
     Column &old = data.columns[size_t(column)];
     Column next;
     for (int r = 0; r < data.count; ++r)
-        next.push(f(old.get(r)), r);
+        next.push(f(r, old.get(r)), r);
     old = std::move(next);
 }
 

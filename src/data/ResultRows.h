@@ -85,6 +85,8 @@ public:
     void setCell(int row, int column, const QVariant &value);
     // Every value of one column through f, the column kept compact for what f gives.
     void transformColumn(int column, const std::function<QVariant(const QVariant &)> &f);
+    // The same with each value's row: f(row, value), rows in order.
+    void transformColumn(int column, const std::function<QVariant(int, const QVariant &)> &f);
     void removeAt(int row);
     void reserve(int rows);
     void clear();

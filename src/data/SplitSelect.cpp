@@ -37,10 +37,10 @@ struct Split {
     }
     PartFinish finish;
 
-    void run(DbConnection &erp, int i, const QString &sql, const Params &params)
+    void run(DbConnection &erp, int i, const SideStatement &statement)
     {
         try {
-            ResultTable rows = erp.select(sql, params);
+            ResultTable rows = erp.select(statement.sql, statement.params, statement.decimals);
             if (finish)
                 finish(rows);
             std::lock_guard guard(lock);
@@ -156,9 +156,22 @@ ResultTable selectSplit(WorkConnections &c, ConnectionId id, const SplitStatemen
         return rows;
     }
 
+    QList<SideStatement> statements;
+    for (const KeyRange &range : std::as_const(ranges))
+        statements.append({rangeSql(statement.sql, range), rangeParams(params, range)});
+    std::vector<ResultTable> results = selectSideBySide(c, id, statements, eachPart);
+    ResultTable out = std::move(results.front());
+    for (size_t i = 1; i < results.size(); ++i)
+        out.append(std::move(results[i]));
+    return out;
+}
+
+std::vector<ResultTable> selectSideBySide(WorkConnections &c, ConnectionId id, const QList<SideStatement> &statements,
+                                          const PartFinish &eachPart)
+{
     WorkTicket *whole = currentWork();
     auto split = std::make_shared<Split>();
-    const int n = int(ranges.size());
+    const int n = int(statements.size());
     for (int i = 0; i < n; ++i)
         split->tickets.push_back(std::make_shared<WorkTicket>(whole));
     split->results.resize(size_t(n));
@@ -173,15 +186,14 @@ ResultTable selectSplit(WorkConnections &c, ConnectionId id, const SplitStatemen
     }
     for (int i = 1; i < n; ++i) {
         auto finished = std::make_shared<Finished>(split);
-        const QString sql = rangeSql(statement.sql, ranges[i]);
-        const Params p = rangeParams(params, ranges[i]);
-        c.side(i - 1).post(split->tickets[size_t(i)], c.settings(), [finished, i, id, sql, p](WorkConnections &side) {
-            finished->split->run(side[id], i, sql, p);
-        });
+        c.side(i - 1).post(split->tickets[size_t(i)], c.settings(),
+                           [finished, i, id, statement = statements[i]](WorkConnections &side) {
+                               finished->split->run(side[id], i, statement);
+                           });
     }
-    {
+    if (n > 0) {
         CurrentWork scope(split->tickets[0].get());
-        split->run(erp, 0, rangeSql(statement.sql, ranges[0]), rangeParams(params, ranges[0]));
+        split->run(c[id], 0, statements[0]);
     }
     {
         std::unique_lock guard(split->lock);
@@ -193,15 +205,13 @@ ResultTable selectSplit(WorkConnections &c, ConnectionId id, const SplitStatemen
         std::rethrow_exception(split->error);
     if (whole)
         whole->throwIfCancelled();
-    ResultTable out;
+    std::vector<ResultTable> out;
+    out.reserve(size_t(n));
     for (std::optional<ResultTable> &r : split->results) {
-        // A range dropped unrun (its thread ending with the program) is a cancel.
+        // A statement dropped unrun (its thread ending with the program) is a cancel.
         if (!r)
             throw CancelledError();
-        if (&r == &split->results.front())
-            out = std::move(*r);
-        else
-            out.append(std::move(*r));
+        out.push_back(std::move(*r));
     }
     return out;
 }

@@ -2,6 +2,7 @@ target_sources(zel_core PRIVATE
   data/NamedSql.h data/NamedSql.cpp
   data/ResultRows.h data/ResultRows.cpp
   data/ResultTable.h
+  data/ExactDecimal.h data/ExactDecimal.cpp
   data/SplitSelect.h data/SplitSelect.cpp
   data/Work.h data/Work.cpp
   data/Workers.h data/Workers.cpp

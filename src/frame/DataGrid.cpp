@@ -25,6 +25,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QSignalBlocker>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -204,8 +205,10 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 
 void DataGrid::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         model_->setBaseFont(font());
+        ++generation_;
+    }
     QWidget::changeEvent(event);
 }
 
@@ -228,6 +231,7 @@ void DataGrid::setColumns(const GridColumns &columns)
 
 void DataGrid::setTotals(const GridTotals &totals)
 {
+    ++generation_;
     arrangement_.setTotals(totals);
     updateFooter();
     fitColumnWidths();
@@ -251,143 +255,13 @@ void DataGrid::applyColumnGeometry()
     updateIndicatorWidth();
 }
 
-// A cut amount is a wrong amount: after each load a number column takes the width of its
-// widest text (cells and footer total), and no caption is clipped. Text columns keep their
-// declared widths and elide. Measured from the formatted texts, never from the view's rows.
-int DataGrid::cellTextWidth(int column) const
+GridMeasure DataGrid::measure() const
 {
-    const auto &a = arrangement_;
-    const QFontMetrics fm(a.columns().at(column).style == GridStyle::Emphasis ? [&] {
-        QFont f = view_->font();
-        f.setBold(true);
-        return f;
-    }() : view_->font());
-    std::array<int, 128> ascii{};
-    for (int ch = '0'; ch <= '9'; ++ch)
-        ascii[ch] = fm.horizontalAdvance(QChar(ch));
-    const bool tabular = std::all_of(ascii.begin() + '1', ascii.begin() + '9' + 1, [&](int w) { return w == ascii['0']; });
-    const GridFormat format = a.columns().at(column).format;
-    const int n = a.table().rowCount();
-    int needed = 0;
-    const bool fixedDecimals = format == GridFormat::Amount || format == GridFormat::Currency || format == GridFormat::Integer;
-    if (tabular && (fixedDecimals || format == GridFormat::AsStored)) {
-        // Digits of one width and a fixed number of decimals (whole numbers as stored have
-        // none): the longest text of each sign, so the widest, is that of the value of the
-        // largest magnitude. Three texts tell. The fetch noted those values as the rows came,
-        // on the worker; a table made otherwise is read here.
-        const int f = a.fieldOf(column);
-        const ResultTable &t = a.table();
-        if (f >= 0 && f < t.reach.size() && t.reach[f].numeric
-            && (fixedDecimals || isWholeNumberType(t.columns[f].type.id()))) {
-            const NumberReach &r = t.reach[f];
-            const auto textOf = [&](double d) {
-                QVariant v(d);
-                v.convert(t.columns[f].type);
-                return a.textOfValue(v, column);
-            };
-            if (r.anyPositive)
-                needed = qMax(needed, fm.horizontalAdvance(textOf(r.largest)));
-            if (r.anyNegative)
-                needed = qMax(needed, fm.horizontalAdvance(textOf(r.mostNegative)));
-            if (r.anyEmpty)
-                needed = qMax(needed, fm.horizontalAdvance(a.textOfValue(QVariant(), column)));
-            needed = needed == 0 ? 0 : needed + view_->cellTextMargin();
-            return qMax(needed, totalsWidth(column));
-        }
-        int pos = -1, neg = -1, empty = -1;
-        double maxPos = 0, minNeg = 0;
-        bool numeric = true;
-        for (int r = 0; r < n && numeric; ++r) {
-            const QVariant v = a.value(r, column);
-            if (isEmptyValue(v)) {
-                empty = empty < 0 ? r : empty;
-                continue;
-            }
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            numeric = ok && std::isfinite(d) && (fixedDecimals || isWholeNumberType(v.typeId()));
-            if (d >= 0 && (pos < 0 || d > maxPos)) {
-                pos = r;
-                maxPos = d;
-            } else if (d < 0 && (neg < 0 || d < minNeg)) {
-                neg = r;
-                minNeg = d;
-            }
-        }
-        if (numeric) {
-            for (int r : {pos, neg, empty})
-                if (r >= 0)
-                    needed = qMax(needed, fm.horizontalAdvance(a.text(r, column)));
-            needed = needed == 0 ? 0 : needed + view_->cellTextMargin();
-            return qMax(needed, totalsWidth(column));
-        }
-    }
-    // Any other number: every text. Summing cached advances per character is much cheaper
-    // than shaping each text; the widest one is measured exactly at the end.
-    for (int ch = 32; ch < 128; ++ch)
-        ascii[ch] = fm.horizontalAdvance(QChar(ch));
-    int best = 0;
-    QString widest;
-    for (int r = 0; r < n; ++r) {
-        const QString text = a.text(r, column);
-        int w = 0;
-        for (const QChar ch : text)
-            w += ch.unicode() < 128 && ch.unicode() >= 32 ? ascii[ch.unicode()] : fm.horizontalAdvance(ch);
-        if (w > best) {
-            best = w;
-            widest = text;
-        }
-    }
-    if (!widest.isEmpty())
-        best = qMax(best, fm.horizontalAdvance(widest));
-    needed = best == 0 ? 0 : best + view_->cellTextMargin();
-    return qMax(needed, totalsWidth(column));
-}
-
-int DataGrid::totalsWidth(int column) const
-{
-    // The footer writes its totals 3 pixels from the left and 4 from the right.
-    int needed = 0;
-    const auto &a = arrangement_;
-    for (int t = 0; t < a.totals().size(); ++t)
-        if (a.totalColumn(t) == column)
-            needed = qMax(needed, QFontMetrics(footer_->font()).horizontalAdvance(a.totalText(t)) + 7);
-    return needed;
-}
-
-// A code is cut nowhere: its column takes its widest text. Codes are short and alike, so
-// only the texts of the greatest length are measured.
-int DataGrid::codeTextWidth(int column) const
-{
-    const auto &a = arrangement_;
-    const int n = a.table().rowCount();
-    int longest = 0;
-    for (int r = 0; r < n; ++r)
-        longest = qMax(longest, int(a.text(r, column).size()));
-    // An emphasised column may show its texts bold.
-    QFont font = view_->font();
-    if (a.columns().at(column).style == GridStyle::Emphasis)
-        font.setBold(true);
-    const QFontMetrics fm(font);
-    int needed = 0, measured = 0;
-    for (int r = 0; r < n && measured < 256; ++r) {
-        const QString t = a.text(r, column);
-        if (t.size() + 2 >= longest) {
-            needed = qMax(needed, fm.horizontalAdvance(t));
-            ++measured;
-        }
-    }
-    return needed + view_->cellTextMargin();
-}
-
-int DataGrid::neededWidth(int column) const
-{
-    int width = header_->captionWidth(column + 1);
-    if (arrangement_.kind(column) == GridKind::Number)
-        width = qMax(width, cellTextWidth(column));
-    if (arrangement_.role(column) == GridRole::Code)
-        width = qMax(width, codeTextWidth(column));
-    return width;
+    GridMeasure m{view_->font(), footer_->font(), view_->cellTextMargin(), {}};
+    m.captions.reserve(size_t(arrangement_.columnCount()));
+    for (int c = 0; c < arrangement_.columnCount(); ++c)
+        m.captions.push_back(header_->captionWidth(c + 1));
+    return m;
 }
 
 // A number or code without a designed width is as wide as it needs, no wider: the room
@@ -401,7 +275,7 @@ int DataGrid::designedWidth(int column) const
     return role == GridRole::Number || role == GridRole::Code ? 0 : GridDefaultColumnWidth;
 }
 
-int DataGrid::fittedWidth(int column) const { return qMax(designedWidth(column), neededWidth(column)); }
+int DataGrid::fittedWidth(int column) const { return qMax(designedWidth(column), measure().neededWidth(arrangement_, column)); }
 
 int DataGrid::freeTextMinimum(int column) const
 {
@@ -420,13 +294,12 @@ void DataGrid::fitColumnWidths(bool measure)
 {
     const int n = arrangement_.columnCount();
     if (measure || int(fitted_.size()) != n) {
-        fitted_.assign(n, 0);
+        const GridMeasure m = this->measure();
         needed_.assign(n, 0);
         wholeText_.assign(n, -1);
-        for (int c = 0; c < n; ++c) {
-            needed_[c] = neededWidth(c);
-            fitted_[c] = qMax(designedWidth(c), needed_[c]);
-        }
+        for (int c = 0; c < n; ++c)
+            needed_[c] = m.neededWidth(arrangement_, c);
+        fitFromNeeded();
     }
     for (int c = 0; c < n; ++c) {
         const auto user = userWidths_.constFind(c);
@@ -516,8 +389,16 @@ int DataGrid::wholeTextWidth(int column) const
         return 0;
     int &w = wholeText_[column];
     if (w < 0)
-        w = qMax(cellTextWidth(column), header_->captionWidth(column + 1));
+        w = measure().wholeTextWidth(arrangement_, column);
     return w;
+}
+
+void DataGrid::fitFromNeeded()
+{
+    const int n = arrangement_.columnCount();
+    fitted_.assign(n, 0);
+    for (int c = 0; c < n; ++c)
+        fitted_[c] = qMax(designedWidth(c), needed_[c]);
 }
 
 // Room to spare goes to the texts shown cut, each up to its widest text; where the
@@ -531,8 +412,7 @@ void DataGrid::giveRoomToCutTexts(int spare)
     for (int s = 1; s < header_->count(); ++s) {
         const int c = s - 1;
         // Free text, and a date or time that its designed width cuts.
-        const bool text = arrangement_.role(c) == GridRole::FreeText || arrangement_.kind(c) == GridKind::Date;
-        if (header_->isSectionHidden(s) || !text || userWidths_.contains(c))
+        if (header_->isSectionHidden(s) || !GridMeasure::mayShowCut(arrangement_, c) || userWidths_.contains(c))
             continue;
         if (const int missing = wholeTextWidth(c) - header_->sectionSize(s); missing > 0)
             cut.append({s, missing});
@@ -608,12 +488,60 @@ void DataGrid::setFindPanelVisible(bool visible)
 
 void DataGrid::setResult(const ResultTable &table)
 {
-    rearrange([&] { arrangement_.setTable(decimalsAsDoubles(table)); }, true);
-    applyColumnGeometry();
-    fitColumnWidths();
+    GridLoad load{GridArrangement(arrangement_.settings(), decimalsAsDoubles(table)), {}, {}, generation_};
+    take(load);
 }
 
 void DataGrid::clear() { setResult(ResultTable{}); }
+
+GridLoader DataGrid::loader() const
+{
+    const bool declared = !arrangement_.columns().isEmpty() && arrangement_.settings().declared.size() == arrangement_.columnCount();
+    return {arrangement_.settings(), measure(), declared, generation_};
+}
+
+void DataGrid::setLoad(GridLoad &load)
+{
+    // Settings changed since the search started: the rows are arranged anew here.
+    if (load.generation != generation_) {
+        GridLoad again{GridArrangement(arrangement_.settings(), load.arrangement.table()), {}, {}, generation_};
+        take(again);
+        return;
+    }
+    take(load);
+}
+
+namespace {
+// The rows a grid let go of, with their texts and sort keys, are freed off the window thread:
+// that alone takes tens of milliseconds for a few hundred thousand rows.
+void discardLater(GridArrangement &&old)
+{
+    if (old.table().rowCount() < 10000)
+        return;
+    auto *rows = new GridArrangement(std::move(old));
+    QThreadPool::globalInstance()->start([rows] { delete rows; });
+}
+} // namespace
+
+void DataGrid::take(GridLoad &load)
+{
+    GridArrangement old;
+    const auto swap = [&] {
+        old = std::move(arrangement_);
+        arrangement_ = std::move(load.arrangement);
+    };
+    rearrange(swap, true);
+    applyColumnGeometry();
+    if (load.needed.size() == size_t(arrangement_.columnCount()) && load.whole.size() == load.needed.size()) {
+        needed_ = std::move(load.needed);
+        wholeText_ = std::move(load.whole);
+        fitFromNeeded();
+        fitColumnWidths(false);
+    } else {
+        fitColumnWidths();
+    }
+    discardLater(std::move(old));
+}
 
 int DataGrid::rowCount() const { return int(arrangement_.rows().size()); }
 
@@ -638,6 +566,7 @@ void DataGrid::rearrange(const std::function<void()> &change, bool toFirstRow)
     const int keep = toFirstRow ? -1 : currentSourceRow();
     const int keepGroup = toFirstRow ? -1 : model_->groupOf(view_->currentIndex());
     const QString keepGroupKey = keepGroup >= 0 && keepGroup < int(keys_.size()) ? keys_[keepGroup] : QString();
+    ++generation_;
     model_->rearrange(change);
     keys_.clear();
     keys_.reserve(arrangement_.groups().size());

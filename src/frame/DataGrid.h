@@ -4,6 +4,7 @@
 #include "frame/GridColumn.h"
 #include "frame/GridExport.h"
 #include "frame/GridLayoutStore.h"
+#include "frame/GridLoad.h"
 
 #include <QHash>
 #include <QSet>
@@ -53,6 +54,11 @@ public:
     // find text stay as the user set them. Exact decimals are kept as doubles.
     void setResult(const ResultTable &table);
     void clear();
+    // For a search that fills this grid: taken when it starts, its prepare() run on the worker
+    // with the fetched rows, and its load handed to setLoad() on the window thread, which then
+    // reads no row (the rows, their arrangement and the columns' widths were made on the worker).
+    GridLoader loader() const;
+    void setLoad(GridLoad &load);
     const ResultTable &result() const { return arrangement_.table(); }
     int rowCount() const;  // data rows shown (after the find text)
     int currentSourceRow() const;  // -1 on a group row or when there is none
@@ -138,10 +144,9 @@ private:
     void applyColumnGeometry();
     // Widths after a load (measure) or with the last load's measures when the room changes.
     void fitColumnWidths(bool measure = true);
-    int cellTextWidth(int column) const;
-    int totalsWidth(int column) const;
-    int codeTextWidth(int column) const;
-    int neededWidth(int column) const;  // caption and, for numbers and codes, the widest text
+    GridMeasure measure() const;
+    void fitFromNeeded();  // fitted_ from needed_ and the designed widths
+    void take(GridLoad &load);
     int designedWidth(int column) const;
     int freeTextMinimum(int column) const;
     int wholeTextWidth(int column) const;  // its widest text, measured once a load
@@ -187,6 +192,7 @@ private:
     std::vector<int> fitted_;     // each column's width after the last load, before sharing room
     std::vector<int> needed_;     // and what it needs at least
     mutable std::vector<int> wholeText_;  // free text's widest text, -1 until asked for
+    quint64 generation_ = 0;              // counts the changes of what a load is arranged and measured by
 };
 
 } // namespace zel

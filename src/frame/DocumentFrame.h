@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QMap>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QBoxLayout;
@@ -136,6 +137,26 @@ protected:
                 show(rows);
             },
             [this] { clearResults(); });
+    }
+    // A search whose rows fill `grid`: arranged and measured for it on the worker, so that
+    // taking them reads no row on the window thread. No rows (std::nullopt): nothing shown.
+    void runGridSearch(ConnectionId on, DataGrid *grid, std::function<std::optional<ResultTable>(WorkConnections &)> fetch,
+                       std::function<void()> shown = {})
+    {
+        runSearch<std::optional<GridLoad>>(
+            on,
+            [fetch = std::move(fetch), load = grid->loader()](WorkConnections &c) -> std::optional<GridLoad> {
+                if (std::optional<ResultTable> rows = fetch(c))
+                    return load.prepare(*rows);
+                return std::nullopt;
+            },
+            [grid, shown = std::move(shown)](std::optional<GridLoad> &load) {
+                if (!load)
+                    return;
+                grid->setLoad(*load);
+                if (shown)
+                    shown();
+            });
     }
     // Any other work of the window (details, uploads, deletes, notices).
     template <class R>

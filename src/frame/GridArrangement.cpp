@@ -40,6 +40,21 @@ struct GridArrangement::Keys {
 
 GridArrangement::GridArrangement() = default;
 GridArrangement::~GridArrangement() = default;
+GridArrangement::GridArrangement(GridArrangement &&) noexcept = default;
+GridArrangement &GridArrangement::operator=(GridArrangement &&) noexcept = default;
+
+GridArrangement::GridArrangement(const Settings &settings, const ResultTable &table)
+    : declared_(settings.declared), totals_(settings.totals), grouping_(settings.grouping),
+      sortColumn_(settings.sortColumn), sortOrder_(settings.sortOrder), findText_(settings.findText)
+{
+    table_.columns.resize(settings.tableColumns);
+    setTable(table);
+}
+
+GridArrangement::Settings GridArrangement::settings() const
+{
+    return {declared_, totals_, grouping_, sortColumn_, sortOrder_, findText_, table_.columnCount()};
+}
 
 void GridArrangement::setColumns(const GridColumns &columns)
 {

@@ -31,8 +31,25 @@ public:
         int count() const { return last - first; }
     };
 
+    // What the user and the window set, without the rows: enough to arrange another table
+    // the same way on another thread.
+    struct Settings {
+        GridColumns declared;
+        GridTotals totals;
+        QList<GroupLevel> grouping;
+        int sortColumn = -1;
+        Qt::SortOrder sortOrder = Qt::AscendingOrder;
+        QString findText;
+        int tableColumns = 0;  // of the table arranged so far
+    };
+
     GridArrangement();
+    // The table arranged as these settings say: what setTable() would make of it.
+    GridArrangement(const Settings &settings, const ResultTable &table);
     ~GridArrangement();
+    GridArrangement(GridArrangement &&) noexcept;
+    GridArrangement &operator=(GridArrangement &&) noexcept;
+    Settings settings() const;
 
     void setColumns(const GridColumns &columns);
     void setTotals(const GridTotals &totals);

@@ -8,6 +8,8 @@ namespace zel {
 
 namespace {
 constexpr qint64 FindSliceNs = 8'000'000;  // short enough not to be felt between keystrokes
+// After new rows the view lays them out and paints first; the slices wait until it has.
+constexpr int FindPrepDelayMs = 100;
 }
 
 GridModel::GridModel(GridArrangement &arrangement, QObject *parent) : QAbstractItemModel(parent), a_(arrangement)
@@ -17,12 +19,15 @@ GridModel::GridModel(GridArrangement &arrangement, QObject *parent) : QAbstractI
         if (a_.prepareFind(FindSliceNs))
             findPrep_.stop();
     });
+    findDelay_.setSingleShot(true);
+    findDelay_.setInterval(FindPrepDelayMs);
+    connect(&findDelay_, &QTimer::timeout, this, [this] { findPrep_.start(); });
 }
 
 void GridModel::prepareFindLater()
 {
-    if (!findPrep_.isActive())
-        findPrep_.start();
+    findPrep_.stop();
+    findDelay_.start();
 }
 
 // internalId: 0 for a child of the root, g + 1 for a child of group g.

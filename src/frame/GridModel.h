@@ -61,6 +61,7 @@ private:
     GridArrangement &a_;
     QFont font_;
     QTimer findPrep_;
+    QTimer findDelay_;
 };
 
 } // namespace zel

@@ -13,6 +13,7 @@ target_sources(zel_widgets PRIVATE
   frame/GridModel.h frame/GridModel.cpp
   frame/DataGridWidgets.h frame/DataGridWidgets.cpp
   frame/DataGrid.h frame/DataGrid.cpp
+  frame/GridLoad.h frame/GridLoad.cpp
   frame/WindowWork.h frame/WindowWork.cpp
   frame/DocumentFrame.h frame/DocumentFrame.cpp
   frame/QtThai.h frame/QtThai.cpp

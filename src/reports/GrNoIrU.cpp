@@ -95,12 +95,11 @@ TGrNoIrForm::TGrNoIrForm(QWidget *parent) : TDocumentFrame(parent), instance_(Gr
 void TGrNoIrForm::search()
 {
     cxGrid3->clear();
-    runSearch<ResultTable>(
-        ConnectionId::Dovel,
-        [report = report, from = dateFrom(), to = dateTo(), parts = DBModule->settings().erpParallel](WorkConnections &c) {
-            return report.QryBCAPInvoice(c, ConnectionId::Dovel, from, to, parts);
-        },
-        [this](ResultTable &list) { cxGrid3->setResult(list); });
+    runGridSearch(ConnectionId::Dovel, cxGrid3,
+                  [report = report, from = dateFrom(), to = dateTo(),
+                   parts = DBModule->settings().erpParallel](WorkConnections &c) -> std::optional<ResultTable> {
+                      return report.QryBCAPInvoice(c, ConnectionId::Dovel, from, to, parts);
+                  });
 }
 
 void TGrNoIrForm::loadDetails()

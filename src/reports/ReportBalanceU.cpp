@@ -98,18 +98,13 @@ void TReportBalanceForm::searchOn(ConnectionId erp)
     // Without both codes nothing runs, as in the statement's own rule.
     if (!ReportBalance::hasCodeRange(cxTextEdit1->text(), cxTextEdit2->text()))
         return;
-    using Rows = std::optional<ResultTable>;
-    runSearch<Rows>(
-        erp,
+    // The label line keeps naming the main connection; the source line says where these rows
+    // are from.
+    runGridSearch(
+        erp, listGrid(),
         [report = report, erp, from = dateFrom(), to = dateTo(), code1 = cxTextEdit1->text(), code2 = cxTextEdit2->text(),
          parts = DBModule->settings().erpParallel](WorkConnections &c) {
             return report.QryBalance(c, erp, from, to, code1, code2, parts);
-        },
-        // The label line keeps naming the main connection; the source line says where these
-        // rows are from.
-        [this](Rows &rows) {
-            if (rows)
-                listGrid()->setResult(*rows);
         });
 }
 

@@ -18,4 +18,5 @@ target_sources(zel_core PRIVATE
 target_sources(zel_widgets PRIVATE
   reports/ReportBalanceU.h reports/ReportBalanceU.cpp)
 qt_add_resources(zel_core reports_sql PREFIX "/reports" BASE reports FILES reports/sql/erp/QryBalance.sql
-  reports/sql/erp/QryBalanceParts.sql)
+  reports/sql/erp/QryBalanceItems.sql reports/sql/erp/QryBalanceMoves.sql reports/sql/erp/QryBalanceBounds.sql
+  reports/sql/erp/QryBalanceSample.sql)

@@ -10,6 +10,7 @@ zel_test(test_mysql_statements DB SOURCES data/test_mysql_statements.cpp)
 zel_test(test_server_errors DB SOURCES data/test_server_errors.cpp)
 zel_test(test_split_select DB SOURCES data/test_split_select.cpp)
 zel_test(test_result_rows SOURCES data/test_result_rows.cpp)
+zel_test(test_exact_decimal SOURCES data/test_exact_decimal.cpp)
 zel_test(test_odbc_encryption SOURCES data/test_odbc_encryption.cpp)
 zel_test(test_tls DB SOURCES data/test_tls.cpp)
 # The ERP path through QODBC over MariaDB Connector/ODBC, against the MySQL path.

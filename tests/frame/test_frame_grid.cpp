@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include <memory>
+#include <thread>
 
 using namespace zel;
 using zel::test::dump;
@@ -316,6 +317,74 @@ private slots:
             QTest::mouseRelease(chip, Qt::LeftButton, {}, QPoint(5, 40));
         QCOMPARE(grid->groupedFields(), QStringList());
         QCOMPARE(grid->model()->rowCount(), 6);
+    }
+
+    // A search's rows are made ready where they were fetched (arranged as the grid stands and
+    // its columns measured) and shown as the same rows given on the window thread would be.
+    void loadMadeOnAnotherThread_data()
+    {
+        QTest::addColumn<QString>("groupField");
+        QTest::addColumn<QString>("sortField");
+        QTest::addColumn<QString>("findText");
+        QTest::newRow("as the query gives them") << "" << "" << "";
+        QTest::newRow("grouped and sorted") << "region" << "amount" << "";
+        QTest::newRow("found, sorted by name") << "" << "name" << "north";
+    }
+    void loadMadeOnAnotherThread()
+    {
+        QFETCH(QString, groupField);
+        QFETCH(QString, sortField);
+        QFETCH(QString, findText);
+        makeGrid(false);
+        if (!groupField.isEmpty())
+            grid->groupBy(groupField);
+        if (!sortField.isEmpty())
+            grid->sortBy(sortField, Qt::DescendingOrder);
+        grid->setFindText(findText);
+        const ResultTable rows = test::frameQuery(ItemsQuery);
+        const GridLoader loader = grid->loader();
+        GridLoad load;
+        std::thread worker([&] { load = loader.prepare(rows); });
+        worker.join();
+        QCOMPARE(int(load.needed.size()), grid->arrangement().columnCount());
+        grid->setLoad(load);
+        const auto state = [&] {
+            QStringList s = dump(*grid, "code");
+            s << grid->footerText("amount") << grid->footerText("name") << grid->rowCountText();
+            for (int section = 0; section < grid->header()->count(); ++section)
+                s << QString::number(grid->header()->sectionSize(section));
+            return s;
+        };
+        const QStringList loaded = state();
+        grid->setResult(rows);
+        QCOMPARE(loaded, state());
+        QVERIFY(grid->rowCount() > 0);
+    }
+
+    // The window thread takes the widths as they were measured with the rows, reading none.
+    void loadKeepsItsMeasures()
+    {
+        makeGrid(false);
+        const ResultTable rows = test::frameQuery(ItemsQuery);
+        GridLoad load = grid->loader().prepare(rows);
+        const int amount = grid->arrangement().columnOfField("amount");
+        load.needed[size_t(amount)] = 250;
+        grid->setLoad(load);
+        QCOMPARE(grid->header()->sectionSize(amount + 1), 250);
+        QCOMPARE(grid->fittedWidth(amount), 100);  // measured again here: its declared width
+    }
+
+    // Settings changed while the search ran: the rows are arranged as the grid now stands.
+    void loadAfterTheGridChanged()
+    {
+        makeGrid(false);
+        const GridLoader loader = grid->loader();
+        grid->setFindText("north");
+        GridLoad load = loader.prepare(test::frameQuery(ItemsQuery));
+        QCOMPARE(load.arrangement.rows().size(), 6);  // made before the find text
+        grid->setLoad(load);
+        QCOMPARE(shown(*grid, "code"), QStringList({"0012", "10", "9", "0100"}));
+        QCOMPARE(grid->footerText("amount"), QStringLiteral("1,600.13"));
     }
 
     void find_data()

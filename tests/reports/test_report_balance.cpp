@@ -8,6 +8,7 @@
 #include "support/TestDb.h"
 
 #include <QDateEdit>
+#include <algorithm>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -61,6 +62,17 @@ void fillMainErp()
     item(db, "V1", 2.5);
     opening(db, "V1", 50);
     move(db, {"BCARINVOICESUB", "V1", in, 10});
+    // Fractions whose sums a double would not keep, in lines spread over every table's keys,
+    // so that a split adds sums of several parts.
+    item(db, "F1", 1.1);
+    for (int i = 0; i < 7; ++i) {
+        move(db, {"BCAPINVOICESUB", "F1", in, 0.1});
+        move(db, {"BCARINVOICESUB", "F1", in, 0.7});
+        move(db, {"BCStkIssueSub", "F1", in, 0.3});
+        move(db, {"BCCreditNoteSub", "F1", in, 0.2});
+        move(db, {"BCSTKAdjustSub", "F1", in, 0.4, 0, 10});
+    }
+    opening(db, "F1", 0.2);
     // Codes that sort as text.
     for (const char *c : {"1", "10", "2", "9"})
         item(db, QLatin1String(c));
@@ -215,13 +227,65 @@ private slots:
         const ReportBalance report;
         const std::optional<ResultTable> whole
             = report.QryBalance(*test::onPath(db->DovelConn, test::ErpPath::MySql), from, to, code1, code2);
-        SplitPlan plan;
+        BalancePlan plan;
         const std::optional<ResultTable> split = report.QryBalance(c, ConnectionId::Dovel, from, to, code1, code2, parallel, &plan);
         QVERIFY(whole && split);
-        if (parallel > 1 && code1 == u"0")
-            QCOMPARE(plan.ranges.size(), parallel);
+        QCOMPARE(plan.parts.size(), parallel > 1 ? parallel : 0);
         ZEL_COMPARE_TABLES(*whole, *split);
         QVERIFY(!report.QryBalance(c, ConnectionId::Dovel, from, to, code1, QString(), parallel));
+    }
+
+    // A split divides each movement table by its own row keys: every line falls in exactly one
+    // part, and the parts share each table's lines out (none reads them all).
+    void splitSharesOutEveryMovementTable()
+    {
+        QFETCH_GLOBAL(int, parallel);
+        if (parallel < 2)
+            QSKIP("one statement");
+        WorkConnections c(QStringLiteral("balance-test"));
+        c.apply(test::onlyConnection(ConnectionId::Dovel, db->DovelConn.settings()));
+        BalancePlan plan;
+        QVERIFY(ReportBalance().QryBalance(c, ConnectionId::Dovel, kFrom, kTo, "0", "zzzz", parallel, &plan));
+        QCOMPARE(plan.parts.size(), parallel);
+        const QMap<QString, QString> tables{{"A", "BCAPINVOICESUB"}, {"R", "BCARINVOICESUB"}, {"C", "BCCreditNoteSub"},
+                                            {"I", "BCStkIssueSub"}, {"J", "BCSTKAdjustSub"}};
+        for (auto t = tables.cbegin(); t != tables.cend(); ++t) {
+            const int lines = test::query(QStringLiteral("SELECT COUNT(*) FROM zel63.%1").arg(*t)).value(0, 0).toInt();
+            QVERIFY2(lines >= parallel, qPrintable(*t));
+            int counted = 0, most = 0;
+            for (const auto &part : std::as_const(plan.parts)) {
+                QVERIFY(part.contains(t.key()));
+                const KeyRange r = part[t.key()];
+                QString where = QStringLiteral("1 = 1");
+                if (!r.from.isNull())
+                    where += QStringLiteral(" AND roworder >= %1").arg(r.from.toLongLong());
+                if (!r.below.isNull())
+                    where += QStringLiteral(" AND roworder < %1").arg(r.below.toLongLong());
+                const int n = test::query(QStringLiteral("SELECT COUNT(*) FROM zel63.%1 WHERE %2").arg(*t, where)).value(0, 0).toInt();
+                counted += n;
+                most = std::max(most, n);
+            }
+            QCOMPARE(counted, lines);
+            // Shared by the work of each stretch (a line outside the dates costs less), never all in one.
+            QVERIFY2(most <= 2 * lines / parallel + 1, qPrintable(QStringLiteral("%1: %2 of %3").arg(*t).arg(most).arg(lines)));
+            // The first part open below, the last open above: lines yet to come are not left out.
+            QVERIFY(plan.parts.first()[t.key()].from.isNull());
+            QVERIFY(plan.parts.last()[t.key()].below.isNull());
+        }
+    }
+
+    // Fractions added across parts come out as the database adds them: exactly.
+    void fractionsAddExactly()
+    {
+        QFETCH_GLOBAL(int, parallel);
+        WorkConnections c(QStringLiteral("balance-test"));
+        c.apply(test::onlyConnection(ConnectionId::Dovel, db->DovelConn.settings()));
+        const std::optional<ResultTable> rows = ReportBalance().QryBalance(c, ConnectionId::Dovel, kFrom, kTo, "F1", "F1", parallel);
+        QVERIFY(rows);
+        QCOMPARE(rows->rowCount(), 1);
+        // 0.2 + 7 × (0.1 − 0.7 + 0.2 − 0.3 + 0.4) = −1.9; its value at 1.1 is −2.09.
+        QCOMPARE(rows->value(0, "BalanceQty").toDouble(), -1.9);
+        QCOMPARE(rows->value(0, "netamount").toDouble(), -2.09);
     }
 
     void valueAndEmptyCost()
