@@ -48,7 +48,8 @@ inline double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
     const qsizetype n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return n == 0 ? 0 : n % 2 ? v[n / 2]
+                              : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // The value that a share p (0..1) of the values do not exceed (nearest rank).
@@ -164,4 +165,4 @@ inline Provider erpPathArgument(const QString &word)
 
 inline const char *erpPathName(Provider p) { return p == Provider::MySqlOdbc ? "ODBC" : "MySQL"; }
 
-} // namespace zel::bench
+}  // namespace zel::bench

@@ -193,4 +193,4 @@ inline bool pairedPaths(const char *what, int pairs, const QList<int> &parallels
     return std::all_of(digests.begin(), digests.end(), [&](const QByteArray &d) { return d == digests[0]; });
 }
 
-} // namespace zel::bench
+}  // namespace zel::bench

@@ -30,4 +30,4 @@ inline void waitIdle(QWidget &w)
     QCoreApplication::processEvents();
 }
 
-} // namespace zel::bench
+}  // namespace zel::bench

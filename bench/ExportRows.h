@@ -21,8 +21,8 @@ inline const QStringList &exportCaptions()
 inline QList<QVariant> exportRow(int r, bool repeating = false)
 {
     static const QStringList goods = {QStringLiteral("เครื่องมือช่าง"), QStringLiteral("น้ำมันเครื่อง"),
-                                      QStringLiteral("โต๊ะไม้สัก"),     QStringLiteral("ไม้แขวนเสื้อ"),
-                                      QStringLiteral("แก้วน้ำใส"),      QStringLiteral("ใบเลื่อยวงเดือน")};
+                                      QStringLiteral("โต๊ะไม้สัก"), QStringLiteral("ไม้แขวนเสื้อ"),
+                                      QStringLiteral("แก้วน้ำใส"), QStringLiteral("ใบเลื่อยวงเดือน")};
     static const QStringList units = {QStringLiteral("ชิ้น"), QStringLiteral("กล่อง"), QStringLiteral("โหล"),
                                       QStringLiteral("ลิตร")};
     static const QStringList stores = {QStringLiteral("คลังสินค้าหลัก"), QStringLiteral("คลังสาขาเชียงใหม่"),
@@ -38,4 +38,4 @@ inline QList<QVariant> exportRow(int r, bool repeating = false)
             qty, price, qty * price, (r % 3 ? -1.0 : 1.0) * r / 3.0, double(r)};
 }
 
-} // namespace zel::bench
+}  // namespace zel::bench

@@ -58,7 +58,7 @@ void endlessServer(int listener)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -44,8 +44,8 @@
 #include <functional>
 
 using namespace zel;
-using zel::bench::peakRssKb;
 using zel::bench::median;
+using zel::bench::peakRssKb;
 using zel::bench::waitIdle;
 
 namespace {
@@ -103,7 +103,8 @@ void fillRange(TGrNoIrForm &form, const QStringList &a)
 
 zel::bench::ParallelRun splitSearch(const QStringList &a, int parts, bool digest, Provider provider = Provider::MySQL)
 {
-    return zel::bench::searchWithParallel<TGrNoIrForm>(a, parts, [&](TGrNoIrForm &f) { fillRange(f, a); }, digest, provider);
+    return zel::bench::searchWithParallel<TGrNoIrForm>(
+        a, parts, [&](TGrNoIrForm &f) { fillRange(f, a); }, digest, provider);
 }
 
 // The medians of three runs of work: its time and this process's processor time.
@@ -183,7 +184,7 @@ double clientOnce(const QStringList &args, const QString &sqlFile)
         std::fprintf(stderr, "mariadb: %s\n", p.readAllStandardError().constData());
     return ms;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -36,7 +36,7 @@ ResultTable invoices(int count)
     return t;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

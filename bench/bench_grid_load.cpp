@@ -31,11 +31,11 @@ ResultTable makeRows(int count)
     const QStringList groups = {"อาหาร", "เครื่องดื่ม", "เครื่องปรุง", "วัสดุก่อสร้าง", "เบ็ดเตล็ด"};
     ResultTable t;
     const auto col = [](const char *n, QMetaType::Type type) { return ResultColumn{QString::fromLatin1(n), QMetaType(type)}; };
-    t.columns = {col("Code", QMetaType::QString),      col("Name1", QMetaType::QString),
+    t.columns = {col("Code", QMetaType::QString), col("Name1", QMetaType::QString),
                  col("GroupCode", QMetaType::QString), col("GroupName", QMetaType::QString),
-                 col("ActiveStatus", QMetaType::Int),  col("AverageCost", QMetaType::Double),
-                 col("Unit", QMetaType::QString),      col("BalanceQty", QMetaType::Double),
-                 col("netamount", QMetaType::Double),  col("DocDate", QMetaType::QDateTime)};
+                 col("ActiveStatus", QMetaType::Int), col("AverageCost", QMetaType::Double),
+                 col("Unit", QMetaType::QString), col("BalanceQty", QMetaType::Double),
+                 col("netamount", QMetaType::Double), col("DocDate", QMetaType::QDateTime)};
     t.rows.reserve(count);
     const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
     for (int i = 0; i < count; ++i) {
@@ -102,7 +102,7 @@ void printTyped(const char *label, const QList<Typed> &typed)
         std::printf("  %-26s %8.1f ms (%d rows)\n", qPrintable(QStringLiteral("\"%1\"").arg(k.text)), k.ms, k.rows);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -42,7 +42,7 @@ void printStats(const char *what, std::vector<double> v, const char *unit)
     std::printf("%-44s min %8.3f  median %8.3f  max %8.3f %s\n", what, v.front(), v[v.size() / 2], v.back(), unit);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

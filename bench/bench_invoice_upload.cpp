@@ -19,10 +19,10 @@
 #include <cstdio>
 
 using namespace zel;
+using zel::bench::median;
 using zel::bench::peakRssKb;
 using zel::bench::point;
 using zel::bench::resetPeak;
-using zel::bench::median;
 using zel::bench::lomar::Account;
 using zel::bench::lomar::makeData;
 
@@ -31,17 +31,17 @@ namespace {
 QString fingerprint(DbConnection &admin)
 {
     const ResultTable t = admin.select(QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM vozuzudiru.ap_invoioce_detail WHERE arcode = :a) AS h, "
-        "(SELECT SUM(CRC32(CONCAT_WS('|', id - (SELECT MIN(id) FROM vozuzudiru.ap_invoioce_detail WHERE arcode = :a), docno, docdate, arcode, description, totalamount, roworder))) "
-        " FROM vozuzudiru.ap_invoioce_detail WHERE arcode = :a) AS hs, "
-        "(SELECT COUNT(*) FROM vozuzudiru.ap_invoioce_detailsub WHERE docno LIKE 'BV-%') AS l, "
-        "(SELECT SUM(CRC32(CONCAT_WS('|', id - (SELECT MIN(id) FROM vozuzudiru.ap_invoioce_detailsub WHERE docno LIKE 'BV-%'), docno, docdate, arcode, itemcode, itemname, qty, price, discount, amount, roworder))) "
-        " FROM vozuzudiru.ap_invoioce_detailsub WHERE docno LIKE 'BV-%') AS ls"),
-        {{"a", Account}});
+                                           "SELECT (SELECT COUNT(*) FROM vozuzudiru.ap_invoioce_detail WHERE arcode = :a) AS h, "
+                                           "(SELECT SUM(CRC32(CONCAT_WS('|', id - (SELECT MIN(id) FROM vozuzudiru.ap_invoioce_detail WHERE arcode = :a), docno, docdate, arcode, description, totalamount, roworder))) "
+                                           " FROM vozuzudiru.ap_invoioce_detail WHERE arcode = :a) AS hs, "
+                                           "(SELECT COUNT(*) FROM vozuzudiru.ap_invoioce_detailsub WHERE docno LIKE 'BV-%') AS l, "
+                                           "(SELECT SUM(CRC32(CONCAT_WS('|', id - (SELECT MIN(id) FROM vozuzudiru.ap_invoioce_detailsub WHERE docno LIKE 'BV-%'), docno, docdate, arcode, itemcode, itemname, qty, price, discount, amount, roworder))) "
+                                           " FROM vozuzudiru.ap_invoioce_detailsub WHERE docno LIKE 'BV-%') AS ls"),
+                                       {{"a", Account}});
     return QStringLiteral("%1 invoices, %2 lines, checksum %3/%4")
         .arg(t.text(0, "h"), t.text(0, "l"), t.text(0, "hs"), t.text(0, "ls"));
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

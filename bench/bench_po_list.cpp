@@ -81,7 +81,7 @@ void fill(DbConnection &erp, DbConnection &kr, int orders, int lines)
                counts);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

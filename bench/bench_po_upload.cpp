@@ -75,7 +75,8 @@ int main(int argc, char **argv)
         finder.upload(erp, kr, header, QStringLiteral("bench"), test::lineWriter(mode));
         const double ms = double(t.nsecsElapsed()) / 1e6;
         const int stored = direct.select(QStringLiteral("SELECT COUNT(*) AS n FROM zel_purchaseordersub WHERE docno = 'PO-BENCH'"))
-                               .value(0, QStringLiteral("n")).toInt();
+                               .value(0, QStringLiteral("n"))
+                               .toInt();
         if (stored != lineCount)
             std::fprintf(stderr, "stored %d lines of %d\n", stored, lineCount);
         return ms;

@@ -112,7 +112,8 @@ int splitBench(const QStringList &a, int pairs)
     std::fflush(stdout);
     const QString what = QStringLiteral("stock balance %1..%2, codes %3..%4").arg(a[6], a[7], a[8], a[9]);
     const bool same = zel::bench::pairedParallel(qPrintable(what), pairs, parts, [&](int p, bool digest) {
-        return zel::bench::searchWithParallel<TReportBalanceForm>(a, p, [&](TReportBalanceForm &f) { fillSearch(f, a); }, digest);
+        return zel::bench::searchWithParallel<TReportBalanceForm>(
+            a, p, [&](TReportBalanceForm &f) { fillSearch(f, a); }, digest);
     });
     std::printf("zel peak resident memory: %ld MB\n", peakRssKb() / 1024);
     return same ? 0 : 1;
@@ -135,7 +136,7 @@ QByteArray runClient(const QString &client, const QStringList &a, const QString 
     }
     return p.readAllStandardOutput();
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

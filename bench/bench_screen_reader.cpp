@@ -34,7 +34,7 @@ public slots:
 private:
     QDBusConnection bus_;
 };
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -221,7 +221,7 @@ struct Pairs {
                     s.min, s.median, s.max);
     }
 };
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

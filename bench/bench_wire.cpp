@@ -223,7 +223,7 @@ std::function<void()> zelLogin(TDBModule &module)
     };
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -337,8 +337,7 @@ int main(int argc, char **argv)
     };
     const QString d1 = QStringLiteral("2026-01-01 00:00:00"), d2 = QStringLiteral("2026-12-21 00:00:00");
     const QList<Search> searches = {
-        {"stock balance", ":/reports/sql/erp/QryBalance.sql",
-         {{"code1", "0"}, {"code2", "9"}, {"d1", d1}, {"d2", d2}}},
+        {"stock balance", ":/reports/sql/erp/QryBalance.sql", {{"code1", "0"}, {"code2", "9"}, {"d1", d1}, {"d2", d2}}},
         {"deposits", ":/reports/sql/erp/QryBCARDeposit.sql", {{"d1", d1}, {"d2", d2}}},
         {"goods received", ":/reports/sql/erp/QryBCAPInvoice.sql", {{"d1", d1}, {"d2", d2}}},
         {"Lomar invoices", ":/invoice_upload/sql/erp/QryInvoice.sql", {{"arcode", "AR-L001"}}},

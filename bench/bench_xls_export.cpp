@@ -37,7 +37,7 @@ void spread(const char *label, std::vector<double> v, const char *unit)
     std::printf("%-36s min %.3f  median %.3f  max %.3f%s\n", label, v.front(), median, v.back(), unit);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -49,7 +49,7 @@ lxw_format *cellFormat(lxw_workbook *wb, const char *pattern, bool bold)
     return f;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -60,8 +60,8 @@ int main(int argc, char **argv)
     ResultTable table;
     const QStringList fields = {"code", "name", "unit", "store", "docdate", "qty", "price", "amount", "balance", "seq"};
     for (int c = 0; c < Columns; ++c) {
-        const int type = c < TextColumns ? QMetaType::QString
-                         : c == DateColumn ? QMetaType::QDateTime
+        const int type = c < TextColumns    ? QMetaType::QString
+                         : c == DateColumn  ? QMetaType::QDateTime
                          : c == Columns - 1 ? QMetaType::LongLong
                                             : QMetaType::Double;
         table.columns.append({fields[c], QMetaType(type)});
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     GridColumns gridColumns;
     QList<ExportColumn> shown;
     for (int c = 0; c < Columns; ++c) {
-        const GridFormat format = c == DateColumn ? GridFormat::DateTime
+        const GridFormat format = c == DateColumn    ? GridFormat::DateTime
                                   : c == Columns - 1 ? GridFormat::Integer
                                   : c > DateColumn   ? GridFormat::Amount
                                                      : GridFormat::AsStored;

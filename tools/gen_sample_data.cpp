@@ -49,7 +49,8 @@ public:
     int64_t range(int64_t lo, int64_t hi) { return lo + int64_t(next() % uint64_t(hi - lo + 1)); }
     bool percent(int p) { return range(0, 99) < p; }
     bool permille(int p) { return range(0, 999) < p; }
-    template <class T> const T &pick(const std::vector<T> &v) { return v[size_t(range(0, int64_t(v.size()) - 1))]; }
+    template <class T>
+    const T &pick(const std::vector<T> &v) { return v[size_t(range(0, int64_t(v.size()) - 1))]; }
 
 private:
     uint64_t s_;
@@ -267,10 +268,23 @@ struct Unit {
     const char *code, *name;
 };
 const std::vector<Unit> kUnits = {
-    {"BAG", "ถุง"}, {"BAR", "เส้น"}, {"SHT", "แผ่น"}, {"CUM", "คิว"}, {"KG", "กก."},
-    {"M", "ม."}, {"PCS", "ชิ้น"}, {"BOX", "กล่อง"}, {"ROLL", "ม้วน"}, {"GAL", "แกลลอน"},
-    {"SET", "ชุด"}, {"EA", "อัน"}, {"TON", "ตัน"}, {"BLD", "ใบ"}, {"PR", "คู่"},
-    {"CAN", "กระป๋อง"}, {"LTR", "ลิตร"},
+    {"BAG", "ถุง"},
+    {"BAR", "เส้น"},
+    {"SHT", "แผ่น"},
+    {"CUM", "คิว"},
+    {"KG", "กก."},
+    {"M", "ม."},
+    {"PCS", "ชิ้น"},
+    {"BOX", "กล่อง"},
+    {"ROLL", "ม้วน"},
+    {"GAL", "แกลลอน"},
+    {"SET", "ชุด"},
+    {"EA", "อัน"},
+    {"TON", "ตัน"},
+    {"BLD", "ใบ"},
+    {"PR", "คู่"},
+    {"CAN", "กระป๋อง"},
+    {"LTR", "ลิตร"},
 };
 // Items may name a unit the unit table does not hold; the report then shows no unit.
 const char *const kMissingUnit = "โหล";
@@ -279,17 +293,23 @@ struct Group {
     const char *code, *name;
 };
 const std::vector<Group> kGroups = {
-    {"01", "วัสดุก่อสร้าง"}, {"02", "เหล็กและโลหะ"}, {"03", "ไม้และแผ่นไม้"},
-    {"04", "อุปกรณ์ไฟฟ้า"}, {"05", "ประปาและสุขภัณฑ์"}, {"06", "สีและเคมีภัณฑ์"},
-    {"07", "เครื่องมือช่าง"}, {"08", "กระเบื้องและฝ้าเพดาน"}, {"09", "อุปกรณ์เซฟตี้"},
+    {"01", "วัสดุก่อสร้าง"},
+    {"02", "เหล็กและโลหะ"},
+    {"03", "ไม้และแผ่นไม้"},
+    {"04", "อุปกรณ์ไฟฟ้า"},
+    {"05", "ประปาและสุขภัณฑ์"},
+    {"06", "สีและเคมีภัณฑ์"},
+    {"07", "เครื่องมือช่าง"},
+    {"08", "กระเบื้องและฝ้าเพดาน"},
+    {"09", "อุปกรณ์เซฟตี้"},
     {"10", "วัสดุสิ้นเปลือง ฯลฯ"},
 };
 const char *const kMissingGroup = "99";
 
 struct Product {
     const char *name, *group, *unit;
-    int price;     // baht
-    bool kerrow;   // concrete and aggregates, what Kerrow sells
+    int price;    // baht
+    bool kerrow;  // concrete and aggregates, what Kerrow sells
 };
 const std::vector<Product> kProducts = {
     {"ปูนซีเมนต์ปอร์ตแลนด์", "01", "ถุง", 145, true},
@@ -359,9 +379,27 @@ const std::vector<Product> kProducts = {
 };
 
 const std::vector<std::string> kBrands = {
-    "ตราเสือ", "ตราช้าง", "ตราอินทรี", "ตราเพชร", "SCG", "TOA", "ไทยเหล็ก", "Panasonic",
-    "ตราเจ๋ง", "(นำเข้า)", "เกรด A", "เกรด B", "สีเทา", "ใหญ่พิเศษ", "แพ็ค 10 ๆ",
-    "รุ่นประหยัด", "ตรากุ๊กไก่", "ชนิดพิเศษ ฯลฯ", "โรงงานใหม่", "แบบเก๋", "ไม่มีตรา",
+    "ตราเสือ",
+    "ตราช้าง",
+    "ตราอินทรี",
+    "ตราเพชร",
+    "SCG",
+    "TOA",
+    "ไทยเหล็ก",
+    "Panasonic",
+    "ตราเจ๋ง",
+    "(นำเข้า)",
+    "เกรด A",
+    "เกรด B",
+    "สีเทา",
+    "ใหญ่พิเศษ",
+    "แพ็ค 10 ๆ",
+    "รุ่นประหยัด",
+    "ตรากุ๊กไก่",
+    "ชนิดพิเศษ ฯลฯ",
+    "โรงงานใหม่",
+    "แบบเก๋",
+    "ไม่มีตรา",
 };
 
 struct Item {
@@ -457,12 +495,36 @@ const std::vector<Party> kLomarNearMisses = {
 };
 
 const std::vector<std::string> kCompanyCores = {
-    "เจริญชัย", "ศรีสยาม", "ไทยรุ่งเรือง", "โชคดีการช่าง", "แสงทอง", "เมืองใหม่", "ไพศาลพาณิชย์",
-    "ใจดี", "โกลเด้นแลนด์", "Smart Home", "เอเชียโฮม", "แก้วมณี", "ธนาทรัพย์", "ไทยวัฒนา",
-    "โอ๊ค & เมเปิ้ล", "เก้าเก้า", "ฟ้าใส", "ใหม่เอี่ยม", "ไร่ส้ม", "แม่กลอง",
+    "เจริญชัย",
+    "ศรีสยาม",
+    "ไทยรุ่งเรือง",
+    "โชคดีการช่าง",
+    "แสงทอง",
+    "เมืองใหม่",
+    "ไพศาลพาณิชย์",
+    "ใจดี",
+    "โกลเด้นแลนด์",
+    "Smart Home",
+    "เอเชียโฮม",
+    "แก้วมณี",
+    "ธนาทรัพย์",
+    "ไทยวัฒนา",
+    "โอ๊ค & เมเปิ้ล",
+    "เก้าเก้า",
+    "ฟ้าใส",
+    "ใหม่เอี่ยม",
+    "ไร่ส้ม",
+    "แม่กลอง",
 };
 const std::vector<std::string> kCompanyTrades = {
-    "วัสดุภัณฑ์", "การโยธา", "เอ็นจิเนียริ่ง", "คอนสตรัคชั่น", "ค้าไม้", "ค้าเหล็ก", "ดีเวลลอปเมนท์", "",
+    "วัสดุภัณฑ์",
+    "การโยธา",
+    "เอ็นจิเนียริ่ง",
+    "คอนสตรัคชั่น",
+    "ค้าไม้",
+    "ค้าเหล็ก",
+    "ดีเวลลอปเมนท์",
+    "",
 };
 
 std::string companyName(Rng &r)
@@ -674,7 +736,8 @@ public:
                 po.date = {o_.today, r.range(8 * 3600, 11 * 3600) * 1000};
             po.docno = numbers.next("PO", po.date.day);
             po.cancelled = r.percent(4) || i == docs_ / 2;  // at least one cancelled order
-            po.postatus = r.percent(60) ? 0 : r.percent(60) ? 1 : 2;
+            po.postatus = r.percent(60) ? 0 : r.percent(60) ? 1
+                                                            : 2;
             const Party &site = (kerrow && !lomar_.empty() && r.percent(50)) ? *r.pick(lomar_) : r.pick(customers_);
             po.ordertoarcode = site.code;
             if (kerrow) {
@@ -688,8 +751,11 @@ public:
                 }
             } else {
                 static const std::vector<std::string> texts = {
-                    "สั่งซื้อสินค้าเข้าสต็อก", "สั่งซื้อตามใบขอซื้อ เลขที่ PR-", "เติมสต็อกคลังใหญ่ ๆ",
-                    "สั่งซื้อด่วน ไซต์งานถนนเพชรเกษม", "ของแถมโปรโมชั่น ฯลฯ",
+                    "สั่งซื้อสินค้าเข้าสต็อก",
+                    "สั่งซื้อตามใบขอซื้อ เลขที่ PR-",
+                    "เติมสต็อกคลังใหญ่ ๆ",
+                    "สั่งซื้อด่วน ไซต์งานถนนเพชรเกษม",
+                    "ของแถมโปรโมชั่น ฯลฯ",
                 };
                 po.description = r.pick(texts);
                 if (po.description.back() == '-')
@@ -821,9 +887,7 @@ private:
                 const std::string address = std::to_string(r.range(1, 999)) + " ถ.เพชรเกษม แขวงบางแค เขตบางแค กรุงเทพฯ 10160";
                 const Money limit = baht(r.range(1, 50) * 100000);
                 ++n;
-                c.row().i(n).s(x.code).s(x.name).null().s(address).s(tel).s(tax)
-                    .s(x.lomar ? "0000" + std::to_string(n % 4) : "00000").s("S-0" + std::to_string(n % 5))
-                    .i(x.lomar ? 60 : 30).m(limit).i(1).dt(created).end();
+                c.row().i(n).s(x.code).s(x.name).null().s(address).s(tel).s(tax).s(x.lomar ? "0000" + std::to_string(n % 4) : "00000").s("S-0" + std::to_string(n % 5)).i(x.lomar ? 60 : 30).m(limit).i(1).dt(created).end();
             }
         }
         {
@@ -832,8 +896,7 @@ private:
             for (const Party &x : suppliers_) {
                 char tax[16];
                 std::snprintf(tax, sizeof tax, "0107%09d", int(r.range(0, 999999999)));
-                s.row().i(++n).s(x.code).s(x.name).null().s("นิคมอุตสาหกรรมบางปู สมุทรปราการ").s("02-709-0000")
-                    .s(tax).i(30).i(1).dt(created).end();
+                s.row().i(++n).s(x.code).s(x.name).null().s("นิคมอุตสาหกรรมบางปู สมุทรปราการ").s("02-709-0000").s(tax).i(30).i(1).dt(created).end();
             }
         }
     }
@@ -873,24 +936,20 @@ private:
         for (const StoredPo &po : pos_) {
             const std::string &ap = po.apcode;
             const Money after = po.total - po.discount;
-            h.row().i(po.roworder).s(po.docno).dt(po.date).s(ap).s(po.ordertoarcode).s("D01").i(30)
-                .dt({po.date.day + 30, 0}).i(1).m(baht(7)).s(po.description).m(po.total);
+            h.row().i(po.roworder).s(po.docno).dt(po.date).s(ap).s(po.ordertoarcode).s("D01").i(30).dt({po.date.day + 30, 0}).i(1).m(baht(7)).s(po.description).m(po.total);
             if (po.discount)
                 h.s("2%");
             else
                 h.null();
-            h.m(po.discount).m(after).m(after).m(po.net - after).m(po.total).m(po.net).i(po.postatus)
-                .sn(po.sorefno).i(po.cancelled ? 0 : 1).i(po.cancelled ? 1 : 0).s("U001").dt(po.date).end();
+            h.m(po.discount).m(after).m(after).m(po.net - after).m(po.total).m(po.net).i(po.postatus).sn(po.sorefno).i(po.cancelled ? 0 : 1).i(po.cancelled ? 1 : 0).s("U001").dt(po.date).end();
             int ln = 0;
             for (const Line &l : po.lines) {
-                s.row().i(l.roworder).s(po.docno).dt(po.date).s(ap).s(po.description).s(l.item->code).s(l.item->name)
-                    .s("WH01").s("").m(l.qty).m(po.postatus == 2 ? 0 : l.qty).m(l.price);
+                s.row().i(l.roworder).s(po.docno).dt(po.date).s(ap).s(po.description).s(l.item->code).s(l.item->name).s("WH01").s("").m(l.qty).m(po.postatus == 2 ? 0 : l.qty).m(l.price);
                 if (l.discount)
                     s.s("5%");
                 else
                     s.null();
-                s.m(l.discount).m(l.amount).m(l.amount).s(l.item->unit).sn(po.sorefno).i(ln++).i(l.cancelled ? 1 : 0)
-                    .end();
+                s.m(l.discount).m(l.amount).m(l.amount).s(l.item->unit).sn(po.sorefno).i(ln++).i(l.cancelled ? 1 : 0).end();
             }
         }
     }
@@ -961,26 +1020,23 @@ private:
                 int kind = 0;
                 if (gr && !lineCancelled && amount > 0) {
                     const int roll = int(r.range(0, 99));
-                    kind = roll < 55 ? 1 : roll < 70 ? 2 : roll < 80 ? 3 : 0;
+                    kind = roll < 55 ? 1 : roll < 70 ? 2
+                                       : roll < 80   ? 3
+                                                     : 0;
                 }
                 pend.push_back({item, qty, price, amount, lineCancelled, kind});
                 if (!lineCancelled)
                     sum += amount;
-                s.row().i(++lineRow).s(docno).dt(lineDate).s(ap).s(item->code).s(item->name).s("WH01").s("").m(qty)
-                    .m(price).null().m(0).m(amount).m(amount).m(amount).m(kind == 0 ? amount : 0).s(item->unit)
-                    .sn(poRef).sn(kind && irLeft > 0 ? irNo : std::string()).i(k).i(lineCancelled ? 1 : 0).end();
+                s.row().i(++lineRow).s(docno).dt(lineDate).s(ap).s(item->code).s(item->name).s("WH01").s("").m(qty).m(price).null().m(0).m(amount).m(amount).m(amount).m(kind == 0 ? amount : 0).s(item->unit).sn(poRef).sn(kind && irLeft > 0 ? irNo : std::string()).i(k).i(lineCancelled ? 1 : 0).end();
             }
             const Money tax = percentOf(sum, 7);
-            h.row().i(d + 1).s(docno).dt(date).s(ap).s(gr ? "GR" : "AP").null().i(1).m(baht(7)).sn(poRef)
-                .s(gr ? "รับสินค้าเข้าคลัง WH01" : "ซื้อสินค้าเงินเชื่อ").m(sum).m(0).m(sum).m(tax).m(sum + tax)
-                .m(sum + tax).m(sum + tax).i(cancelled ? 1 : 0).s("U002").dt(date).end();
+            h.row().i(d + 1).s(docno).dt(date).s(ap).s(gr ? "GR" : "AP").null().i(1).m(baht(7)).sn(poRef).s(gr ? "รับสินค้าเข้าคลัง WH01" : "ซื้อสินค้าเงินเชื่อ").m(sum).m(0).m(sum).m(tax).m(sum + tax).m(sum + tax).m(sum + tax).i(cancelled ? 1 : 0).s("U002").dt(date).end();
             if (!gr || cancelled)
                 continue;
             int irLine = 0;
             auto irRowOut = [&](const Item &item, Money qty, Money price, Stamp when, bool c) {
                 const Money amount = times(qty, price);
-                ir.row().i(++irRow).s(irNo).dt(when).s(ap).s(item.code).s(item.name).m(qty).m(price).null().m(0)
-                    .m(amount).m(amount).m(amount).m(0).s(item.unit).s(docno).i(irLine++).i(c ? 1 : 0).end();
+                ir.row().i(++irRow).s(irNo).dt(when).s(ap).s(item.code).s(item.name).m(qty).m(price).null().m(0).m(amount).m(amount).m(amount).m(0).s(item.unit).s(docno).i(irLine++).i(c ? 1 : 0).end();
                 --irLeft;
             };
             for (const Pending &p : pend) {
@@ -1028,8 +1084,14 @@ private:
                  "ROWORDER,DocNo,DocDate,ArCode,ItemCode,ItemName,WHCode,ShelfCode,Qty,Price,DiscountWord,"
                  "DiscountAmount,Amount,NetAmount,HomeAmount,UnitCode,LineNumber,IsCancel");
         static const std::vector<std::string> texts = {
-            "ขายสินค้าเงินเชื่อ", "ส่งของหน้างาน อาคาร 'A'", "ขายสินค้าตามใบสั่งซื้อลูกค้า", "งานถนน ซ.5\\2 (ส่วนต่อขยาย)",
-            "เบิกของตามสัญญา ฯ", "ขายปลีก ๆ หน้าร้าน", "ใบกำกับภาษีเต็มรูป", "",
+            "ขายสินค้าเงินเชื่อ",
+            "ส่งของหน้างาน อาคาร 'A'",
+            "ขายสินค้าตามใบสั่งซื้อลูกค้า",
+            "งานถนน ซ.5\\2 (ส่วนต่อขยาย)",
+            "เบิกของตามสัญญา ฯ",
+            "ขายปลีก ๆ หน้าร้าน",
+            "ใบกำกับภาษีเต็มรูป",
+            "",
         };
         Numbers numbers;
         int64_t lineRow = 0;
@@ -1057,14 +1119,11 @@ private:
                     s.s("3%");
                 else
                     s.null();
-                s.m(lineDisc).m(gross - lineDisc).m(gross - lineDisc).m(gross - lineDisc).s(it.unit).i(k).i(lc ? 1 : 0)
-                    .end();
+                s.m(lineDisc).m(gross - lineDisc).m(gross - lineDisc).m(gross - lineDisc).s(it.unit).i(k).i(lc ? 1 : 0).end();
             }
             const Money tax = percentOf(sum, 7);
             const std::string text = r.pick(texts);
-            h.row().i(d + 1).s(docno).dt(date).s(c.code).null().s("S-01").i(30).dt({date.day + 30, 0}).i(1).m(baht(7))
-                .sn(text).m(sum).null().m(0).m(sum).m(sum).m(tax).m(sum + tax).m(sum + tax)
-                .m(r.percent(60) ? 0 : sum + tax).null().i(cancelled ? 1 : 0).s("U003").dt(date).end();
+            h.row().i(d + 1).s(docno).dt(date).s(c.code).null().s("S-01").i(30).dt({date.day + 30, 0}).i(1).m(baht(7)).sn(text).m(sum).null().m(0).m(sum).m(sum).m(tax).m(sum + tax).m(sum + tax).m(r.percent(60) ? 0 : sum + tax).null().i(cancelled ? 1 : 0).s("U003").dt(date).end();
         }
     }
 
@@ -1089,8 +1148,7 @@ private:
                 const Money qty = baht(r.range(1, 5));
                 const Money price = scaled(it.price, 1250);
                 const Money amount = times(qty, price);
-                s.row().i(++row).s(docno).dt(date).s(c.code).sn(inv).s(it.code).s(it.name).s("WH01").s("").m(qty)
-                    .m(price).m(0).m(amount).m(amount).s(it.unit).i(k).i(cancelled || r.percent(3) ? 1 : 0).end();
+                s.row().i(++row).s(docno).dt(date).s(c.code).sn(inv).s(it.code).s(it.name).s("WH01").s("").m(qty).m(price).m(0).m(amount).m(amount).s(it.unit).i(k).i(cancelled || r.percent(3) ? 1 : 0).end();
             }
         }
     }
@@ -1104,7 +1162,10 @@ private:
                  "roworder,DocNo,DocDate,ItemCode,ItemName,WHCode,ShelfCode,Qty,Price,Amount,UnitCode,MyDescription,"
                  "LineNumber,IsCancel");
         static const std::vector<std::string> texts = {
-            "เบิกใช้หน้างาน โครงการบ้านเดี่ยว", "เบิกใช้ซ่อมบำรุงโกดัง", "เบิกตัวอย่างให้ลูกค้า ๆ", "เบิกใช้ภายใน ฯ",
+            "เบิกใช้หน้างาน โครงการบ้านเดี่ยว",
+            "เบิกใช้ซ่อมบำรุงโกดัง",
+            "เบิกตัวอย่างให้ลูกค้า ๆ",
+            "เบิกใช้ภายใน ฯ",
         };
         Numbers numbers;
         int64_t row = 0;
@@ -1116,8 +1177,7 @@ private:
             for (int k = 0; k < counts[size_t(d)]; ++k) {
                 const Item &it = *r.pick(moving_);
                 const Money qty = baht(r.range(1, 20));
-                s.row().i(++row).s(docno).dt(date).s(it.code).s(it.name).s("WH01").s("").m(qty).m(it.price)
-                    .m(times(qty, it.price)).s(it.unit).s(text).i(k).i(cancelled || r.percent(3) ? 1 : 0).end();
+                s.row().i(++row).s(docno).dt(date).s(it.code).s(it.name).s("WH01").s("").m(qty).m(it.price).m(times(qty, it.price)).s(it.unit).s(text).i(k).i(cancelled || r.percent(3) ? 1 : 0).end();
             }
         }
     }
@@ -1136,16 +1196,16 @@ private:
         for (int d = 0; d < docs_; ++d) {
             const Stamp date = documentStamp(r, days[size_t(d)]);
             const int roll = int(r.range(0, 99));
-            const int type = roll < 45 ? 10 : roll < 88 ? 11 : 12;
+            const int type = roll < 45 ? 10 : roll < 88 ? 11
+                                                        : 12;
             const std::string docno = numbers.next(type == 12 ? "TF" : "AJ", date.day);
-            const char *text = type == 10 ? "ปรับยอดเพิ่มจากการตรวจนับ" : type == 11 ? "ตัดชำรุด/สูญหาย" : "โอนย้ายคลัง WH01 ไป WH02";
+            const char *text = type == 10 ? "ปรับยอดเพิ่มจากการตรวจนับ" : type == 11 ? "ตัดชำรุด/สูญหาย"
+                                                                                 : "โอนย้ายคลัง WH01 ไป WH02";
             const bool cancelled = r.percent(4) || d == docs_ / 2;
             for (int k = 0; k < counts[size_t(d)]; ++k) {
                 const Item &it = *r.pick(moving_);
                 const Money qty = baht(r.range(1, 10));
-                s.row().i(++row).s(docno).dt(date).i(type).s(it.code).s(it.name).s(type == 12 ? "WH02" : "WH01").s("")
-                    .m(qty).m(it.price).m(times(qty, it.price)).s(it.unit).s(text).i(k)
-                    .i(cancelled || r.percent(3) ? 1 : 0).end();
+                s.row().i(++row).s(docno).dt(date).i(type).s(it.code).s(it.name).s(type == 12 ? "WH02" : "WH01").s("").m(qty).m(it.price).m(times(qty, it.price)).s(it.unit).s(text).i(k).i(cancelled || r.percent(3) ? 1 : 0).end();
             }
         }
     }
@@ -1173,7 +1233,9 @@ private:
             const bool noAmount = r.permille(10);
             const Money amount = baht(r.range(50, 5000) * 100);
             Money used = 0;
-            const int uses = scaledUp ? useCounts[size_t(d)] : date.day >= o_.today ? 0 : r.percent(25) ? 0 : int(r.range(1, 3));
+            const int uses = scaledUp ? useCounts[size_t(d)] : date.day >= o_.today ? 0
+                                                           : r.percent(25)          ? 0
+                                                                                    : int(r.range(1, 3));
             const bool useUp = r.percent(30);
             Money left = amount;
             for (int k = 0; k < uses; ++k) {
@@ -1187,16 +1249,13 @@ private:
                     break;
                 left -= part;
                 used += part;
-                u.row().i(++useRow).s(invoiceOnOrAfter(day)).dt({day, 0}).s(c.code).s(docno).s("ตัดเงินมัดจำ")
-                    .m(part).m(part).i(k).i(0).end();
+                u.row().i(++useRow).s(invoiceOnOrAfter(day)).dt({day, 0}).s(c.code).s(docno).s("ตัดเงินมัดจำ").m(part).m(part).i(k).i(0).end();
             }
-            h.row().i(d + 1).s(docno).dt(date).s(c.code).s(c.name).s("S-01")
-                .s("รับเงินมัดจำค่าสินค้า งวดที่ " + std::to_string(r.range(1, 4))).m(baht(7));
+            h.row().i(d + 1).s(docno).dt(date).s(c.code).s(c.name).s("S-01").s("รับเงินมัดจำค่าสินค้า งวดที่ " + std::to_string(r.range(1, 4))).m(baht(7));
             if (noAmount)
                 h.null().null().null().null().null();
             else
-                h.m(amount).m(percentOf(amount, 7)).m(amount + percentOf(amount, 7)).m(amount + percentOf(amount, 7))
-                    .m(amount - used);
+                h.m(amount).m(percentOf(amount, 7)).m(amount + percentOf(amount, 7)).m(amount + percentOf(amount, 7)).m(amount - used);
             h.i(r.percent(3) ? 1 : 0).s("U004").dt(date).end();
         }
     }
@@ -1313,9 +1372,7 @@ void writeExchange(const Options &o, const Erp &main, Out &out)
         const bool changed = k == changedOne && live.size() >= 2;
         // What was uploaded before the ERP changed: one more of the first line, no last line.
         const Money sentNet = changed ? po.net + live.front()->price - live.back()->amount : po.net;
-        h.row().i(int64_t(k) + 1).i(po.roworder).s(po.docno).d(po.date.day).s(po.ordertoarcode).s(po.description)
-            .i(po.postatus).m(po.total).m(po.discount).m(sentNet).sn(po.sorefno).i(answered ? 1 : 0).sn(soNo)
-            .s("admin").dt(uploaded).end();
+        h.row().i(int64_t(k) + 1).i(po.roworder).s(po.docno).d(po.date.day).s(po.ordertoarcode).s(po.description).i(po.postatus).m(po.total).m(po.discount).m(sentNet).sn(po.sorefno).i(answered ? 1 : 0).sn(soNo).s("admin").dt(uploaded).end();
         const Answer how = !answered || changed ? Answer::AsOrdered : answers[answeredSoFar++ % std::size(answers)];
         Money sum = 0, disc = 0;
         int soLine = 0;
@@ -1329,10 +1386,7 @@ void writeExchange(const Options &o, const Erp &main, Out &out)
             const Line &l = *lp;
             const bool first = lp == live.front(), last = lp == live.back();
             if (!(changed && last))
-                s.row().i(++lineId).s(po.docno).d(po.date.day).s(po.description).s(l.item->code).s(l.item->name)
-                    .m(changed && first ? l.qty + kUnit : l.qty).m(l.price).m(l.discount)
-                    .m(changed && first ? l.amount + l.price : l.amount).sn(po.sorefno.substr(0, 20)).s(kKerrow)
-                    .i(l.roworder).end();
+                s.row().i(++lineId).s(po.docno).d(po.date.day).s(po.description).s(l.item->code).s(l.item->name).m(changed && first ? l.qty + kUnit : l.qty).m(l.price).m(l.discount).m(changed && first ? l.amount + l.price : l.amount).sn(po.sorefno.substr(0, 20)).s(kKerrow).i(l.roworder).end();
             if (!answered || (how == Answer::LineMissing && last && live.size() >= 2))
                 continue;
             if (first && how == Answer::Quantity)
@@ -1363,7 +1417,8 @@ void writeExchange(const Options &o, const Erp &main, Out &out)
     // one two days ago, today's a few hours and minutes ago.
     int fresh = 0;
     for (const size_t k : waiting) {
-        const int minutes = k == lateOne ? 2 * 24 * 60 + 5 * 60 : fresh++ == 0 ? 3 * 60 + 10 : 25;
+        const int minutes = k == lateOne ? 2 * 24 * 60 + 5 * 60 : fresh++ == 0 ? 3 * 60 + 10
+                                                                               : 25;
         out.put("UPDATE " + kr + ".zel_purchaseorder SET zel_update = NOW() - INTERVAL " + std::to_string(minutes)
                 + " MINUTE WHERE id = " + std::to_string(k + 1) + ";\n");
     }
@@ -1464,7 +1519,7 @@ Options parse(int argc, char **argv)
     return o;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -187,4 +187,4 @@ void TMainForm::Timer1Timer()
     seam().runModal(&login);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -50,4 +50,4 @@ private:
 
 extern TMainForm *MainForm;
 
-} // namespace zel
+}  // namespace zel

@@ -12,4 +12,4 @@ void prepareApplication()
     installThaiTexts();
 }
 
-} // namespace zel
+}  // namespace zel

@@ -7,4 +7,4 @@ namespace zel {
 // title bars show exactly the windows' own captions. Message boxes carry "Velbrook".
 void prepareApplication();
 
-} // namespace zel
+}  // namespace zel

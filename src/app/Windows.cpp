@@ -18,4 +18,4 @@ void registerWindows()
 #undef ZEL_REGISTER_WINDOW
 }
 
-} // namespace zel
+}  // namespace zel

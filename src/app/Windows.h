@@ -5,4 +5,4 @@ namespace zel {
 // Tells the main window which working window each command opens.
 void registerWindows();
 
-} // namespace zel
+}  // namespace zel

@@ -46,4 +46,4 @@ bool DesktopSeam::openUrl(const QUrl &url) { return QDesktopServices::openUrl(ur
 
 void DesktopSeam::quitApplication() { QCoreApplication::exit(0); }
 
-} // namespace zel
+}  // namespace zel

@@ -15,4 +15,4 @@ public:
     void quitApplication() override;
 };
 
-} // namespace zel
+}  // namespace zel

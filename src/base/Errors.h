@@ -9,6 +9,7 @@ class Error : public std::runtime_error {
 public:
     explicit Error(const QString &text) : std::runtime_error(text.toStdString()), text_(text) {}
     const QString &text() const { return text_; }
+
 private:
     QString text_;
 };
@@ -26,6 +27,7 @@ public:
     const QString &nativeCode() const { return nativeCode_; }
     // The link to the server was found dead (MySQL 2006/2013, ODBC 08S01 and the like).
     bool linkLost() const { return linkLost_; }
+
 private:
     QString nativeCode_;
     bool linkLost_;
@@ -39,4 +41,4 @@ inline QString errorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-} // namespace zel
+}  // namespace zel

@@ -22,4 +22,4 @@ private:
     T *self_;
 };
 
-} // namespace zel
+}  // namespace zel

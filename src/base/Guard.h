@@ -21,4 +21,4 @@ void guarded(F &&handler) noexcept
     }
 }
 
-} // namespace zel
+}  // namespace zel

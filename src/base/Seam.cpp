@@ -19,4 +19,4 @@ bool onWindowThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
-} // namespace zel
+}  // namespace zel

@@ -15,8 +15,8 @@ public:
     virtual void errorBox(const QString &text) = 0;
     virtual void infoBox(const QString &text) = 0;
     virtual bool confirmBox(const QString &text) = 0;  // Yes/No; true for Yes
-    virtual void setBusy(bool busy) = 0;                // nested calls balance
-    virtual int runModal(QDialog *dialog) = 0;          // gives the dialog's result code
+    virtual void setBusy(bool busy) = 0;               // nested calls balance
+    virtual int runModal(QDialog *dialog) = 0;         // gives the dialog's result code
     virtual bool openUrl(const QUrl &url) = 0;         // false when nothing could open it
     virtual void quitApplication() = 0;
 };
@@ -45,8 +45,16 @@ bool onWindowThread();
 // window shows its own.
 class BusyCursor {
 public:
-    BusyCursor() : on_(onWindowThread()) { if (on_) seam().setBusy(true); }
-    ~BusyCursor() { if (on_) seam().setBusy(false); }
+    BusyCursor() : on_(onWindowThread())
+    {
+        if (on_)
+            seam().setBusy(true);
+    }
+    ~BusyCursor()
+    {
+        if (on_)
+            seam().setBusy(false);
+    }
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
 
@@ -54,4 +62,4 @@ private:
     bool on_;
 };
 
-} // namespace zel
+}  // namespace zel

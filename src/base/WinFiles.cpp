@@ -62,7 +62,7 @@ struct Handle {
             CloseHandle(h);
     }
 };
-} // namespace
+}  // namespace
 
 bool writeNewFile(const QString &file, const char *data, qsizetype size, DWORD &err)
 {
@@ -134,5 +134,5 @@ bool flushFile(const QString &file, DWORD &err)
     return true;
 }
 
-} // namespace zel::win
+}  // namespace zel::win
 #endif

@@ -34,5 +34,5 @@ QString shortPath(const QString &file);
 // Flushes a closed file's data to disk (structured storage has no flush of its own).
 bool flushFile(const QString &file, DWORD &err);
 
-} // namespace zel::win
+}  // namespace zel::win
 #endif

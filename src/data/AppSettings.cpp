@@ -166,4 +166,4 @@ AppSettings AppSettings::load(const QString &folder)
     return s;
 }
 
-} // namespace zel
+}  // namespace zel

@@ -10,7 +10,9 @@
 namespace zel {
 
 // Which era dates show in: the user's system setting, or one chosen for the program.
-enum class DateCalendar { System, Buddhist, Gregorian };
+enum class DateCalendar { System,
+                          Buddhist,
+                          Gregorian };
 
 // The name MariaDB Connector/ODBC registers under: Debian's odbc-mariadb, the Windows installer.
 inline QString mariaDbOdbcDriver()
@@ -76,4 +78,4 @@ struct AppSettings {
     static AppSettings load(const QString &folder);
 };
 
-} // namespace zel
+}  // namespace zel

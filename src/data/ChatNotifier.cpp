@@ -47,7 +47,7 @@ QString shownAnswer(const QByteArray &body)
     return QStringLiteral("\"%1\"").arg(cut);
 }
 
-} // namespace
+}  // namespace
 
 ChatNotifier::ChatNotifier(ChatSettings settings) : settings_(std::move(settings)) {}
 
@@ -324,4 +324,4 @@ ChatNotifier::Sent ChatNotifier::slackSend(DbConnection &kr, const QString &msg)
     return Sent::Yes;
 }
 
-} // namespace zel
+}  // namespace zel

@@ -69,7 +69,8 @@ public:
 
     // The same sends, saying whether there was a row to send with instead of
     // showing anything; errors are raised as above.
-    enum class Sent { Yes, NoRow };
+    enum class Sent { Yes,
+                      NoRow };
     Sent lineSend(DbConnection &zel, const QString &msg);
     Sent slackSend(DbConnection &kr, const QString &msg);
 
@@ -122,4 +123,4 @@ private:
     std::unique_ptr<QNetworkAccessManager> slackClient_;
 };
 
-} // namespace zel
+}  // namespace zel

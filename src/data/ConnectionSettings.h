@@ -31,4 +31,4 @@ struct ConnectionSettings {
     bool operator==(const ConnectionSettings &) const = default;
 };
 
-} // namespace zel
+}  // namespace zel

@@ -195,4 +195,4 @@ void TDBModule::Access_log(const QString &module_name)
 void TDBModule::LineSendNotify(const QString &msg) { chat_->LineSendNotify(ZelConn, msg); }
 void TDBModule::SlackSendNotify(const QString &msg) { chat_->SlackSendNotify(KRConnection, msg); }
 
-} // namespace zel
+}  // namespace zel

@@ -39,7 +39,9 @@ public:
     const AppSettings &settings() const { return settings_; }
     const QString &folder() const { return folder_; }
 
-    enum class Profile { Zel, Dovel, Tarnbeck };
+    enum class Profile { Zel,
+                         Dovel,
+                         Tarnbeck };
     QString profilePath(Profile p) const;
     DbConnection &profileConnection(Profile p);
 
@@ -81,4 +83,4 @@ private:
 // The one instance, set while it lives.
 extern TDBModule *DBModule;
 
-} // namespace zel
+}  // namespace zel

@@ -27,4 +27,4 @@ void applyDateRange(DbQuery &query, const QDate &from, const QDate &to)
         query.setParam(it.key(), it.value());
 }
 
-} // namespace zel
+}  // namespace zel

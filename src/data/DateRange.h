@@ -20,4 +20,4 @@ QString dateRangeAfterEnd(const QDate &day);  // the next day's "yyyy-MM-dd 00:0
 Params dateRangeParams(const QDate &from, const QDate &to);
 void applyDateRange(DbQuery &query, const QDate &from, const QDate &to);
 
-} // namespace zel
+}  // namespace zel

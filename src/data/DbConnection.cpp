@@ -110,7 +110,7 @@ QList<QVariant> boundValues(const NamedSql &named, const Params &params)
     return values;
 }
 
-} // namespace
+}  // namespace
 
 DbTooLargeError::DbTooLargeError(qint64 bytes, qint64 limit, const QString &server)
     : DbError(QStringLiteral("ข้อมูล") + tail(bytes, limit, server), QStringLiteral("1153")), bytes_(bytes),
@@ -162,19 +162,51 @@ void DbConnection::useProvider(Provider p)
     session_ = makeDbSession(p, name_);
 }
 
-void DbConnection::setServer(const QString &v) { server_ = v; dirty_ = true; }
-void DbConnection::setUsername(const QString &v) { username_ = v; dirty_ = true; }
-void DbConnection::setPassword(const QString &v) { password_ = v; dirty_ = true; }
-void DbConnection::setPort(int v) { port_ = v; dirty_ = true; }
-void DbConnection::setOdbcDriver(const QString &v) { odbcDriver_ = v; dirty_ = true; }
+void DbConnection::setServer(const QString &v)
+{
+    server_ = v;
+    dirty_ = true;
+}
+void DbConnection::setUsername(const QString &v)
+{
+    username_ = v;
+    dirty_ = true;
+}
+void DbConnection::setPassword(const QString &v)
+{
+    password_ = v;
+    dirty_ = true;
+}
+void DbConnection::setPort(int v)
+{
+    port_ = v;
+    dirty_ = true;
+}
+void DbConnection::setOdbcDriver(const QString &v)
+{
+    odbcDriver_ = v;
+    dirty_ = true;
+}
 void DbConnection::setOdbcEncryption(const OdbcEncryption &v)
 {
     odbcEncryption_ = v;
     dirty_ = true;
 }
-void DbConnection::setConnectTimeout(int seconds) { connectTimeout_ = seconds; dirty_ = true; }
-void DbConnection::setQueryTimeout(int seconds) { queryTimeout_ = seconds; dirty_ = true; }
-void DbConnection::setTls(const TlsSettings &tls) { tls_ = tls; dirty_ = true; }
+void DbConnection::setConnectTimeout(int seconds)
+{
+    connectTimeout_ = seconds;
+    dirty_ = true;
+}
+void DbConnection::setQueryTimeout(int seconds)
+{
+    queryTimeout_ = seconds;
+    dirty_ = true;
+}
+void DbConnection::setTls(const TlsSettings &tls)
+{
+    tls_ = tls;
+    dirty_ = true;
+}
 
 LinkState DbConnection::linkState() const
 {
@@ -412,7 +444,11 @@ void DbConnection::startTransaction()
         if (isLostLinkError(provider_, session_->errorCode())) {  // nothing ran yet: a fresh link is safe
             reopenAfterLostLink();
             startWait(queryTimeout_);
-            if (session_->startTransaction()) { endWait(); inTransaction_ = true; return; }
+            if (session_->startTransaction()) {
+                endWait();
+                inTransaction_ = true;
+                return;
+            }
         }
         failSession(QStringLiteral("Cannot start a transaction"));
     }
@@ -585,4 +621,4 @@ QList<DbConnection::Warning> DbConnection::lastWarnings(unsigned *count)
     return out;
 }
 
-} // namespace zel
+}  // namespace zel

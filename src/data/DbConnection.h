@@ -115,7 +115,7 @@ public:
     // Takes another connection's settings; reopens on next use only where they differ.
     void applySettings(const ConnectionSettings &s);
 
-    void open();   // throws DbError
+    void open();  // throws DbError
     void close();
     bool isOpen() const;
 
@@ -126,7 +126,8 @@ public:
 
     // How a query's DECIMAL columns come: as doubles, or exactly, as their decimal text
     // ("12345678901234.5678") for values that are written on without rounding.
-    enum class Decimals { AsDouble, Exact };
+    enum class Decimals { AsDouble,
+                          Exact };
     // Runs a query and fetches every row before returning.
     ResultTable select(const QString &sql, const Params &params = {}, Decimals decimals = Decimals::AsDouble);
     // Runs a statement; gives the number of rows it touched.
@@ -179,8 +180,8 @@ private:
     int queryTimeout_ = 0;
     OdbcEncryption odbcEncryption_;
     TlsSettings tls_;
-    int waitLimitS_ = 0;           // the time-out of the wait under way
-    bool openPhase_ = false;       // the wait is the open and the session's set-up
+    int waitLimitS_ = 0;      // the time-out of the wait under way
+    bool openPhase_ = false;  // the wait is the open and the session's set-up
     QElapsedTimer waitClock_;
     bool inTransaction_ = false;
     bool dirty_ = true;  // parameters changed since the last open
@@ -188,4 +189,4 @@ private:
     std::unique_ptr<DbSession> session_;  // what the provider's library does
 };
 
-} // namespace zel
+}  // namespace zel

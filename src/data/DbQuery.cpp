@@ -26,4 +26,4 @@ int DbQuery::execSQL()
     return c.execute(sql_, params_);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -27,7 +27,11 @@ public:
     void open();
     // Runs the text as a statement; gives the rows it touched.
     int execSQL();
-    void close() { result_ = {}; active_ = false; }
+    void close()
+    {
+        result_ = {};
+        active_ = false;
+    }
     bool isActive() const { return active_; }
     const ResultTable &result() const { return result_; }
 
@@ -40,4 +44,4 @@ private:
     bool active_ = false;
 };
 
-} // namespace zel
+}  // namespace zel

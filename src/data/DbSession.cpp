@@ -7,4 +7,4 @@ bool connectorSaysTimedOut(const QString &text)
     return text.contains(QStringLiteral("system error: 110")) || text.contains(QStringLiteral("Connection timed out (110)"));
 }
 
-} // namespace zel
+}  // namespace zel

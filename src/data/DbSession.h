@@ -100,4 +100,4 @@ public:
 // (over TLS the same time-out reads as the TLS layer's failed read).
 bool connectorSaysTimedOut(const QString &text);
 
-} // namespace zel
+}  // namespace zel

@@ -20,7 +20,7 @@ __int128 times10(__int128 v, int times)
             tooLarge();
     return v;
 }
-} // namespace
+}  // namespace
 
 ExactDecimal ExactDecimal::parse(QStringView text)
 {
@@ -94,7 +94,7 @@ double ExactDecimal::toDouble() const
     // Below 2^53 the whole number is an exact double, and so is 10^scale up to 10^22: one
     // division of the two is rounded correctly, as reading the text is.
     constexpr __int128 exact = __int128(1) << 53;
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (units_ > -exact && units_ < exact && scale_ <= 22)
         return double(qint64(units_)) / powers[scale_];
@@ -127,4 +127,4 @@ QString ExactDecimal::toString() const
     return digits;
 }
 
-} // namespace zel
+}  // namespace zel

@@ -32,4 +32,4 @@ private:
     int scale_ = 0;
 };
 
-} // namespace zel
+}  // namespace zel

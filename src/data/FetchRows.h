@@ -57,4 +57,4 @@ void fetchRows(Source &src, ResultTable &table, WorkTicket *work)
     }
 }
 
-} // namespace zel
+}  // namespace zel

@@ -28,8 +28,10 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 QByteArray trimmed(const QByteArray &b)
 {
     qsizetype s = 0, e = b.size();
-    while (s < e && isBlank(b[s])) ++s;
-    while (e > s && isBlank(b[e - 1])) --e;
+    while (s < e && isBlank(b[s]))
+        ++s;
+    while (e > s && isBlank(b[e - 1]))
+        --e;
     return b.mid(s, e - s);
 }
 
@@ -59,7 +61,11 @@ mode_t newFileMode()
 // Closes the descriptor on every way out.
 struct Fd {
     int fd;
-    ~Fd() { if (fd >= 0) ::close(fd); }
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 }
 #endif
@@ -165,8 +171,10 @@ IniFile::Found IniFile::find(const QString &section, const QString &key) const
                 // Map the trimmed value back onto the raw line.
                 const qsizetype rawEq = data_.indexOf('=', pos);
                 qsizetype vs = rawEq + 1, ve = lineEnd;
-                while (vs < ve && isBlank(data_[vs])) ++vs;
-                while (ve > vs && isBlank(data_[ve - 1])) --ve;
+                while (vs < ve && isBlank(data_[vs]))
+                    ++vs;
+                while (ve > vs && isBlank(data_[ve - 1]))
+                    --ve;
                 found.valueStart = vs;
                 found.valueEnd = ve;
             }
@@ -292,4 +300,4 @@ void IniFile::save(const QString &path) const
 #endif
 }
 
-} // namespace zel
+}  // namespace zel

@@ -27,11 +27,16 @@ public:
     void save(const QString &path) const;
 
 private:
-    struct Line { qsizetype start, end; };  // end excludes the line break
-    struct Found { qsizetype valueStart = -1, valueEnd = -1, sectionEnd = -1; bool section = false; };
+    struct Line {
+        qsizetype start, end;
+    };  // end excludes the line break
+    struct Found {
+        qsizetype valueStart = -1, valueEnd = -1, sectionEnd = -1;
+        bool section = false;
+    };
     Found find(const QString &section, const QString &key) const;
-    qsizetype lineBreak(qsizetype from) const;   // first CR or LF at or after from, or the end
-    qsizetype afterBreak(qsizetype at) const;    // start of the next line
+    qsizetype lineBreak(qsizetype from) const;  // first CR or LF at or after from, or the end
+    qsizetype afterBreak(qsizetype at) const;   // start of the next line
 
     QByteArray newline() const;
 
@@ -39,4 +44,4 @@ private:
     bool existed_ = false;
 };
 
-} // namespace zel
+}  // namespace zel

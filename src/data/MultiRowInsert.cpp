@@ -2,7 +2,6 @@
 
 #include "base/Errors.h"
 
-
 namespace zel {
 
 namespace {
@@ -162,4 +161,4 @@ qint64 MultiRowInsert::packetBudget(qint64 maxAllowedPacket)
     return qMax<qint64>(limit - 1024, 512);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -48,4 +48,4 @@ private:
     QString trailer_;  // after the tuple's last name, up to its closing parenthesis
 };
 
-} // namespace zel
+}  // namespace zel

@@ -29,7 +29,7 @@ void cutLink(Socket s)
 #endif
 }
 
-} // namespace
+}  // namespace
 
 bool MySqlDbSession::open(const QString &database)
 {
@@ -147,4 +147,4 @@ std::optional<LinkState> MySqlDbSession::linkState() const
     return mysql_.linkState();
 }
 
-} // namespace zel
+}  // namespace zel

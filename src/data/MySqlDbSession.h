@@ -69,4 +69,4 @@ private:
     std::optional<Failure> openFailure_;
 };
 
-} // namespace zel
+}  // namespace zel

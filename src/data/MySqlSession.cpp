@@ -61,7 +61,7 @@ QByteArray timeText(QTime t)
 QByteArray dateText(QDate d)
 {
     return QByteArray::number(d.year()).rightJustified(4, '0') + '-' + QByteArray::number(d.month()).rightJustified(2, '0')
-        + '-' + QByteArray::number(d.day()).rightJustified(2, '0');
+           + '-' + QByteArray::number(d.day()).rightJustified(2, '0');
 }
 
 // A double keeps its type as an exponent literal (0.5 would be a DECIMAL), in the fewest
@@ -153,7 +153,7 @@ bool says(const QString &text, std::initializer_list<const char *> words)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 MySqlSession::MySqlSession() { initLibrary(); }
 
@@ -301,19 +301,24 @@ void MySqlSession::explainTlsFailure(const Options &o)
                           .arg(server, TlsSettings::modeName(t.mode));
     else if (says(text, {"Fingerprint"}))
         tlsRefusal_ = t.mode == TlsSettings::Mode::Verify
-            ? QStringLiteral("ลายนิ้วมือ SHA-256 ของใบรับรองเซิร์ฟเวอร์ %1 ไม่ตรงกับที่ตั้งไว้ จึงไม่เชื่อมต่อ "
-                             "(Settings.ini: EXCHANGE_TLS_FINGERPRINT)").arg(server)
-            : QStringLiteral("ใบรับรองของเซิร์ฟเวอร์ %1 เปลี่ยนไประหว่างการเชื่อมต่อ จึงไม่เชื่อมต่อ ลองใหม่อีกครั้ง "
-                             "(Settings.ini: EXCHANGE_TLS=%2)").arg(server, TlsSettings::modeName(t.mode));
+                          ? QStringLiteral("ลายนิ้วมือ SHA-256 ของใบรับรองเซิร์ฟเวอร์ %1 ไม่ตรงกับที่ตั้งไว้ จึงไม่เชื่อมต่อ "
+                                           "(Settings.ini: EXCHANGE_TLS_FINGERPRINT)")
+                                .arg(server)
+                          : QStringLiteral("ใบรับรองของเซิร์ฟเวอร์ %1 เปลี่ยนไประหว่างการเชื่อมต่อ จึงไม่เชื่อมต่อ ลองใหม่อีกครั้ง "
+                                           "(Settings.ini: EXCHANGE_TLS=%2)")
+                                .arg(server, TlsSettings::modeName(t.mode));
     else if (says(text, {"expired", "not yet valid", "CERT_E_EXPIRED", "SEC_E_CERT_EXPIRED", "validity period"}))
         tlsRefusal_ = QStringLiteral("ใบรับรองของเซิร์ฟเวอร์ %1 หมดอายุหรือยังไม่ถึงวันเริ่มใช้ จึงไม่เชื่อมต่อ "
-                                     "(Settings.ini: EXCHANGE_TLS=verify)").arg(server);
+                                     "(Settings.ini: EXCHANGE_TLS=verify)")
+                          .arg(server);
     else if (says(text, {"Validation of SSL server certificate failed", "CN_NO_MATCH", "WRONG_PRINCIPAL", "host name", "hostname"}))
         tlsRefusal_ = QStringLiteral("ใบรับรองของเซิร์ฟเวอร์ไม่ได้ออกให้ชื่อ %1 ที่ตั้งไว้ จึงไม่เชื่อมต่อ "
-                                     "(ชื่อเซิร์ฟเวอร์ในโปรไฟล์ และ Settings.ini: EXCHANGE_TLS=verify)").arg(o.host);
+                                     "(ชื่อเซิร์ฟเวอร์ในโปรไฟล์ และ Settings.ini: EXCHANGE_TLS=verify)")
+                          .arg(o.host);
     else if (t.mode == TlsSettings::Mode::Verify)
         tlsRefusal_ = QStringLiteral("ใบรับรองของเซิร์ฟเวอร์ %1 ไม่ได้ออกโดยผู้ออกใบรับรองที่เชื่อถือ จึงไม่เชื่อมต่อ "
-                                     "(Settings.ini: EXCHANGE_TLS_CA)").arg(server);
+                                     "(Settings.ini: EXCHANGE_TLS_CA)")
+                          .arg(server);
     else
         tlsRefusal_ = QStringLiteral("การเริ่มเข้ารหัส TLS กับเซิร์ฟเวอร์ %1 ไม่สำเร็จ (Settings.ini: EXCHANGE_TLS=%2)")
                           .arg(server, TlsSettings::modeName(t.mode));
@@ -543,4 +548,4 @@ QVariant MySqlRows::value(int i) const
     }
 }
 
-} // namespace zel
+}  // namespace zel

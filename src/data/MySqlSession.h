@@ -120,4 +120,4 @@ private:
     unsigned long *lengths_ = nullptr;
 };
 
-} // namespace zel
+}  // namespace zel

@@ -20,10 +20,16 @@ NamedSql parseNamedSql(const QString &sql, Comments comments)
             qsizetype j = i + 1;
             while (j < n) {
                 if (sql[j] == close) {
-                    if (close != u']' && j + 1 < n && sql[j + 1] == close) { j += 2; continue; }
+                    if (close != u']' && j + 1 < n && sql[j + 1] == close) {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
-                if (sql[j] == u'\\' && close != u']' && j + 1 < n) { j += 2; continue; }
+                if (sql[j] == u'\\' && close != u']' && j + 1 < n) {
+                    j += 2;
+                    continue;
+                }
                 ++j;
             }
             j = qMin(j + 1, n);
@@ -31,7 +37,8 @@ NamedSql parseNamedSql(const QString &sql, Comments comments)
             i = j;
         } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
             qsizetype j = sql.indexOf(u'\n', i);
-            if (j < 0) j = n;
+            if (j < 0)
+                j = n;
             out.positional += comments == Comments::Keep ? QStringView(sql).mid(i, j - i) : QStringView(u" ");
             i = j;
         } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
@@ -44,7 +51,8 @@ NamedSql parseNamedSql(const QString &sql, Comments comments)
             i += 2;
         } else if (c == u':' && i + 1 < n && isNameStart(sql[i + 1])) {
             qsizetype j = i + 1;
-            while (j < n && isNameChar(sql[j])) ++j;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
             out.names << sql.mid(i + 1, j - i - 1).toLower();
             out.marks << out.positional.size();
             out.positional += u'?';
@@ -57,4 +65,4 @@ NamedSql parseNamedSql(const QString &sql, Comments comments)
     return out;
 }
 
-} // namespace zel
+}  // namespace zel

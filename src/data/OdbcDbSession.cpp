@@ -99,8 +99,8 @@ private:
             const QDateTime dt = v.toDateTime();
             const QDate d = dt.date();
             const QTime t = dt.time();
-            const SQL_TIMESTAMP_STRUCT ts{SQLSMALLINT(d.year()),   SQLUSMALLINT(d.month()),  SQLUSMALLINT(d.day()),
-                                          SQLUSMALLINT(t.hour()),  SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second()),
+            const SQL_TIMESTAMP_STRUCT ts{SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day()),
+                                          SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second()),
                                           SQLUINTEGER(t.msec()) * 1000000u};
             // yyyy-mm-dd hh:mm:ss.fff: milliseconds, what DATETIME(3) and SQL Server's datetime hold.
             return bindAs(SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, store(buf, ts), 0);
@@ -171,7 +171,7 @@ struct QtRows {
     QVariant value(int i) const { return q.value(i); }
 };
 
-} // namespace
+}  // namespace
 
 OdbcDbSession::OdbcDbSession(Provider provider, const QString &name) : provider_(provider), name_(name) {}
 
@@ -222,7 +222,8 @@ bool OdbcDbSession::open(const QString &database)
     // Windows' driver manager answers a missing driver with "data source name not found".
     if (!odbcDriverInstalled(settings_.odbcDriver))
         throw DbError(QStringLiteral("ไม่พบ ODBC driver \"%1\" ในเครื่องนี้ กรุณาติดตั้งก่อน "
-                                     "(the ODBC driver \"%1\" is not installed; Settings.ini: ERP_ODBC_DRIVER)").arg(settings_.odbcDriver));
+                                     "(the ODBC driver \"%1\" is not installed; Settings.ini: ERP_ODBC_DRIVER)")
+                          .arg(settings_.odbcDriver));
 #endif
     if (!d.open())
         return failed(d.lastError());
@@ -386,4 +387,4 @@ bool OdbcDbSession::failed(const QString &code, const QString &text)
     return false;
 }
 
-} // namespace zel
+}  // namespace zel

@@ -70,4 +70,4 @@ private:
     QString errorCode_, errorText_;
 };
 
-} // namespace zel
+}  // namespace zel

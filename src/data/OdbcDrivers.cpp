@@ -37,4 +37,4 @@ bool odbcDriverInstalled(const QString &name)
     return installedOdbcDrivers().contains(name.trimmed(), Qt::CaseInsensitive);
 }
 
-} // namespace zel
+}  // namespace zel

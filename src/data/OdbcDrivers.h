@@ -9,4 +9,4 @@ QStringList installedOdbcDrivers();
 // Whether name is one of them, without regard to case (as the driver manager looks it up).
 bool odbcDriverInstalled(const QString &name);
 
-} // namespace zel
+}  // namespace zel

@@ -209,4 +209,4 @@ void writeProfile(const QString &path, const ProfileValues &v)
     }
 }
 
-} // namespace zel
+}  // namespace zel

@@ -15,7 +15,8 @@ struct ProfileValues {
 };
 
 // What applyProfile does with a password that does not open.
-enum class LockedPassword { Refuse, Blank };
+enum class LockedPassword { Refuse,
+                            Blank };
 
 // What keeps a profile file from being applied as it stands.
 enum class ProfileProblem {
@@ -69,4 +70,4 @@ void applyProfile(DbConnection &c, const QString &path, LockedPassword locked = 
 void writeProfile(const QString &path, const ProfileValues &v);
 QString backupOfDamaged(const QString &path);
 
-} // namespace zel
+}  // namespace zel

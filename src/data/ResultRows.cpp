@@ -12,7 +12,7 @@ constexpr quint32 kNullString = ResultRows::ColumnView::NullString;  // a value 
 bool isWhole(int type)
 {
     return type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
-        || type == QMetaType::ULongLong;
+           || type == QMetaType::ULongLong;
 }
 
 QVariant wholeValue(int type, qint64 v)
@@ -32,7 +32,11 @@ qint64 wholeBits(const QVariant &v)
 
 // One column's values, in the most compact kind that holds every one of them exactly.
 struct Column {
-    enum Kind : quint8 { Nulls, Text, Real, Whole, Any };
+    enum Kind : quint8 { Nulls,
+                         Text,
+                         Real,
+                         Whole,
+                         Any };
     Kind kind = Nulls;
     int type = 0;       // Whole: the metatype of its numbers
     int nullType = -1;  // the metatype its nulls came with (0: untyped); -1 before the first
@@ -52,7 +56,8 @@ struct Column {
         case Nulls: return null();
         case Text: {
             const quint32 i = text[size_t(r)];
-            return i == kNullCell ? null() : i == kNullString ? QVariant(QString()) : QVariant(strings.at(i));
+            return i == kNullCell ? null() : i == kNullString ? QVariant(QString())
+                                                              : QVariant(strings.at(i));
         }
         case Real: return nulls[size_t(r)] ? null() : QVariant(real[size_t(r)]);
         case Whole: return nulls[size_t(r)] ? null() : wholeValue(type, whole[size_t(r)]);
@@ -175,8 +180,14 @@ struct Column {
         switch (kind) {
         case Nulls: break;
         case Text: text.erase(text.begin() + r); break;
-        case Real: real.erase(real.begin() + r); nulls.erase(nulls.begin() + r); break;
-        case Whole: whole.erase(whole.begin() + r); nulls.erase(nulls.begin() + r); break;
+        case Real:
+            real.erase(real.begin() + r);
+            nulls.erase(nulls.begin() + r);
+            break;
+        case Whole:
+            whole.erase(whole.begin() + r);
+            nulls.erase(nulls.begin() + r);
+            break;
         case Any: any.removeAt(r); break;
         }
     }
@@ -186,8 +197,14 @@ struct Column {
         switch (kind) {
         case Nulls: break;
         case Text: text.reserve(size_t(n)); break;
-        case Real: real.reserve(size_t(n)); nulls.reserve(size_t(n)); break;
-        case Whole: whole.reserve(size_t(n)); nulls.reserve(size_t(n)); break;
+        case Real:
+            real.reserve(size_t(n));
+            nulls.reserve(size_t(n));
+            break;
+        case Whole:
+            whole.reserve(size_t(n));
+            nulls.reserve(size_t(n));
+            break;
         case Any: any.reserve(n); break;
         }
     }
@@ -211,8 +228,14 @@ struct Column {
                 text.push_back(i >= kNullString ? i : map[i]);
             break;
         }
-        case Real: real.insert(real.end(), o.real.begin(), o.real.end()); nulls.insert(nulls.end(), o.nulls.begin(), o.nulls.end()); break;
-        case Whole: whole.insert(whole.end(), o.whole.begin(), o.whole.end()); nulls.insert(nulls.end(), o.nulls.begin(), o.nulls.end()); break;
+        case Real:
+            real.insert(real.end(), o.real.begin(), o.real.end());
+            nulls.insert(nulls.end(), o.nulls.begin(), o.nulls.end());
+            break;
+        case Whole:
+            whole.insert(whole.end(), o.whole.begin(), o.whole.end());
+            nulls.insert(nulls.end(), o.nulls.begin(), o.nulls.end());
+            break;
         case Any: any.append(std::move(o.any)); break;
         }
         Q_UNUSED(m);
@@ -223,14 +246,14 @@ struct Column {
     qint64 bytes() const
     {
         qint64 b = qint64(text.capacity()) * 4 + qint64(real.capacity()) * 8 + qint64(whole.capacity()) * 8
-                 + qint64(nulls.capacity()) / 8 + any.capacity() * qint64(sizeof(QVariant))
-                 + strings.capacity() * qint64(sizeof(QString)) + index.capacity() * 2 * qint64(sizeof(void *));
+                   + qint64(nulls.capacity()) / 8 + any.capacity() * qint64(sizeof(QVariant))
+                   + strings.capacity() * qint64(sizeof(QString)) + index.capacity() * 2 * qint64(sizeof(void *));
         for (const QString &s : strings)
             b += 24 + s.capacity() * 2 + qint64(sizeof(QString)) * 2;  // the text's block and its index entry
         return b;
     }
 };
-} // namespace
+}  // namespace
 
 struct ResultRowsData : QSharedData {
     std::vector<Column> columns;
@@ -458,4 +481,4 @@ ResultRows::ColumnView ResultRows::columnView(int column) const
     return v;
 }
 
-} // namespace zel
+}  // namespace zel

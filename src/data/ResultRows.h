@@ -37,7 +37,11 @@ public:
         public:
             const_iterator(const Row *row, int column) : row_(row), column_(column) {}
             QVariant operator*() const { return row_->at(column_); }
-            const_iterator &operator++() { ++column_; return *this; }
+            const_iterator &operator++()
+            {
+                ++column_;
+                return *this;
+            }
             bool operator!=(const const_iterator &o) const { return column_ != o.column_; }
             bool operator==(const const_iterator &o) const { return column_ == o.column_; }
 
@@ -78,7 +82,11 @@ public:
     // A row shorter than the others is filled with nulls; the first row sets the width.
     void append(const QList<QVariant> &row);
     void append(const QVariant *cells, int count);
-    ResultRows &operator<<(const QList<QVariant> &row) { append(row); return *this; }
+    ResultRows &operator<<(const QList<QVariant> &row)
+    {
+        append(row);
+        return *this;
+    }
     // Another table's rows, of the same columns, after these.
     void appendRows(ResultRows &&other);
     ResultRows &operator+=(const ResultRows &other);
@@ -95,7 +103,11 @@ public:
     public:
         const_iterator(const ResultRows *rows, int row) : rows_(rows), row_(row) {}
         Row operator*() const { return rows_->at(row_); }
-        const_iterator &operator++() { ++row_; return *this; }
+        const_iterator &operator++()
+        {
+            ++row_;
+            return *this;
+        }
         bool operator!=(const const_iterator &o) const { return row_ != o.row_; }
         bool operator==(const const_iterator &o) const { return row_ == o.row_; }
 
@@ -144,4 +156,4 @@ private:
     QSharedDataPointer<ResultRowsData> d;
 };
 
-} // namespace zel
+}  // namespace zel

@@ -20,8 +20,14 @@ struct ResultColumn {
 inline bool isWholeNumberType(int type)
 {
     switch (type) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
         return true;
     default:
         return false;
@@ -137,4 +143,4 @@ inline ResultTable decimalsAsDoubles(const ResultTable &table)
     return t;
 }
 
-} // namespace zel
+}  // namespace zel

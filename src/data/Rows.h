@@ -72,4 +72,4 @@ struct UploadedInvoiceLine {
     int roworder = 0;
 };
 
-} // namespace zel
+}  // namespace zel

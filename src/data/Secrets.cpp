@@ -190,7 +190,7 @@ std::optional<QByteArray> loadKey(bool create)
     return key;
 }
 
-} // namespace
+}  // namespace
 
 QString protectSecret(const QString &plain)
 {
@@ -225,14 +225,18 @@ std::optional<QString> unprotectSecret(const QString &stored)
     const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
                                    size_t(box.size() - crypto_secretbox_NONCEBYTES), nonce,
-                                   reinterpret_cast<const unsigned char *>(key->constData())) != 0)
+                                   reinterpret_cast<const unsigned char *>(key->constData()))
+        != 0)
         return std::nullopt;
     return QString::fromUtf8(plain);
 }
 
 #endif
 
-bool isProtectedSecret(const QString &stored) { return stored.startsWith(kPrefix); }
+bool isProtectedSecret(const QString &stored)
+{
+    return stored.startsWith(kPrefix);
+}
 
 QString readSecret(const QString &stored)
 {
@@ -243,4 +247,4 @@ QString readSecret(const QString &stored)
     throw Error(QStringLiteral("The stored password cannot be opened for this user"));
 }
 
-} // namespace zel
+}  // namespace zel

@@ -27,4 +27,4 @@ void wipeSecret(QByteArray &secret);
 // Where the per-user key lives (for diagnostics and tests).
 QString secretKeyPath();
 
-} // namespace zel
+}  // namespace zel

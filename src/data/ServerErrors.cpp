@@ -139,7 +139,7 @@ Refusal refusalOf(const QString &nativeCode, const QString &driverText, bool enc
     return Refusal::None;
 }
 
-} // namespace
+}  // namespace
 
 QString odbcEncryptionAdvice(const QString &nativeCode, const QString &driverText, bool encryptionRequired)
 {
@@ -186,8 +186,8 @@ bool isLostLinkError(Provider provider, const QString &nativeCode)
         return true;
     // Qt's ODBC driver hands on the native number; SQLSTATEs where a driver gives them instead.
     return provider == Provider::SQLServer
-        && (nativeCode.contains(QStringLiteral("08S01")) || nativeCode.contains(QStringLiteral("08003"))
-            || nativeCode.contains(QStringLiteral("08007")));
+           && (nativeCode.contains(QStringLiteral("08S01")) || nativeCode.contains(QStringLiteral("08003"))
+               || nativeCode.contains(QStringLiteral("08007")));
 }
 
-} // namespace zel
+}  // namespace zel

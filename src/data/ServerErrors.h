@@ -28,4 +28,4 @@ QString odbcEncryptionAdvice(const QString &nativeCode, const QString &driverTex
 // The advice for a statement the program stopped waiting for.
 QString noAnswerAdvice(const QString &server, const QString &label, int seconds);
 
-} // namespace zel
+}  // namespace zel

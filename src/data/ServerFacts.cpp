@@ -34,4 +34,4 @@ bool isTransactionalEngine(const QString &engine)
     return transactional.contains(engine, Qt::CaseInsensitive);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -8,8 +8,8 @@ namespace zel {
 
 // What a MySQL server allows, asked in one round trip.
 struct MySqlServerFacts {
-    qint64 maxAllowedPacket = 0;   // bytes of one client packet the server takes
-    QMap<QString, QString> engines; // lower-cased table name -> storage engine; absent when the table is missing
+    qint64 maxAllowedPacket = 0;     // bytes of one client packet the server takes
+    QMap<QString, QString> engines;  // lower-cased table name -> storage engine; absent when the table is missing
 };
 
 // Reads max_allowed_packet and the storage engine of the given tables of the current database.
@@ -18,4 +18,4 @@ MySqlServerFacts mySqlServerFacts(DbConnection &conn, const QStringList &tables)
 // Engines whose tables take part in a transaction (rolled back with it).
 bool isTransactionalEngine(const QString &engine);
 
-} // namespace zel
+}  // namespace zel

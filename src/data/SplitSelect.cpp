@@ -80,7 +80,7 @@ void noteRange(QString &out, const QString &expression, const KeyRange &range)
     if (!range.below.isNull())
         out += QStringLiteral(" AND %1 < :range_below").arg(expression);
 }
-} // namespace
+}  // namespace
 
 QString rangeSql(const QString &sql, const KeyRange &range)
 {
@@ -216,4 +216,4 @@ std::vector<ResultTable> selectSideBySide(WorkConnections &c, ConnectionId id, c
     return out;
 }
 
-} // namespace zel
+}  // namespace zel

@@ -64,4 +64,4 @@ std::vector<ResultTable> selectSideBySide(WorkConnections &c, ConnectionId id, c
 ResultTable selectSplit(WorkConnections &c, ConnectionId id, const SplitStatement &statement, const Params &params,
                         int parts, SplitPlan *plan = nullptr, const PartFinish &eachPart = {});
 
-} // namespace zel
+}  // namespace zel

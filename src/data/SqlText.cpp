@@ -50,4 +50,4 @@ QList<QStringList> inRuns(const QStringList &values, int most)
     return runs;
 }
 
-} // namespace zel
+}  // namespace zel

@@ -19,4 +19,4 @@ QString withList(const QString &sql, const QString &name, const QStringList &val
 // (SQL Server 2,100).
 QList<QStringList> inRuns(const QStringList &values, int most);
 
-} // namespace zel
+}  // namespace zel

@@ -79,4 +79,4 @@ ServerCertificate probeServerCertificate(const QString &host, int port, int time
     return r;
 }
 
-} // namespace zel
+}  // namespace zel

@@ -8,11 +8,11 @@ namespace zel {
 // its certificate's fingerprints. Only the protocol's TLS request is sent (no user name, no
 // password, no statement); the handshake is Qt's TLS, bounded by timeoutMs.
 struct ServerCertificate {
-    bool answered = false;    // the greeting and, where offered, the TLS handshake came in time
+    bool answered = false;  // the greeting and, where offered, the TLS handshake came in time
     bool tlsOffered = false;
     QByteArray sha256, sha1;  // lower-case hex
     QString error;            // why not answered
 };
 ServerCertificate probeServerCertificate(const QString &host, int port, int timeoutMs);
 
-} // namespace zel
+}  // namespace zel

@@ -122,4 +122,4 @@ bool LinkState::exposed() const
              || a.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16));
 }
 
-} // namespace zel
+}  // namespace zel

@@ -72,7 +72,7 @@ bool endOldSession(DbConnection &c, quint64 id)
     }
 }
 
-} // namespace
+}  // namespace
 
 TransactionGuard::TransactionGuard(DbConnection &connection) : connection_(connection) { connection_.startTransaction(); }
 
@@ -118,4 +118,4 @@ void TransactionGuard::commit(const StoredCheck &stored, const QString &what)
     }
 }
 
-} // namespace zel
+}  // namespace zel

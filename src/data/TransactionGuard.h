@@ -43,4 +43,4 @@ private:
     bool done_ = false;
 };
 
-} // namespace zel
+}  // namespace zel

@@ -27,7 +27,7 @@ struct Interrupts {
 };
 std::mutex interruptsLock;
 Interrupts interrupts;
-} // namespace
+}  // namespace
 
 WorkTicket::WorkTicket() : token_(++lastToken) {}
 WorkTicket::WorkTicket(WorkTicket *whole) : token_(++lastToken), whole_(whole) {}
@@ -128,4 +128,4 @@ void waitForInterrupts()
         t.thread.join();
 }
 
-} // namespace zel
+}  // namespace zel

@@ -65,7 +65,9 @@ public:
     void abort();
 
 private:
-    enum State { Open, Cancelled, Committing };
+    enum State { Open,
+                 Cancelled,
+                 Committing };
     const quint64 token_;
     WorkTicket *const whole_ = nullptr;
     std::atomic<int> state_{Open};
@@ -99,4 +101,4 @@ private:
 std::shared_future<void> runInterrupt(std::function<void()> interrupt);
 void waitForInterrupts();
 
-} // namespace zel
+}  // namespace zel

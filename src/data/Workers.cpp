@@ -140,4 +140,4 @@ void Workers::stop()
     waitForInterrupts();
 }
 
-} // namespace zel
+}  // namespace zel

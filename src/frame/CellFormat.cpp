@@ -409,4 +409,4 @@ GridKind resolvedKind(const GridColumn &column, const QMetaType &fieldType)
     return kindOfType(fieldType);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -48,4 +48,4 @@ GridKind resolvedKind(const GridColumn &column, const QMetaType &fieldType);
 
 bool isEmptyValue(const QVariant &value);
 
-} // namespace zel
+}  // namespace zel

@@ -521,7 +521,7 @@ void discardLater(GridArrangement &&old)
     auto *rows = new GridArrangement(std::move(old));
     QThreadPool::globalInstance()->start([rows] { delete rows; });
 }
-} // namespace
+}  // namespace
 
 void DataGrid::take(GridLoad &load)
 {
@@ -997,7 +997,6 @@ void DataGrid::showEvent(QShowEvent *event)
             guarded([&] { applyLayout(*saved); });
 }
 
-
 // ---- dragging columns into the grouping panel
 
 QString DataGrid::columnMimeType() { return QStringLiteral("application/x-zel-grid-column"); }
@@ -1039,4 +1038,4 @@ Qt::DropAction DataGrid::dragColumn(int column, QWidget *source)
     return drag->exec(Qt::MoveAction);
 }
 
-} // namespace zel
+}  // namespace zel

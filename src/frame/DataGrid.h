@@ -60,7 +60,7 @@ public:
     GridLoader loader() const;
     void setLoad(GridLoad &load);
     const ResultTable &result() const { return arrangement_.table(); }
-    int rowCount() const;  // data rows shown (after the find text)
+    int rowCount() const;          // data rows shown (after the find text)
     int currentSourceRow() const;  // -1 on a group row or when there is none
     QVariant currentValue(const QString &field) const;
 
@@ -181,18 +181,18 @@ private:
     QSet<QString> expandedKeys_;
     QList<QAction *> contextActions_;
     QAction *copyAction_ = nullptr;
-    std::vector<QString> keys_;  // of the current groups
+    std::vector<QString> keys_;   // of the current groups
     QHash<int, int> userWidths_;  // declared column -> width the user gave it
     QSet<int> userHidden_;        // declared columns the user hid
     bool restoring_ = false;      // a layout is being applied, not made by the user
     bool layoutLoaded_ = false;   // the saved layout was looked for (at the first show)
     QTimer saveTimer_;
-    bool sizing_ = false;         // the grid itself is setting a width
-    bool fitPending_ = false;     // loaded before the grid had its size
-    std::vector<int> fitted_;     // each column's width after the last load, before sharing room
-    std::vector<int> needed_;     // and what it needs at least
+    bool sizing_ = false;                 // the grid itself is setting a width
+    bool fitPending_ = false;             // loaded before the grid had its size
+    std::vector<int> fitted_;             // each column's width after the last load, before sharing room
+    std::vector<int> needed_;             // and what it needs at least
     mutable std::vector<int> wholeText_;  // free text's widest text, -1 until asked for
     quint64 generation_ = 0;              // counts the changes of what a load is arranged and measured by
 };
 
-} // namespace zel
+}  // namespace zel

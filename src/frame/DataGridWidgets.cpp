@@ -498,4 +498,4 @@ bool GridFooter::event(QEvent *event)
     return QWidget::event(event);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -157,4 +157,4 @@ private:
     QTreeView *view_;
 };
 
-} // namespace zel
+}  // namespace zel

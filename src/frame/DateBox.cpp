@@ -174,4 +174,4 @@ void showNotices(const QList<DateBox *> &boxes, WindowWork &work)
     }
 }
 
-} // namespace zel
+}  // namespace zel

@@ -45,4 +45,4 @@ private:
 // until its next work.
 void showNotices(const QList<DateBox *> &boxes, WindowWork &work);
 
-} // namespace zel
+}  // namespace zel

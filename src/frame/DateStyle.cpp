@@ -58,14 +58,18 @@ QString withFullYear(const QString &pattern)
     });
 }
 
-enum class Field { Day, Month, Year };
+enum class Field { Day,
+                   Month,
+                   Year };
 
 // Day, month and year in the order the pattern writes them.
 std::array<Field, 3> fieldOrder(const QString &pattern)
 {
     int at[3] = {-1, -1, -1};
     mapLetters(pattern, [&](QChar c, int count, int pos) {
-        const int f = c == u'd' && count <= 2 ? 0 : c == u'M' ? 1 : c == u'y' ? 2 : -1;
+        const int f = c == u'd' && count <= 2 ? 0 : c == u'M' ? 1
+                                                : c == u'y'   ? 2
+                                                              : -1;
         if (f >= 0 && at[f] < 0)
             at[f] = pos;
         return QString();
@@ -87,7 +91,7 @@ int number(const QString &digits)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 QString qtDatePattern(const QString &windowsPattern)
 {
@@ -237,7 +241,9 @@ DateStyle DateStyle::ofWindowsLocale(const QString &localeName)
         s.format = qtDatePattern(QString::fromWCharArray(pattern, length - 1));
     DWORD calendar = 0;
     if (GetLocaleInfoEx(n, LOCALE_ICALENDARTYPE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&calendar),
-                        sizeof calendar / sizeof(wchar_t)) > 0 && calendar == CAL_THAI)
+                        sizeof calendar / sizeof(wchar_t))
+            > 0
+        && calendar == CAL_THAI)
         s.era = DateEra::Buddhist;
     return s;
 }
@@ -264,4 +270,4 @@ DateStyle &current()
 const DateStyle &dateStyle() { return current(); }
 void setDateStyle(const DateStyle &style) { current() = style; }
 
-} // namespace zel
+}  // namespace zel

@@ -7,7 +7,8 @@
 
 namespace zel {
 
-enum class DateEra { Gregorian, Buddhist };
+enum class DateEra { Gregorian,
+                     Buddhist };
 // A Buddhist-era year is the Gregorian year plus this.
 inline constexpr int BuddhistOffset = 543;
 
@@ -47,4 +48,4 @@ QString qtDatePattern(const QString &windowsPattern);
 const DateStyle &dateStyle();
 void setDateStyle(const DateStyle &style);
 
-} // namespace zel
+}  // namespace zel

@@ -44,6 +44,7 @@ public:
     ~InputBlock() { w_->setEnabled(was_); }
     InputBlock(const InputBlock &) = delete;
     InputBlock &operator=(const InputBlock &) = delete;
+
 private:
     QWidget *w_;
     bool was_;
@@ -75,7 +76,7 @@ const ToolItemDefinition &toolItemDefinition(ToolItem item)
     return ToolItems[0];  // every item is in the table
 }
 
-} // namespace
+}  // namespace
 
 TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
 {
@@ -664,4 +665,4 @@ void TDocumentFrame::exportExcel(Workbook shownFirst)
     (xlsx ? exportXlsx : exportXls)(grid.arrangement(), grid.exportColumns(), grid.isFooterVisible(), path);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -12,7 +12,7 @@ class GridArrangement;
 // A column of an export as the walk describes it: the declared column, its width on
 // screen and how its cells are typed.
 struct ExportField {
-    int column = -1;           // declared column of the grid
+    int column = -1;  // declared column of the grid
     QString field;
     QString caption;
     int widthPixels = 0;
@@ -59,4 +59,4 @@ public:
     virtual void finish() = 0;
 };
 
-} // namespace zel
+}  // namespace zel

@@ -29,11 +29,11 @@ double dateKey(const QVariant &v)
     return double(dt.date().toJulianDay()) * 86400000.0 + dt.time().msecsSinceStartOfDay();
 }
 
-} // namespace
+}  // namespace
 
 struct GridArrangement::Keys {
     GridKind kind = GridKind::Text;
-    std::vector<double> number;       // numbers and dates
+    std::vector<double> number;  // numbers and dates
     std::vector<char> empty;
     std::vector<QCollatorSortKey> text;
 };
@@ -437,7 +437,10 @@ void GridArrangement::filter(bool narrowing)
     // text is matched once however many rows hold it.
     struct Probe {
         int column;
-        enum { Raw, Never, Texts, Lazy } how;
+        enum { Raw,
+               Never,
+               Texts,
+               Lazy } how;
         GridFormat format = GridFormat::AsStored;
         const std::vector<QString> *texts = nullptr;
         bool emptyMatches = false;
@@ -637,4 +640,4 @@ QString GridArrangement::totalName(int index) const
     return !shown.isEmpty() || column < 0 ? shown : columns_.at(column).caption;
 }
 
-} // namespace zel
+}  // namespace zel

@@ -22,12 +22,12 @@ public:
     };
     // Consecutive rows of one value at one level; nested groups or, at the last level, rows.
     struct Group {
-        int parent = -1;        // -1 at the top
+        int parent = -1;  // -1 at the top
         int level = 0;
-        int rowInParent = 0;    // its row among its parent's children
+        int rowInParent = 0;      // its row among its parent's children
         int first = 0, last = 0;  // its rows: rows()[first .. last)
-        QList<int> children;    // nested groups; empty at the last level
-        int sampleRow = 0;      // a source row of the group, for its value
+        QList<int> children;      // nested groups; empty at the last level
+        int sampleRow = 0;        // a source row of the group, for its value
         int count() const { return last - first; }
     };
 
@@ -115,11 +115,11 @@ private:
     static bool caseless(const QString &text);
 
     GridColumns declared_;
-    GridColumns columns_;      // declared, or every field when none are
+    GridColumns columns_;  // declared, or every field when none are
     QLocale locale_ = QLocale::system();
     GridTotals totals_;
     ResultTable table_;
-    QList<int> fields_;        // result column of each declared column, -1 when absent
+    QList<int> fields_;  // result column of each declared column, -1 when absent
     QList<GridKind> kinds_;
     QList<int> totalFields_, totalColumns_;
     QList<double> totalValues_;
@@ -129,7 +129,7 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QString findText_;
 
-    QList<int> matched_;       // source rows matching the find text, in source order
+    QList<int> matched_;  // source rows matching the find text, in source order
     QList<int> rows_;
     std::vector<Group> groups_;
     QList<int> topGroups_;
@@ -147,4 +147,4 @@ private:
     mutable std::vector<QHash<double, QString>> dateTexts_;
 };
 
-} // namespace zel
+}  // namespace zel

@@ -16,30 +16,38 @@ enum class GridFormat {
 
 // What kind of cell a value is, for sorting, grouping and export. Auto takes it from
 // the field's type in the result.
-enum class GridKind { Auto, Text, Number, Date };
+enum class GridKind { Auto,
+                      Text,
+                      Number,
+                      Date };
 
 // Emphasis: cells in bold red on the button-face colour, the caption in bold.
-enum class GridStyle { Normal, Emphasis };
+enum class GridStyle { Normal,
+                       Emphasis };
 
 // What a column gives up when the grid is narrow. Numbers (with their totals) and codes or
 // document numbers always show whole; free text (descriptions, names) gives up room first and
 // elides, its whole text in the tooltip; fixed columns keep their widths. Auto: a number
 // column is Number, a date Fixed, any other text FreeText.
-enum class GridRole { Auto, Code, Number, FreeText, Fixed };
+enum class GridRole { Auto,
+                      Code,
+                      Number,
+                      FreeText,
+                      Fixed };
 
 // One column of a grid, as a window declares it, e.g.
 //   {"totalamount", "ยอดรวม", 98, GridFormat::Amount}  or  {.field = "docno", .caption = "เลขที่เอกสาร"}
 struct GridColumn {
-    QString field{};           // result field, matched without regard to case
+    QString field{};  // result field, matched without regard to case
     QString caption{};
-    int width = 0;             // pixels; 0 = the grid's default
+    int width = 0;  // pixels; 0 = the grid's default
     GridFormat format = GridFormat::AsStored;
-    QString emptyText{};       // shown for an empty value, e.g. "0"
+    QString emptyText{};  // shown for an empty value, e.g. "0"
     GridKind kind = GridKind::Auto;
     GridStyle style = GridStyle::Normal;
     GridRole role = GridRole::Auto;
-    QString emphasisWhen{};    // with Emphasis: only rows whose value of this field is true
-    QString hintField{};       // pointing at a cell shows this field's text (empty: none, or free text's own)
+    QString emphasisWhen{};  // with Emphasis: only rows whose value of this field is true
+    QString hintField{};     // pointing at a cell shows this field's text (empty: none, or free text's own)
 };
 
 // A column of codes or document numbers, which never shows cut.
@@ -55,11 +63,11 @@ inline GridColumn codeColumn(GridColumn column)
 // (which need not show that field), always as "#,##0.00".
 struct GridTotal {
     QString sumField{};
-    QString underField{};      // field of the column it stands under
-    QString displayText{};     // what the total is called (its cell's hint); empty: the column's caption
+    QString underField{};   // field of the column it stands under
+    QString displayText{};  // what the total is called (its cell's hint); empty: the column's caption
 };
 
 using GridColumns = QList<GridColumn>;
 using GridTotals = QList<GridTotal>;
 
-} // namespace zel
+}  // namespace zel

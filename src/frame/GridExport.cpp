@@ -67,7 +67,7 @@ public:
     ExportSink &sink;
 };
 
-} // namespace
+}  // namespace
 
 QVariant ExportRow::value(int k) const
 {
@@ -141,4 +141,4 @@ QString exportFileName(const QString &chosen, const QString &suffix)
     return base + u'.' + suffix;
 }
 
-} // namespace zel
+}  // namespace zel

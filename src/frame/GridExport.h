@@ -25,4 +25,4 @@ QList<ExportField> exportFields(const GridArrangement &grid, const QList<ExportC
 // a given column, then finish().
 void walkGrid(const GridArrangement &grid, const QList<ExportColumn> &columns, bool withFooter, ExportSink &sink);
 
-} // namespace zel
+}  // namespace zel

@@ -94,7 +94,7 @@ QJsonObject levelJson(const GridLayout::Level &l)
     return {{QStringLiteral("field"), l.field}, {QStringLiteral("descending"), l.descending}};
 }
 
-} // namespace
+}  // namespace
 
 QString GridLayoutStore::folder()
 {
@@ -176,4 +176,4 @@ void GridLayoutStore::setSaveFolder(const QString &window, const QString &folder
     writeMember(QStringLiteral("saveFolders"), folders);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -18,8 +18,8 @@ struct GridLayout {
         bool descending = false;
         bool operator==(const Level &) const = default;
     };
-    QList<Column> columns;   // in the order shown
-    QList<Level> grouping;   // outermost first
+    QList<Column> columns;  // in the order shown
+    QList<Level> grouping;  // outermost first
     std::optional<Level> sort;
     bool operator==(const GridLayout &) const = default;
 };
@@ -42,4 +42,4 @@ public:
     static void setSaveFolder(const QString &window, const QString &folder);
 };
 
-} // namespace zel
+}  // namespace zel

@@ -29,7 +29,8 @@ int GridMeasure::cellTextWidth(const GridArrangement &a, int column) const
         QFont f = cellFont;
         f.setBold(true);
         return f;
-    }() : cellFont);
+    }()
+                                                                              : cellFont);
     std::array<int, 128> ascii{};
     for (int ch = '0'; ch <= '9'; ++ch)
         ascii[ch] = fm.horizontalAdvance(QChar(ch));
@@ -193,4 +194,4 @@ GridLoad GridLoader::prepare(const ResultTable &table) const
     return load;
 }
 
-} // namespace zel
+}  // namespace zel

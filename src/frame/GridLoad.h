@@ -49,4 +49,4 @@ struct GridLoader {
     GridLoad prepare(const ResultTable &table) const;
 };
 
-} // namespace zel
+}  // namespace zel

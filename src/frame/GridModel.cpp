@@ -229,4 +229,4 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
     return f;
 }
 
-} // namespace zel
+}  // namespace zel

@@ -13,7 +13,9 @@ namespace zel {
 class GridModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Role { SourceRowRole = Qt::UserRole + 1, GroupRole, LevelRole };
+    enum Role { SourceRowRole = Qt::UserRole + 1,
+                GroupRole,
+                LevelRole };
 
     explicit GridModel(GridArrangement &arrangement, QObject *parent = nullptr);
 
@@ -64,4 +66,4 @@ private:
     QTimer findDelay_;
 };
 
-} // namespace zel
+}  // namespace zel

@@ -116,7 +116,7 @@ private:
     EraYearSpin *spin_;
 };
 
-} // namespace
+}  // namespace
 
 void useThaiCalendar(QCalendarWidget *calendar)
 {
@@ -136,4 +136,4 @@ void useThaiCalendar(QDateEdit *box)
         useThaiCalendar(c);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -14,4 +14,4 @@ bool installThaiTexts();
 void useThaiCalendar(QDateEdit *box);
 void useThaiCalendar(QCalendarWidget *calendar);
 
-} // namespace zel
+}  // namespace zel

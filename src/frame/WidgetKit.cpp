@@ -90,4 +90,4 @@ void markExposedLink(QLabel *label, bool exposed)
         label->setStyleSheet(style);
 }
 
-} // namespace zel
+}  // namespace zel

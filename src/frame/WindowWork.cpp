@@ -157,7 +157,8 @@ void WindowWork::finish(const WorkTicketPtr &ticket, bool failed, const QString 
     const bool cancelled = ticket->isCancelled();
     endBusy();
     setStatus(cancelled ? QStringLiteral("ยกเลิกแล้ว") : QString());
-    const End end = cancelled ? End::Cancelled : failed ? End::Failed : End::Done;
+    const End end = cancelled ? End::Cancelled : failed ? End::Failed
+                                                        : End::Done;
     guarded([&] {
         if (end == End::Done)
             deliver();
@@ -190,4 +191,4 @@ WindowWork::Ended emptyingOnFailure(QList<DataGrid *> grids)
     });
 }
 
-} // namespace zel
+}  // namespace zel

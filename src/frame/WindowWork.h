@@ -32,7 +32,9 @@ public:
     static WindowWork *addTo(QWidget *window, QBoxLayout *row);
     ~WindowWork() override;
 
-    enum class End { Done, Failed, Cancelled };
+    enum class End { Done,
+                     Failed,
+                     Cancelled };
     // After the window is free again: how the work ended, the error's text when it failed.
     using Ended = std::function<void(End end, const QString &error)>;
 
@@ -47,27 +49,29 @@ public:
         QPointer<WindowWork> self(this);
         DBModule->workers[on].post(ticket, DBModule->connectionSettings(),
                                    [self, ticket, work = std::move(work), done = std::move(done)](WorkConnections &c) {
-            auto result = std::make_shared<R>();
-            QString error;
-            bool failed = false;
-            try {
-                *result = work(c);
-            } catch (const CancelledError &) {
-                ticket->cancel();
-            } catch (const std::exception &e) {
-                failed = true;
-                error = errorText(e);
-            } catch (...) {
-                failed = true;
-                error = QStringLiteral("Unknown error");
-            }
-            // The window may be gone by now: the application takes the result, and only a
-            // window still waiting for this very ticket sees it.
-            QMetaObject::invokeMethod(qApp, [self, ticket, result, error, failed, done] {
-                if (self)
-                    self->finish(ticket, failed, error, [&] { if (done) done(*result); });
-            }, Qt::QueuedConnection);
-        });
+                                       auto result = std::make_shared<R>();
+                                       QString error;
+                                       bool failed = false;
+                                       try {
+                                           *result = work(c);
+                                       } catch (const CancelledError &) {
+                                           ticket->cancel();
+                                       } catch (const std::exception &e) {
+                                           failed = true;
+                                           error = errorText(e);
+                                       } catch (...) {
+                                           failed = true;
+                                           error = QStringLiteral("Unknown error");
+                                       }
+                                       // The window may be gone by now: the application takes the result, and only a
+                                       // window still waiting for this very ticket sees it.
+                                       QMetaObject::invokeMethod(
+                                           qApp, [self, ticket, result, error, failed, done] {
+                                               if (self)
+                                                   self->finish(ticket, failed, error, [&] { if (done) done(*result); });
+                                           },
+                                           Qt::QueuedConnection);
+                                   });
     }
 
     bool isBusy() const { return bool(current_); }
@@ -143,4 +147,4 @@ void startSourcedSearch(WindowWork &work, ConnectionId on, std::function<R(WorkC
         [show = std::move(show)](Sourced<R> &read) { show(read.rows, read.source); }, std::move(empty));
 }
 
-} // namespace zel
+}  // namespace zel

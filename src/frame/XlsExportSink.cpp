@@ -75,4 +75,4 @@ void XlsExportSink::footer(const QList<QVariant> &totals) { writer_.addFooter(fo
 
 void XlsExportSink::finish() { writer_.finish(); }
 
-} // namespace zel
+}  // namespace zel

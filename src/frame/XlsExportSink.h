@@ -40,4 +40,4 @@ private:
     QList<QVariant> cells_;
 };
 
-} // namespace zel
+}  // namespace zel

@@ -43,7 +43,8 @@ public:
 #ifdef Q_OS_WIN
     CNumbers() = default;
 #else
-    CNumbers() : old_(c() ? uselocale(c()) : nullptr) {}
+    CNumbers() : old_(c() ? uselocale(c()) : nullptr)
+    {}
     ~CNumbers()
     {
         if (old_)
@@ -60,7 +61,7 @@ private:
 #endif
 };
 
-} // namespace
+}  // namespace
 
 struct XlsxExportSink::Impl {
     QString path, sheetName;
@@ -69,9 +70,9 @@ struct XlsxExportSink::Impl {
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
     int sheets = 0;
-    lxw_row_t next = 0;       // the next row of the sheet
-    lxw_row_t lastData = 0;   // the filter's last row: the header or the last row of data
-    bool filtered = false;    // the sheet's filter is set
+    lxw_row_t next = 0;      // the next row of the sheet
+    lxw_row_t lastData = 0;  // the filter's last row: the header or the last row of data
+    bool filtered = false;   // the sheet's filter is set
     QList<XlsColumn> columns;
     std::vector<SheetFormats> formats;
     lxw_format *boldText = nullptr;  // the header, a footer text
@@ -263,4 +264,4 @@ void exportXlsx(const GridArrangement &grid, const QList<ExportColumn> &columns,
     walkGrid(grid, columns, withFooter, sink);
 }
 
-} // namespace zel
+}  // namespace zel

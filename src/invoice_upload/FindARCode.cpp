@@ -17,4 +17,4 @@ QString FindARCode::codeAt(const ResultTable &list, int row)
     return list.text(row, QStringLiteral("Code"));
 }
 
-} // namespace zel
+}  // namespace zel

@@ -12,4 +12,4 @@ public:
     static QString codeAt(const ResultTable &list, int row);
 };
 
-} // namespace zel
+}  // namespace zel

@@ -112,4 +112,4 @@ void TFindARCodeForm::BtnSelectClick()
 
 void TFindARCodeForm::BtnCloseClick() { reject(); }
 
-} // namespace zel
+}  // namespace zel

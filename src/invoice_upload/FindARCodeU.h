@@ -38,4 +38,4 @@ private:
 
 extern TFindARCodeForm *FindARCodeForm;
 
-} // namespace zel
+}  // namespace zel

@@ -110,7 +110,8 @@ quint64 rowSum(const QList<QVariant> &values, const QList<bool> &amounts)
     QStringList parts;
     for (int i = 0; i < values.size(); ++i) {
         const QVariant &v = values.at(i);
-        parts << (v.isNull() ? QStringLiteral("-") : amounts.at(i) ? atScale4(v.toString()) : v.toString());
+        parts << (v.isNull() ? QStringLiteral("-") : amounts.at(i) ? atScale4(v.toString())
+                                                                   : v.toString());
     }
     const QByteArray md5 = QCryptographicHash::hash(parts.join(u'|').toUtf8(), QCryptographicHash::Md5);
     return quint64(quint8(md5[0])) << 24 | quint64(quint8(md5[1])) << 16 | quint64(quint8(md5[2])) << 8 | quint8(md5[3]);
@@ -136,7 +137,7 @@ void checkTables(const MySqlServerFacts &facts)
     }
 }
 
-} // namespace
+}  // namespace
 
 ResultTable LomarSO::QryInvoice(DbConnection &erp, const QString &arcode) const
 {
@@ -197,7 +198,7 @@ UploadedInvoiceLine lineAt(const ResultTable &t, int row, const Fields &f)
     r.roworder = v[f.at[9]].toInt();
     return r;
 }
-} // namespace
+}  // namespace
 
 void LomarSO::MirrorSum::addInvoice(const QList<QVariant> &values)
 {
@@ -448,4 +449,4 @@ void LomarSO::writeBatched(DbConnection &exchange, const ResultTable &list, QLis
     out.lines = int(subs.size());
 }
 
-} // namespace zel
+}  // namespace zel

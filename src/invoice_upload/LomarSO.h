@@ -14,7 +14,8 @@ namespace zel {
 // customer's exchange database "vozuzudiru", replacing what the account had there.
 class LomarSO {
 public:
-    enum class Result { Empty, Done };
+    enum class Result { Empty,
+                        Done };
     struct Outcome {
         Result result = Result::Empty;
         int invoices = 0;
@@ -121,4 +122,4 @@ private:
                              Written &written, const Progress &progress);
 };
 
-} // namespace zel
+}  // namespace zel

@@ -214,11 +214,13 @@ void TLomarSOForm::cxButton2Click()
         steps->latest = done;
         if (steps->waiting.exchange(true))
             return;
-        QMetaObject::invokeMethod(qApp, [self, steps] {
-            steps->waiting = false;
-            if (self)
-                self->onProgress(steps->latest);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [self, steps] {
+                steps->waiting = false;
+                if (self)
+                    self->onProgress(steps->latest);
+            },
+            Qt::QueuedConnection);
     };
     runWork<LomarSO::Outcome>(
         QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::Zel,
@@ -249,4 +251,4 @@ void TLomarSOForm::onProgress(int done)
         cxProgressBar1->setValue(done);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -50,4 +50,4 @@ private:
 
 extern TLomarSOForm *LomarSOForm;
 
-} // namespace zel
+}  // namespace zel

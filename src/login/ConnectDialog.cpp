@@ -106,4 +106,4 @@ void TConnectDialog::ConnectClick()
     accept();
 }
 
-} // namespace zel
+}  // namespace zel

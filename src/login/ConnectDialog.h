@@ -40,4 +40,4 @@ private:
     int failures_ = 0;
 };
 
-} // namespace zel
+}  // namespace zel

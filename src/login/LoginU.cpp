@@ -93,7 +93,7 @@ QPixmap logo()
     return pm;
 }
 
-} // namespace
+}  // namespace
 
 TLoginForm::TLoginForm(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), instance_(LoginForm, this)
 {
@@ -377,4 +377,4 @@ void TLoginForm::editProfile(TDBModule::Profile p)
     showProfileNotice();
 }
 
-} // namespace zel
+}  // namespace zel

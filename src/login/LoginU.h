@@ -49,4 +49,4 @@ private:
 
 extern TLoginForm *LoginForm;
 
-} // namespace zel
+}  // namespace zel

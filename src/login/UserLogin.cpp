@@ -55,4 +55,4 @@ bool UserLogin::login(TDBModule &module, const QString &user, QString password) 
     return true;
 }
 
-} // namespace zel
+}  // namespace zel

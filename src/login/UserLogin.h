@@ -27,4 +27,4 @@ public:
     bool login(TDBModule &module, const QString &user, QString password) const;
 };
 
-} // namespace zel
+}  // namespace zel

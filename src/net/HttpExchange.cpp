@@ -105,7 +105,8 @@ HttpAnswer exchangeOnce(QNetworkAccessManager &client, const HttpRequest &p)
     // Read as the answer comes, so a body without end never piles up in memory.
     r->setReadBufferSize(16 * 1024);
 
-    enum class Phase { Connecting, Responding } phase = Phase::Connecting;
+    enum class Phase { Connecting,
+                       Responding } phase = Phase::Connecting;
     bool timedOut = false;
     bool tooLarge = false;
     qint64 answerBytes = 0;
@@ -188,7 +189,7 @@ HttpAnswer exchangeOnce(QNetworkAccessManager &client, const HttpRequest &p)
     return o;
 }
 
-} // namespace
+}  // namespace
 
 bool isHttpUrl(const QUrl &url)
 {
@@ -221,4 +222,4 @@ HttpAnswer exchangeHttp(QNetworkAccessManager &client, const HttpRequest &p)
     return refused;
 }
 
-} // namespace zel
+}  // namespace zel

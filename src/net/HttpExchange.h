@@ -14,7 +14,7 @@ struct HttpRequest {
     QUrl url;
     QByteArray method = QByteArrayLiteral("POST");
     QByteArray contentType;
-    QByteArray authorization;  // empty: no such header
+    QByteArray authorization;                      // empty: no such header
     QList<QPair<QByteArray, QByteArray>> headers;  // further header lines
     QByteArray body;
     int connectTimeoutMs = 0;
@@ -36,11 +36,11 @@ struct HttpAnswer {
                          Network };
     bool failed = false;  // transport failure, time-out included
     Failure failure = Failure::None;
-    QString reason;       // our own words: never the address, query or token
+    QString reason;  // our own words: never the address, query or token
     int status = 0;
-    QUrl location;        // where a redirect points, resolved; empty otherwise
+    QUrl location;          // where a redirect points, resolved; empty otherwise
     QByteArray retryAfter;  // the Retry-After header as sent; empty without one
-    QByteArray body;      // the answer's first kilobyte
+    QByteArray body;        // the answer's first kilobyte
 };
 
 // An absolute http(s) address with a host.
@@ -52,4 +52,4 @@ bool isHttpUrl(const QUrl &url);
 // it comes back as a failure naming the status and the other host, the status kept.
 HttpAnswer exchangeHttp(QNetworkAccessManager &client, const HttpRequest &request);
 
-} // namespace zel
+}  // namespace zel

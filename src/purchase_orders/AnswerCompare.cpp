@@ -39,8 +39,7 @@ struct LineFields {
 Side sideOf(const ResultTable &t, const LineFields &f, int row)
 {
     const auto at = [&](int column) { return column < 0 ? QVariant() : t.value(row, column); };
-    Side s{at(f.roworder).toInt(), at(f.item).toString().trimmed(), at(f.name).toString(), {},
-           at(f.qty).toDouble(), at(f.price).toDouble(), at(f.amount).toDouble()};
+    Side s{at(f.roworder).toInt(), at(f.item).toString().trimmed(), at(f.name).toString(), {}, at(f.qty).toDouble(), at(f.price).toDouble(), at(f.amount).toDouble()};
     s.key = itemKey(s.item);
     return s;
 }

@@ -149,4 +149,4 @@ void DetailDialog::keyPressEvent(QKeyEvent *event)
         QDialog::keyPressEvent(event);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -29,7 +29,9 @@ protected:
     // A further tab of the page control holding one read-only grid.
     DataGrid *addTabGrid(const char *tabName, const char *gridName, const QString &caption, const GridColumns &columns);
     // Fills a box from the first header row: text, a date, or an amount "#,##0.00".
-    enum class Shown { Text, Date, Amount };
+    enum class Shown { Text,
+                       Date,
+                       Amount };
     static void showValue(QLineEdit *box, const ResultTable &header, const QString &field, Shown as);
     void showRemark(const ResultTable &header);
     void keyPressEvent(QKeyEvent *event) override;
@@ -41,7 +43,7 @@ public:
     QPlainTextEdit *cxDBMemo1 = nullptr;  // "หมายเหตุ"
     QTabWidget *cxPageControl1 = nullptr;
     QWidget *cxTabSheet1 = nullptr;
-    DataGrid *cxGrid1 = nullptr;          // the lines
+    DataGrid *cxGrid1 = nullptr;  // the lines
 
 private:
     QGridLayout *boxes_ = nullptr;
@@ -50,4 +52,4 @@ private:
 
 GridColumns detailLineColumns();
 
-} // namespace zel
+}  // namespace zel

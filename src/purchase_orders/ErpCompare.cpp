@@ -53,7 +53,7 @@ Line lineOf(const ResultTable &t, int row, const char *item, const char *qty, co
             t.value(row, QLatin1String(amount)).toDouble()};
 }
 
-} // namespace
+}  // namespace
 
 ErpChecks compareWithErp(const ResultTable &headers, const ResultTable &lines, const ResultTable &erp)
 {
@@ -77,7 +77,7 @@ ErpChecks compareWithErp(const ResultTable &headers, const ResultTable &lines, c
     QHash<QString, QMap<int, Line>> sent;
     for (int r = 0; r < lines.rowCount(); ++r)
         sent[lines.text(r, QStringLiteral("docno"))].insert(lines.value(r, QStringLiteral("roworder")).toInt(),
-                                                             lineOf(lines, r, "itemcode", "qty", "amount"));
+                                                            lineOf(lines, r, "itemcode", "qty", "amount"));
 
     ErpChecks checks;
     for (int r = 0; r < headers.rowCount(); ++r) {
@@ -129,4 +129,4 @@ ResultTable differencesTable(const ErpCheck &check)
     return t;
 }
 
-} // namespace zel
+}  // namespace zel

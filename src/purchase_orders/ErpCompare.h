@@ -16,7 +16,10 @@ struct ErpDifference {
 };
 
 struct ErpCheck {
-    enum class Verdict { Same, Changed, Cancelled, Missing };
+    enum class Verdict { Same,
+                         Changed,
+                         Cancelled,
+                         Missing };
     Verdict verdict = Verdict::Same;
     QList<ErpDifference> differences;
     // An order that may be uploaded again: it still stands, uncancelled, in the ERP.
@@ -35,4 +38,4 @@ ErpChecks compareWithErp(const ResultTable &headers, const ResultTable &lines, c
 // One order's differences as rows for a grid: line, erp, exchange, what.
 ResultTable differencesTable(const ErpCheck &check);
 
-} // namespace zel
+}  // namespace zel

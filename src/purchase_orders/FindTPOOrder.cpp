@@ -105,4 +105,4 @@ FindTPOOrder::Outcome FindTPOOrder::uploadAndNotify(DbConnection &erp, DbConnect
     return out;
 }
 
-} // namespace zel
+}  // namespace zel

@@ -53,4 +53,4 @@ public:
                             const QString &user, const ChatSettings &chat, int repeatMinutes = 0) const;
 };
 
-} // namespace zel
+}  // namespace zel

@@ -192,7 +192,7 @@ void TFinTPOOrderForm::BtnFindClick()
 void TFinTPOOrderForm::cxTabSheet2Show()
 {
     const QString docno = cxGrid1->currentSourceRow() < 0 ? QString()
-                                                           : cxGrid1->currentValue(QStringLiteral("DocNO")).toString();
+                                                          : cxGrid1->currentValue(QStringLiteral("DocNO")).toString();
     work_->start<ResultTable>(
         QStringLiteral("กำลังโหลดรายการสินค้า"), ConnectionId::Dovel,
         [finder = finder, docno](WorkConnections &c) { return finder.orderLines(c[ConnectionId::Dovel], docno); },
@@ -311,4 +311,4 @@ void TFinTPOOrderForm::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-} // namespace zel
+}  // namespace zel

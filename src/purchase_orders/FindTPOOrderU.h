@@ -74,4 +74,4 @@ QString showUploadOutcome(const FindTPOOrder::Outcome &out, const QString &docno
 
 extern TFinTPOOrderForm *FinTPOOrderForm;
 
-} // namespace zel
+}  // namespace zel

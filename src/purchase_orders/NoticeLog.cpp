@@ -107,4 +107,4 @@ ResultTable history(DbConnection &zel, const QString &docno, bool *missing)
     }
 }
 
-} // namespace zel::notice_log
+}  // namespace zel::notice_log

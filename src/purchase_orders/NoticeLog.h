@@ -17,8 +17,8 @@ namespace notice_log {
 
 struct Attempt {
     QString docno;
-    QString channel;   // "LINE" or "Slack"
-    QString outcome;   // "ส่งแล้ว", or what to do: "แก้ที่อยู่/โทเค็น", "รอแล้วส่งใหม่", "ส่งใหม่ได้"
+    QString channel;     // "LINE" or "Slack"
+    QString outcome;     // "ส่งแล้ว", or what to do: "แก้ที่อยู่/โทเค็น", "รอแล้วส่งใหม่", "ส่งใหม่ได้"
     int httpStatus = 0;  // 0: no answer came
     QString detail;      // what happened: the error's text, or why nothing was sent
 };
@@ -52,5 +52,5 @@ ResultTable history(DbConnection &zel, const QString &docno, bool *missing = nul
 // What the label line says when the table is missing.
 QString notRecordedText();
 
-} // namespace notice_log
-} // namespace zel
+}  // namespace notice_log
+}  // namespace zel

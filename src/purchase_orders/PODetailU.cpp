@@ -144,4 +144,4 @@ void TPODetailForm::BtnViewClick()
         });
 }
 
-} // namespace zel
+}  // namespace zel

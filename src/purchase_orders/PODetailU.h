@@ -16,9 +16,9 @@ public:
     DocumentDetail detail{DocumentDetail::Kind::PurchaseOrder};
     QLineEdit *TxtDocDate, *TxtTotalAmount, *TxtDocNo, *TxtArCode, *TxtKRSO;
     QPushButton *BtnView, *BtnClose;
-    DataGrid *cxGrid2 = nullptr;  // "เทียบกับ ERP"
-    DataGrid *cxGrid3 = nullptr;  // "ประวัติการแจ้ง"
-    DataGrid *cxGrid4 = nullptr;  // "เทียบกับ SO"
+    DataGrid *cxGrid2 = nullptr;      // "เทียบกับ ERP"
+    DataGrid *cxGrid3 = nullptr;      // "ประวัติการแจ้ง"
+    DataGrid *cxGrid4 = nullptr;      // "เทียบกับ SO"
     QLineEdit *TxtDueDate = nullptr;  // the sale order's promised date, on that tab
 
     static GridColumns erpColumns();
@@ -42,4 +42,4 @@ private:
 
 extern TPODetailForm *PODetailForm;
 
-} // namespace zel
+}  // namespace zel

@@ -144,4 +144,4 @@ DocumentDetail::Rows DocumentDetail::load(DbConnection &kr, DbConnection &zel, c
     return r;
 }
 
-} // namespace zel
+}  // namespace zel

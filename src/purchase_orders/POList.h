@@ -25,12 +25,12 @@ public:
         bool answers = true;  // compare Kerrow's sale orders with what was ordered
     };
     struct Listing {
-        ResultTable rows;          // with state, waited, flagged and duedate
-        ErpChecks checks;          // by docno; empty when the comparison failed
-        AnswerChecks answers;      // by docno, the answered orders; empty when not compared
-        QString comparisonError;   // why the ERP could not be compared; empty when it was
-        QString answerError;       // why the sale orders could not be compared; empty when they were
-        int statements = 0;        // sent for it, all connections together
+        ResultTable rows;         // with state, waited, flagged and duedate
+        ErpChecks checks;         // by docno; empty when the comparison failed
+        AnswerChecks answers;     // by docno, the answered orders; empty when not compared
+        QString comparisonError;  // why the ERP could not be compared; empty when it was
+        QString answerError;      // why the sale orders could not be compared; empty when they were
+        int statements = 0;       // sent for it, all connections together
     };
     // The search, the uploaded lines of the orders found, one ERP statement over all of them
     // and one over the sale orders of those answered (more only past a statement's parameter
@@ -47,13 +47,14 @@ public:
 // first) and its lines, both by document number.
 class DocumentDetail {
 public:
-    enum class Kind { PurchaseOrder, SaleOrder };
+    enum class Kind { PurchaseOrder,
+                      SaleOrder };
     explicit DocumentDetail(Kind kind);
 
     struct Rows {
-        ResultTable header;  // the window's QryInvoice: parameter Docno
-        ResultTable lines;   // the window's QryInvoiceSub: parameter DocNO
-        ResultTable notices;        // a purchase order's notice attempts, newest first
+        ResultTable header;           // the window's QryInvoice: parameter Docno
+        ResultTable lines;            // the window's QryInvoiceSub: parameter DocNO
+        ResultTable notices;          // a purchase order's notice attempts, newest first
         bool noticesMissing = false;  // the notice log's table is not there
     };
     // What an opener does before it shows the window: both queries, header first.
@@ -65,4 +66,4 @@ private:
     QString headerSql_, linesSql_;
 };
 
-} // namespace zel
+}  // namespace zel

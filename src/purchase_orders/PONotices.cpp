@@ -166,4 +166,4 @@ Channel sendAgain(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const
     return attempt(chat, zel, kr, docno, line, line ? resendLineText(docno) : resendSlackText(docno));
 }
 
-} // namespace zel::po_notice
+}  // namespace zel::po_notice

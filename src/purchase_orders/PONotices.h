@@ -41,10 +41,10 @@ QString sentWord();
 // How one channel went.
 struct Channel {
     bool sent = false;
-    bool noRow = false;  // its table has no token or webhook row
-    QString outcome;     // sentWord() or the failure's action
-    QString detail;      // what happened, after the outcome; empty when sent plainly
-    QString error;       // a failure as the error box shows it: "<action>: <detail>"
+    bool noRow = false;           // its table has no token or webhook row
+    QString outcome;              // sentWord() or the failure's action
+    QString detail;               // what happened, after the outcome; empty when sent plainly
+    QString error;                // a failure as the error box shows it: "<action>: <detail>"
     notice_log::Attempt attempt;  // what the notice log is to hold of it
 };
 
@@ -67,5 +67,5 @@ Report sendAfterUpload(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, 
 // One channel sent again from the list.
 Channel sendAgain(ChatNotifier &chat, DbConnection &zel, DbConnection &kr, const QString &docno, bool line);
 
-} // namespace po_notice
-} // namespace zel
+}  // namespace po_notice
+}  // namespace zel

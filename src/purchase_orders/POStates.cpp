@@ -71,4 +71,4 @@ ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks
     return t;
 }
 
-} // namespace zel::po_state
+}  // namespace zel::po_state

@@ -48,5 +48,5 @@ QString of(const QString &krSaleOrder, const QVariant &waitedMinutes, int answer
 ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks &checks,
                        const AnswerChecks *answers = nullptr);
 
-} // namespace po_state
-} // namespace zel
+}  // namespace po_state
+}  // namespace zel

@@ -499,4 +499,4 @@ void TPOForm::closeEvent(QCloseEvent *event)
     TDocumentFrame::closeEvent(event);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -24,11 +24,11 @@ public:
     explicit TPOForm(QWidget *parent = nullptr);
 
     POList list;
-    DataGrid *cxGrid2 = nullptr;  // the lines
+    DataGrid *cxGrid2 = nullptr;     // the lines
     QPushButton *BtnOpen = nullptr;  // "รอ SO ทั้งหมด"
     QAction *SendLine1 = nullptr;
     QAction *SendSlack1 = nullptr;
-    QTimer Timer1;                  // the self-refresh
+    QTimer Timer1;  // the self-refresh
 
     static GridColumns columns();
     static GridColumns lineColumns();
@@ -87,16 +87,16 @@ private:
     QString currentDocNo() const;
     POList::Search dateSearch() const;
 
-    POList::Search last_;                 // the search the list shows
-    ResultTable listed_;                  // its rows, states without the new-answer marks
+    POList::Search last_;  // the search the list shows
+    ResultTable listed_;   // its rows, states without the new-answer marks
     ErpChecks checks_;
     AnswerChecks answers_;
-    QString notCompared_;                 // why the comparison failed
-    QString answerNotCompared_;           // why the sale orders could not be compared
+    QString notCompared_;        // why the comparison failed
+    QString answerNotCompared_;  // why the sale orders could not be compared
     QHash<QString, bool> answeredAtLastLook_;
-    QSet<QString> newlyAnswered_;         // marked until the user selects them
-    WindowWork *refreshWork_ = nullptr;   // the refresh, which leaves the window's inputs on
-    WindowWork *quotaWork_ = nullptr;     // the quota read, likewise
+    QSet<QString> newlyAnswered_;        // marked until the user selects them
+    WindowWork *refreshWork_ = nullptr;  // the refresh, which leaves the window's inputs on
+    WindowWork *quotaWork_ = nullptr;    // the quota read, likewise
     std::optional<LineQuota> quota_;
     QString quotaError_;
     bool childOpen_ = false;
@@ -107,4 +107,4 @@ private:
 
 extern TPOForm *POForm;
 
-} // namespace zel
+}  // namespace zel

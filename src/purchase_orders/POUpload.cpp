@@ -126,8 +126,8 @@ void noteWarnings(DbConnection &kr, const QList<PurchaseOrderLine> &lines, int f
         }
         const int line = first + row;  // row counts from 1
         const QString where = line > first && line <= lines.size()
-            ? QStringLiteral("บรรทัด %1 (%2)").arg(line).arg(lines.at(line - 1).itemcode)
-            : QStringLiteral("บรรทัด");
+                                  ? QStringLiteral("บรรทัด %1 (%2)").arg(line).arg(lines.at(line - 1).itemcode)
+                                  : QStringLiteral("บรรทัด");
         others << QStringLiteral("%1: %2").arg(where, w.message);
     }
     // Past the list's end there may be more cut texts.
@@ -189,7 +189,7 @@ bool storedByThisUpload(DbConnection &kr, const QString &docno, const QList<Purc
     return true;
 }
 
-} // namespace
+}  // namespace
 
 QString POUploadOutcome::warningText() const
 {
@@ -241,18 +241,18 @@ POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &h, co
 
     TransactionGuard tx(kr);
     kr.execute(headerSql(), {
-        {QStringLiteral("roworder"), h.roworder},
-        {QStringLiteral("docno"), h.docno},
-        {QStringLiteral("docdate"), docdate},
-        {QStringLiteral("ordertoarcode"), h.ordertoarcode},
-        {QStringLiteral("mydescription"), h.mydescription},
-        {QStringLiteral("postatus"), h.postatus},
-        {QStringLiteral("totalamount"), h.totalamount},
-        {QStringLiteral("discountamount"), h.discountamount},
-        {QStringLiteral("netamount"), h.netamount},
-        {QStringLiteral("sorefno"), h.sorefno},
-        {QStringLiteral("zel_user"), user},
-    });
+                                {QStringLiteral("roworder"), h.roworder},
+                                {QStringLiteral("docno"), h.docno},
+                                {QStringLiteral("docdate"), docdate},
+                                {QStringLiteral("ordertoarcode"), h.ordertoarcode},
+                                {QStringLiteral("mydescription"), h.mydescription},
+                                {QStringLiteral("postatus"), h.postatus},
+                                {QStringLiteral("totalamount"), h.totalamount},
+                                {QStringLiteral("discountamount"), h.discountamount},
+                                {QStringLiteral("netamount"), h.netamount},
+                                {QStringLiteral("sorefno"), h.sorefno},
+                                {QStringLiteral("zel_user"), user},
+                            });
 
     POUploadOutcome out;
     const bool headerCut = noteHeaderWarnings(kr, out.otherWarnings);
@@ -267,4 +267,4 @@ POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &h, co
     return out;
 }
 
-} // namespace zel
+}  // namespace zel

@@ -19,11 +19,11 @@ using LineWriter = std::function<int(DbConnection &kr, const QList<Params> &line
 LineWriter multiRowLines(qint64 packetLimit = 0);
 
 struct POUploadOutcome {
-    int statements = 0;          // line statements sent
+    int statements = 0;  // line statements sent
     // Texts stored cut: the header's (a server without strict mode), then the lines' (the
     // line insert's IGNORE), in line order.
     QList<CutText> cuts;
-    QStringList otherWarnings;   // any other value the server adjusted, with its line
+    QStringList otherWarnings;  // any other value the server adjusted, with its line
     // For the user: which lines were cut and to how many characters; empty when none.
     QString warningText() const;
 };
@@ -38,4 +38,4 @@ struct POUploadOutcome {
 POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &header, const QList<PurchaseOrderLine> &lines,
                                     const QString &user, const LineWriter &writeLines = multiRowLines());
 
-} // namespace zel
+}  // namespace zel

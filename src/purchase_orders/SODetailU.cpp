@@ -36,4 +36,4 @@ void TSODetailForm::showData(const DocumentDetail::Rows &rows, const QString &po
     cxGrid1->setResult(rows.lines);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -18,10 +18,11 @@ public:
     // Shows what the opener loaded; poNumber: the purchase order it was opened from,
     // for the box "เลขที่ PO" (the sale-order tables hold no such number).
     void showData(const DocumentDetail::Rows &rows, const QString &poNumber);
+
 private:
     GlobalInstance<TSODetailForm> instance_;  // last: SODetailForm names this window while it lives
 };
 
 extern TSODetailForm *SODetailForm;
 
-} // namespace zel
+}  // namespace zel

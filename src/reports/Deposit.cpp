@@ -27,4 +27,4 @@ ResultTable Deposit::QryBCARDepositReport(DbConnection &erp, const QDate &from, 
     return erp.select(statement, dateRangeParams(from, to));
 }
 
-} // namespace zel
+}  // namespace zel

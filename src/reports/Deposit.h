@@ -16,4 +16,4 @@ public:
     ResultTable QryBCARDepositReport(DbConnection &erp, const QDate &from, const QDate &to) const;
 };
 
-} // namespace zel
+}  // namespace zel

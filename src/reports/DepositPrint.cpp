@@ -319,15 +319,14 @@ double fontScale(const QString &family, QPaintDevice &device, double unit)
     const struct {
         const char *text;
         double width;
-    } boxes[] = {{"เลขที่เอกสาร", 2.1}, {"ยอดเงิน", 1.5}, {"คงเหลือ", 1.5}, {"ยอดรวม", 1.5}, {"เดือน", 1.2},
-                 {"ยอดเงิน (บาท)", 2.7}};
+    } boxes[] = {{"เลขที่เอกสาร", 2.1}, {"ยอดเงิน", 1.5}, {"คงเหลือ", 1.5}, {"ยอดรวม", 1.5}, {"เดือน", 1.2}, {"ยอดเงิน (บาท)", 2.7}};
     for (const auto &b : boxes)
         scale = qMin(scale, b.width * unit / m.horizontalAdvance(QString::fromUtf8(b.text)));
     scale = qMin(scale, 0.7 * unit / m.height());
     return scale;
 }
 
-} // namespace
+}  // namespace
 
 DepositPrint::DepositPrint(const ResultTable &rows, const QDate &from, const QDate &to, const QDateTime &printed)
     : from_(from), to_(to), printed_(printed.isValid() ? printed : QDateTime::currentDateTime())
@@ -457,7 +456,8 @@ DepositPrint::Layout DepositPrint::layout(QPaintDevice &device) const
     // In the user's date style and era, as the months and every window show them.
     const auto date = [](const QDate &d) { return dateStyle().text(d); };
     const QString range = from_.isValid() && to_.isValid()
-        ? QStringLiteral("ช่วงวันที่ %1 ถึง %2").arg(date(from_), date(to_)) : QString();
+                              ? QStringLiteral("ช่วงวันที่ %1 ถึง %2").arg(date(from_), date(to_))
+                              : QString();
     const QString printed = QStringLiteral("พิมพ์วันที่ %1 เวลา %2")
                                 .arg(date(printed_.date()), printed_.time().toString(QStringLiteral("HH:mm")));
     for (int p = 0; p < out.pages; ++p) {
@@ -554,4 +554,4 @@ void DepositPrint::preview(QWidget *parent) const
     seam().runModal(&dialog);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -27,7 +27,13 @@ namespace zel {
 class DepositPrint {
 public:
     struct Band {
-        enum Kind { Title, Master, Customer, Document, Month, Detail, CustomerTotal } kind;
+        enum Kind { Title,
+                    Master,
+                    Customer,
+                    Document,
+                    Month,
+                    Detail,
+                    CustomerTotal } kind;
         QStringList texts;
     };
 
@@ -42,12 +48,17 @@ public:
     // takes two lines and is elided on the second, never set below the layout's size less
     // two points; an amount too wide for its box widens it up to its neighbour, else wraps.
     struct Placed {
-        int page = 0;     // from 0
+        int page = 0;  // from 0
         QRectF box;
         QString text;
         QFont font;
-        int flags = 0;    // alignment
-        enum Role { Fixed, PageHead, PageFoot, CustomerName, Amount, Empty } role = Fixed;
+        int flags = 0;  // alignment
+        enum Role { Fixed,
+                    PageHead,
+                    PageFoot,
+                    CustomerName,
+                    Amount,
+                    Empty } role = Fixed;
     };
     struct Rule {
         int page = 0;
@@ -83,4 +94,4 @@ private:
     QDateTime printed_;
 };
 
-} // namespace zel
+}  // namespace zel

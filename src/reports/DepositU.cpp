@@ -117,4 +117,4 @@ void TDepositForm::Print()
         });
 }
 
-} // namespace zel
+}  // namespace zel

@@ -45,4 +45,4 @@ private:
 
 extern TDepositForm *DepositForm;
 
-} // namespace zel
+}  // namespace zel

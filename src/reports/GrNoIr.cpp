@@ -78,4 +78,4 @@ GrNoIr::Details GrNoIr::loadDetails(DbConnection &erp, const QString &docNo) con
     return d;
 }
 
-} // namespace zel
+}  // namespace zel

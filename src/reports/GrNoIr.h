@@ -35,7 +35,7 @@ public:
         QString docNo;
         ResultTable QryBCIR;
         std::optional<ResultTable> QryBCAPInvoiceSub;  // absent when its statement failed
-        std::exception_ptr error;                     // why it failed
+        std::exception_ptr error;                      // why it failed
     };
     // Runs QryBCIR and then QryBCAPInvoiceSub; when the first fails its error goes to the
     // caller and the second does not run.
@@ -48,4 +48,4 @@ private:
     QString qryBCAPInvoiceSql_;
 };
 
-} // namespace zel
+}  // namespace zel

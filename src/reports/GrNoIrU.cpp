@@ -33,7 +33,7 @@ DataGrid *stacked(DataGrid *grid, const GridColumns &columns)
     grid->setFixedHeight(278);
     return grid;
 }
-} // namespace
+}  // namespace
 
 GridColumns TGrNoIrForm::columns()
 {
@@ -53,18 +53,15 @@ GridColumns TGrNoIrForm::columns()
 
 GridColumns TGrNoIrForm::subColumns()
 {
-    return {detailCode("ItemCode", 84),  detail("ItemName", 287),     detail("Qty", 40, true),
-            detail("Price", 0, true),    detail("DiscountAmount", 0, true), detail("Amount", 0, true),
+    return {detailCode("ItemCode", 84), detail("ItemName", 287), detail("Qty", 40, true),
+            detail("Price", 0, true), detail("DiscountAmount", 0, true), detail("Amount", 0, true),
             detail("NetAmount", 0, true), detail("HomeAmount", 0, true), detail("BalanceAmount", 0, true),
-            detailCode("UnitCode"),      detailCode("PORefNo", 72),   detailCode("IRRefNo", 47)};
+            detailCode("UnitCode"), detailCode("PORefNo", 72), detailCode("IRRefNo", 47)};
 }
 
 GridColumns TGrNoIrForm::irColumns()
 {
-    return {detailCode("DocNo", 69),      detailCode("ItemCode", 84),        {QStringLiteral("DocDate"), QStringLiteral("DocDate"), 56, GridFormat::DateTime},
-            detail("Qty", 0, true),       detail("Price", 0, true),      detail("DiscountWord"),
-            detail("DiscountAmount", 0, true), detail("Amount", 0, true), detail("NetAmount", 0, true),
-            detail("HomeAmount", 0, true), detail("BalanceAmount", 0, true), detailCode("UnitCode")};
+    return {detailCode("DocNo", 69), detailCode("ItemCode", 84), {QStringLiteral("DocDate"), QStringLiteral("DocDate"), 56, GridFormat::DateTime}, detail("Qty", 0, true), detail("Price", 0, true), detail("DiscountWord"), detail("DiscountAmount", 0, true), detail("Amount", 0, true), detail("NetAmount", 0, true), detail("HomeAmount", 0, true), detail("BalanceAmount", 0, true), detailCode("UnitCode")};
 }
 
 TGrNoIrForm::TGrNoIrForm(QWidget *parent) : TDocumentFrame(parent), instance_(GrNoIrForm, this)
@@ -131,4 +128,4 @@ void TGrNoIrForm::showDetails(GrNoIr::Details details)
     cxGrid1->setResult(*details_->QryBCAPInvoiceSub);
 }
 
-} // namespace zel
+}  // namespace zel

@@ -37,4 +37,4 @@ private:
 
 extern TGrNoIrForm *GrNoIrForm;
 
-} // namespace zel
+}  // namespace zel

@@ -171,7 +171,7 @@ ResultTable balanceRows(ResultTable items, QList<QHash<QString, ExactDecimal>> p
     }
     return items;
 }
-} // namespace
+}  // namespace
 
 std::optional<ResultTable> ReportBalance::QryBalance(DbConnection &erp, const QDate &from, const QDate &to,
                                                      const QString &code1, const QString &code2) const
@@ -216,4 +216,4 @@ std::optional<ResultTable> ReportBalance::QryBalance(WorkConnections &c, Connect
     return balanceRows(std::move(results.front()), std::move(sums));
 }
 
-} // namespace zel
+}  // namespace zel

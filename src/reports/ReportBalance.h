@@ -44,4 +44,4 @@ private:
     bool splits_ = true;
 };
 
-} // namespace zel
+}  // namespace zel

@@ -108,4 +108,4 @@ void TReportBalanceForm::searchOn(ConnectionId erp)
         });
 }
 
-} // namespace zel
+}  // namespace zel

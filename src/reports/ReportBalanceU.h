@@ -36,4 +36,4 @@ private:
 
 extern TReportBalanceForm *ReportBalanceForm;
 
-} // namespace zel
+}  // namespace zel

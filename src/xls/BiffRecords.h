@@ -148,4 +148,4 @@ private:
     qsizetype len_ = 0;
 };
 
-} // namespace zel::biff
+}  // namespace zel::biff

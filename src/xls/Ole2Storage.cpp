@@ -114,7 +114,7 @@ private:
     DWORD lastError_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 constexpr qint64 MiniStreamCutoff = 4096;
 
@@ -233,5 +233,5 @@ void StorageOut::finish()
     d->finished = true;
 }
 
-} // namespace zel::biff
+}  // namespace zel::biff
 #endif

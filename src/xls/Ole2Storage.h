@@ -10,7 +10,7 @@ namespace zel::biff {
 class StorageOut {
 public:
     explicit StorageOut(const QString &path);  // path: the workbook, for messages
-    ~StorageOut();  // an unfinished file is removed
+    ~StorageOut();                             // an unfinished file is removed
     StorageOut(const StorageOut &) = delete;
     StorageOut &operator=(const StorageOut &) = delete;
 
@@ -26,5 +26,5 @@ private:
     State *d;
 };
 
-} // namespace zel::biff
+}  // namespace zel::biff
 #endif

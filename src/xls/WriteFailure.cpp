@@ -17,4 +17,4 @@ QString osReason(int err)
     return QString::fromStdString(std::generic_category().message(err));
 }
 
-} // namespace zel::biff
+}  // namespace zel::biff

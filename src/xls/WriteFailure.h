@@ -9,4 +9,4 @@ namespace zel::biff {
 // The system's text for an errno value.
 QString osReason(int err);
 
-} // namespace zel::biff
+}  // namespace zel::biff

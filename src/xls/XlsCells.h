@@ -34,4 +34,4 @@ inline QString dateFormat(bool withTime)
 // A grid's display format as Excel wants it (",0.00;-,0.00" becomes "#,##0.00;-#,##0.00").
 QString excelNumberFormat(const QString &f);
 
-} // namespace zel::biff
+}  // namespace zel::biff

@@ -117,7 +117,7 @@ QString gsfReason(GsfOutput *out)
 }
 #endif
 
-} // namespace
+}  // namespace
 
 QString replacedFile(const QString &path)
 {
@@ -251,7 +251,7 @@ void commitTemp(TempFile &tmp, const QString &path, const QString &target)
     tmp.keep = true;
 }
 
-} // namespace
+}  // namespace
 
 void writeWorkbookFile(const QString &path, const std::function<void(const Put &)> &fill)
 {
@@ -376,4 +376,4 @@ void SpillFile::copy(qint64 from, qint64 n, const Put &put)
         fail(file_->errorString());
 }
 
-} // namespace zel::biff
+}  // namespace zel::biff

@@ -63,4 +63,4 @@ private:
     qint64 size_ = 0;
 };
 
-} // namespace zel::biff
+}  // namespace zel::biff

@@ -8,7 +8,7 @@
 namespace zel::biff {
 
 namespace {
-constexpr int MarkEvery = 8;      // smallest EXTSST bucket
+constexpr int MarkEvery = 8;  // smallest EXTSST bucket
 constexpr int MaxBuckets = 128;
 // What the table keeps in memory: the strings it still knows, in each of two generations
 // (a large export's codes and notes are mostly new; names, units and stores come back well
@@ -230,4 +230,4 @@ void SharedStrings::writeExtSst(Buffer &out, quint32 sstPos)
     out.end(at);
 }
 
-} // namespace zel::biff
+}  // namespace zel::biff

@@ -83,4 +83,4 @@ private:
     SpillFile markSpill_;
 };
 
-} // namespace zel::biff
+}  // namespace zel::biff

@@ -18,10 +18,10 @@ using namespace biff;
 
 namespace {
 
-constexpr quint32 MaxRows = 65536;      // Excel 97-2003, header row included
+constexpr quint32 MaxRows = 65536;  // Excel 97-2003, header row included
 constexpr int MaxColumns = 256;
 constexpr qsizetype MaxSheetName = 31;
-constexpr qsizetype MinBigStream = 4096; // smaller streams would land in the OLE2 mini stream
+constexpr qsizetype MinBigStream = 4096;  // smaller streams would land in the OLE2 mini stream
 // Cell records held in memory before they go on to the spill file.
 constexpr qsizetype SpillAt = 1 << 18;
 
@@ -37,9 +37,15 @@ const QString GeneralFormat = QStringLiteral("General");
 quint16 builtinFormat(const QString &f)
 {
     static const QHash<QString, quint16> ids = {
-        {QStringLiteral("General"), 0}, {QStringLiteral("0"), 1}, {QStringLiteral("0.00"), 2},
-        {QStringLiteral("#,##0"), 3}, {QStringLiteral("#,##0.00"), 4}, {QStringLiteral("0%"), 9},
-        {QStringLiteral("0.00%"), 10}, {QStringLiteral("0.00E+00"), 11}, {QStringLiteral("@"), 49},
+        {QStringLiteral("General"), 0},
+        {QStringLiteral("0"), 1},
+        {QStringLiteral("0.00"), 2},
+        {QStringLiteral("#,##0"), 3},
+        {QStringLiteral("#,##0.00"), 4},
+        {QStringLiteral("0%"), 9},
+        {QStringLiteral("0.00%"), 10},
+        {QStringLiteral("0.00E+00"), 11},
+        {QStringLiteral("@"), 49},
     };
     return ids.value(f, 0xFFFF);
 }
@@ -84,13 +90,13 @@ void simple16(Buffer &b, quint16 id, quint16 v)
 void font(Buffer &b, bool bold)
 {
     const auto at = b.begin(Font);
-    b.u16(200);     // 10 pt in twips
+    b.u16(200);                // 10 pt in twips
     b.u16(bold ? 0x0001 : 0);  // older readers look for bold here rather than at the weight
-    b.u16(0x7FFF);  // automatic colour
+    b.u16(0x7FFF);             // automatic colour
     b.u16(bold ? 700 : 400);
     b.u16(0);
     b.u8(0);
-    b.u8(2);        // swiss family
+    b.u8(2);  // swiss family
     b.u8(0);
     b.u8(0);
     b.shortString(QStringLiteral("Tahoma"));  // has the Thai glyphs
@@ -108,14 +114,14 @@ void xf(Buffer &b, quint16 fontIndex, quint16 format, bool style, quint16 usedAt
     b.u16(usedAttributes);
     b.u32(0);
     b.u32(0);
-    b.u16(0x20C0);                   // default pattern colours
+    b.u16(0x20C0);  // default pattern colours
     b.end(at);
 }
 
 struct Sheet {
     QString name;
-    Buffer body;          // cell records not yet spilled, encoded as rows arrive
-    qint64 spillFrom = 0; // where this sheet's spilled records start in the spill file
+    Buffer body;           // cell records not yet spilled, encoded as rows arrive
+    qint64 spillFrom = 0;  // where this sheet's spilled records start in the spill file
     qint64 spilled = 0;
     quint32 rows = 0;     // rows used, the header included
     quint16 columns = 0;  // one past the last column used
@@ -136,7 +142,7 @@ struct RkCell {
     quint32 rk;
 };
 
-} // namespace
+}  // namespace
 
 struct XlsWriter::Impl {
     explicit Impl(const QString &p) : path(p), spill(p), sst(p) {}
@@ -446,7 +452,8 @@ void XlsWriter::Impl::assemble()
     }
     // The fifteen style XFs Excel expects, then the cells' own.
     for (quint16 i = 0; i < StyleXfs; ++i) {
-        const quint16 f = (i == 1 || i == 2) ? 1 : (i == 3 || i == 4) ? 2 : 0;
+        const quint16 f = (i == 1 || i == 2) ? 1 : (i == 3 || i == 4) ? 2
+                                                                      : 0;
         xf(g, f, 0, true, i == 0 ? 0 : 0xF400);
     }
     xf(g, FontNormal, 0, false, 0);
@@ -535,8 +542,6 @@ void XlsWriter::Impl::assemble()
     });
 }
 
-
-
 XlsWriter::XlsWriter(const QString &path) : d(std::make_unique<Impl>(path)) {}
 
 // Only the unnamed spill file is written before finish(), so an unfinished writer leaves
@@ -548,7 +553,9 @@ void XlsWriter::beginSheet(const QString &name, const QList<XlsColumn> &columns)
     d->requireOpen();
     if (columns.size() > MaxColumns)
         throw Error(QStringLiteral("Cannot write the file %1: an Excel 97-2003 sheet holds at most %2 columns, not %3")
-                        .arg(QDir::toNativeSeparators(d->path)).arg(MaxColumns).arg(columns.size()));
+                        .arg(QDir::toNativeSeparators(d->path))
+                        .arg(MaxColumns)
+                        .arg(columns.size()));
     d->baseName = sheetBaseName(name);
     d->part = 0;
     d->plans.clear();
@@ -590,4 +597,4 @@ void XlsWriter::finish()
     d->sheets.clear();
 }
 
-} // namespace zel
+}  // namespace zel

@@ -8,10 +8,10 @@ namespace zel {
 
 // How a column's cells are written.
 enum class XlsKind {
-    Text,    // always a string cell, even "0012" or "05/05259"
-    Number,  // a number cell in the column's number format
-    Date,    // a date serial with a date format
-    DateTime // a date-time serial with a date-time format
+    Text,     // always a string cell, even "0012" or "05/05259"
+    Number,   // a number cell in the column's number format
+    Date,     // a date serial with a date format
+    DateTime  // a date-time serial with a date-time format
 };
 
 struct XlsColumn {
@@ -43,11 +43,11 @@ public:
     void beginSheet(const QString &name, const QList<XlsColumn> &columns);  // header row in bold
     void addRow(const QList<QVariant> &cells);
     void addFooter(const QList<QVariant> &cells);  // after the last row; bold
-    void finish();  // throws zel::Error when the file cannot be written
+    void finish();                                 // throws zel::Error when the file cannot be written
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
 
-} // namespace zel
+}  // namespace zel

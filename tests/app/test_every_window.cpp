@@ -64,7 +64,7 @@ void typeAndLeave(DateBox *box, const QString &typed)
     QTest::keyClick(box, Qt::Key_Tab);
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Opener)
 

@@ -51,7 +51,8 @@ class TestLogin : public QObject {
     {
         return test::query(QStringLiteral("SELECT COUNT(*) AS n FROM zel.access_log WHERE access_module = :m AND access_username = :u"),
                            {{QStringLiteral("m"), module}, {QStringLiteral("u"), user}})
-            .value(0, QStringLiteral("n")).toInt();
+            .value(0, QStringLiteral("n"))
+            .toInt();
     }
     static int allLogRows() { return test::query(QStringLiteral("SELECT COUNT(*) AS n FROM zel.access_log")).value(0, QStringLiteral("n")).toInt(); }
 
@@ -94,35 +95,81 @@ private slots:
         db->app_version = QStringLiteral("ZEL Build(63.8.26.1)");
         test::exec(QStringLiteral("DELETE FROM zel.access_log"));
     }
-    void cleanup() { db.reset(); dir.reset(); }
+    void cleanup()
+    {
+        db.reset();
+        dir.reset();
+    }
 
     void login_data()
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("fullname");  // empty: the login fails with kNoSuchUser
-        QTest::newRow("right user") << "demo" << "demo-pass" << "ผู้ใช้ทดลอง";
-        QTest::newRow("wrong password") << "demo" << "demo-pas" << "";
-        QTest::newRow("password with a leading blank is sent as typed") << "demo" << " demo-pass" << "";
-        QTest::newRow("empty boxes") << "" << "" << "";
-        QTest::newRow("quotes and Thai") << "o'neil" << "p;=\" ไทย x" << "เอก ใจดี ๆ";
-        QTest::newRow("SQL text as user name") << "' OR '1'='1" << "' OR '1'='1" << "";
-        QTest::newRow("two matching rows: the first") << "twin" << "same" << "first twin";
+        QTest::newRow("right user") << "demo"
+                                    << "demo-pass"
+                                    << "ผู้ใช้ทดลอง";
+        QTest::newRow("wrong password") << "demo"
+                                        << "demo-pas"
+                                        << "";
+        QTest::newRow("password with a leading blank is sent as typed") << "demo"
+                                                                        << " demo-pass"
+                                                                        << "";
+        QTest::newRow("empty boxes") << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("quotes and Thai") << "o'neil"
+                                         << "p;=\" ไทย x"
+                                         << "เอก ใจดี ๆ";
+        QTest::newRow("SQL text as user name") << "' OR '1'='1"
+                                               << "' OR '1'='1"
+                                               << "";
+        QTest::newRow("two matching rows: the first") << "twin"
+                                                      << "same"
+                                                      << "first twin";
         // The password compares byte for byte; the user name by the table's collation.
-        QTest::newRow("password in other case") << "demo" << "DEMO-PASS" << "";
-        QTest::newRow("password with a trailing blank") << "demo" << "demo-pass " << "";
-        QTest::newRow("user name in other case") << "DEMO" << "demo-pass" << "ผู้ใช้ทดลอง";
-        QTest::newRow("accent dropped") << "accent" << "cafe" << "";
-        QTest::newRow("accent as typed") << "accent" << "café" << "Accent";
-        QTest::newRow("other emoji") << "emoji" << "pw🐶" << "";
-        QTest::newRow("same emoji") << "emoji" << "pw🐱" << "Emoji";
-        QTest::newRow("Thai tone mark left out") << "thai" << "รหัสผาน" << "";
-        QTest::newRow("Thai as stored") << "thai" << "รหัสผ่าน" << "Thai";
-        QTest::newRow("same name, first row's password") << "shared" << "one" << "Shared one";
-        QTest::newRow("same name, second row's password") << "shared" << "two" << "Shared two";
-        QTest::newRow("same name, neither password") << "shared" << "three" << "";
-        QTest::newRow("no stored password, empty typed") << "nopass" << "" << "";
-        QTest::newRow("no stored password, text typed") << "nopass" << "NULL" << "";
+        QTest::newRow("password in other case") << "demo"
+                                                << "DEMO-PASS"
+                                                << "";
+        QTest::newRow("password with a trailing blank") << "demo"
+                                                        << "demo-pass "
+                                                        << "";
+        QTest::newRow("user name in other case") << "DEMO"
+                                                 << "demo-pass"
+                                                 << "ผู้ใช้ทดลอง";
+        QTest::newRow("accent dropped") << "accent"
+                                        << "cafe"
+                                        << "";
+        QTest::newRow("accent as typed") << "accent"
+                                         << "café"
+                                         << "Accent";
+        QTest::newRow("other emoji") << "emoji"
+                                     << "pw🐶"
+                                     << "";
+        QTest::newRow("same emoji") << "emoji"
+                                    << "pw🐱"
+                                    << "Emoji";
+        QTest::newRow("Thai tone mark left out") << "thai"
+                                                 << "รหัสผาน"
+                                                 << "";
+        QTest::newRow("Thai as stored") << "thai"
+                                        << "รหัสผ่าน"
+                                        << "Thai";
+        QTest::newRow("same name, first row's password") << "shared"
+                                                         << "one"
+                                                         << "Shared one";
+        QTest::newRow("same name, second row's password") << "shared"
+                                                          << "two"
+                                                          << "Shared two";
+        QTest::newRow("same name, neither password") << "shared"
+                                                     << "three"
+                                                     << "";
+        QTest::newRow("no stored password, empty typed") << "nopass"
+                                                         << ""
+                                                         << "";
+        QTest::newRow("no stored password, text typed") << "nopass"
+                                                        << "NULL"
+                                                        << "";
     }
     void login()
     {
@@ -224,8 +271,8 @@ private slots:
 
     void profileFailuresStopTheLogin_data()
     {
-        QTest::addColumn<QString>("broken");   // which file
-        QTest::addColumn<QByteArray>("content"); // empty: the file is removed
+        QTest::addColumn<QString>("broken");      // which file
+        QTest::addColumn<QByteArray>("content");  // empty: the file is removed
         QTest::addColumn<QString>("inError");
         QTest::newRow("missing Tarnbeck.ini") << "Tarnbeck.ini" << QByteArray() << "Tarnbeck.ini";
         QTest::newRow("Dovel port not a number") << "Dovel.ini" << QByteArray("[SECURITY]\nDB_SERVER=x\nDB_PORT=abc\n") << "abc";
@@ -300,8 +347,7 @@ private slots:
         QVERIFY(run({"start", serverDir.path()}));
         QFile schema(test::fixturesDir() + QStringLiteral("/10_zel.sql"));
         QVERIFY(schema.open(QIODevice::ReadOnly));
-        QVERIFY(run({"sql", serverDir.path()}, schema.readAll() +
-                    "\nINSERT INTO zel.users (username, fullname, password) VALUES ('demo', 'd', 'demo-pass');"));
+        QVERIFY(run({"sql", serverDir.path()}, schema.readAll() + "\nINSERT INTO zel.users (username, fullname, password) VALUES ('demo', 'd', 'demo-pass');"));
         const auto point = [&] {
             QFile port(serverDir.filePath("port")), pw(serverDir.filePath("password"));
             QVERIFY(port.open(QIODevice::ReadOnly) && pw.open(QIODevice::ReadOnly));
@@ -352,7 +398,8 @@ private slots:
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QCOMPARE(ui.errors.size(), 1);
         QVERIFY2(ui.errors[0].startsWith(kCannotLogin) && ui.errors[0].contains(QStringLiteral("ไม่ตอบภายใน 2 วินาที"))
-                     && ui.errors[0].contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())), qPrintable(ui.errors[0]));
+                     && ui.errors[0].contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())),
+                 qPrintable(ui.errors[0]));
         QCOMPARE(ui.busyDepth, 0);
     }
 
@@ -420,7 +467,9 @@ private slots:
         QFile f(zelIni);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QStringLiteral("; kept\r\n[SECURITY]\r\nMainDBPath=C:\\Zel\r\nDB_SERVER=%1\r\nDB_NAME=zel\r\nUSERNAME=%2\r\nPASSWORD=%3\r\nDB_PORT=%4\r\n")
-                    .arg(s.host, s.user, s.password).arg(s.port).toUtf8());
+                    .arg(s.host, s.user, s.password)
+                    .arg(s.port)
+                    .toUtf8());
         f.close();
         const QByteArray before = fileBytes(zelIni);
 

@@ -44,7 +44,11 @@ private slots:
         settings.close();
         db = std::make_unique<TDBModule>(dir->path());
     }
-    void cleanup() { db.reset(); dir.reset(); }
+    void cleanup()
+    {
+        db.reset();
+        dir.reset();
+    }
 
     void failedLoginSelectsThePassword_data()
     {

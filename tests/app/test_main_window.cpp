@@ -22,7 +22,12 @@ class ProbeWindow : public QDialog {
 public:
     static inline int made = 0;
     static inline int alive = 0;
-    explicit ProbeWindow(QWidget *parent) : QDialog(parent) { ++made; ++alive; setProperty("searched", false); }
+    explicit ProbeWindow(QWidget *parent) : QDialog(parent)
+    {
+        ++made;
+        ++alive;
+        setProperty("searched", false);
+    }
     ~ProbeWindow() override { --alive; }
 };
 

@@ -38,7 +38,7 @@ Global global(W *&pointer)
     return {[] { return static_cast<QWidget *>(new W); }, [p]() -> QWidget * { return *p; }};
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Global)
 

@@ -56,7 +56,7 @@ void loadSampleData()
     env.insert(QStringLiteral("ZEL_GEN"), QStringLiteral(ZEL_GEN_SAMPLE_DATA));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"), {test::sourceDir() + "/scripts/load-sample-data.sh", qEnvironmentVariable("ZEL_TESTDB_DIR"),
-                                      "--today", "2026-12-20", "--db-prefix", kPrefix});
+                                     "--today", "2026-12-20", "--db-prefix", kPrefix});
     if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         QFAIL(qPrintable("sample data not loaded: " + QString::fromUtf8(p.readAllStandardError())));
 }
@@ -130,7 +130,7 @@ QStringList labelFaults(QWidget &w)
     return faults;
 }
 
-} // namespace
+}  // namespace
 
 class TestWindowLayout : public QObject {
     Q_OBJECT
@@ -262,7 +262,8 @@ private slots:
     void lomarList()
     {
         const ResultTable accounts = test::query(QStringLiteral(
-            "SELECT ArCode AS a FROM %1zel63.BCARINVOICE GROUP BY ArCode ORDER BY COUNT(*) DESC, ArCode").arg(kPrefix));
+                                                     "SELECT ArCode AS a FROM %1zel63.BCARINVOICE GROUP BY ArCode ORDER BY COUNT(*) DESC, ArCode")
+                                                     .arg(kPrefix));
         QVERIFY(accounts.rowCount() > 0);
         auto w = test::openShown<TLomarSOForm>();
         QVERIFY(w);

@@ -92,21 +92,25 @@ public:
         thread_.start();
         server_.moveToThread(&thread_);
         quint16 port = 0;
-        QMetaObject::invokeMethod(&server_, [this, &port] {
-            if (!server_.listen(QHostAddress::LocalHost, 0))
-                qFatal("cannot bind a loopback port");
-            port = server_.serverPort();
-            QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &server_, [this, &port] {
+                if (!server_.listen(QHostAddress::LocalHost, 0))
+                    qFatal("cannot bind a loopback port");
+                port = server_.serverPort();
+                QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
+            },
+            Qt::BlockingQueuedConnection);
         port_ = port;
     }
     ~EndlessServer()
     {
-        QMetaObject::invokeMethod(&server_, [this] {
-            for (QTcpSocket *c : server_.findChildren<QTcpSocket *>())
-                delete c;
-            server_.close();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &server_, [this] {
+                for (QTcpSocket *c : server_.findChildren<QTcpSocket *>())
+                    delete c;
+                server_.close();
+            },
+            Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
     }
@@ -142,7 +146,7 @@ private:
     std::atomic<qint64> written_{0};
 };
 
-} // namespace
+}  // namespace
 
 class TestChatNotify : public QObject {
     Q_OBJECT
@@ -384,8 +388,6 @@ private slots:
         checkBusyBalanced(true);
     }
 
-
-
     // The form and the push's settings come from Settings.ini; their defaults live in one place.
     void settingsChooseTheForm_data()
     {
@@ -398,7 +400,8 @@ private slots:
         QTest::newRow("no file: Notify") << QByteArray() << false << "" << pushDefault << false;
         QTest::newRow("messaging") << QByteArray("LINE_API=messaging\nLINE_TO=  Cgroup42 \n") << true << "Cgroup42" << pushDefault << false;
         QTest::newRow("any letter case") << QByteArray("line_api=Messaging\nLINE_PUSH_ENDPOINT=http://127.0.0.1:9/push\n")
-                                         << true << "" << "http://127.0.0.1:9/push" << false;
+                                         << true << ""
+                                         << "http://127.0.0.1:9/push" << false;
         QTest::newRow("notify said") << QByteArray("LINE_API=notify\n") << false << "" << pushDefault << false;
         QTest::newRow("unknown form") << QByteArray("LINE_API=push\n") << false << "" << pushDefault << true;
     }
@@ -469,11 +472,16 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("requests");
-        QTest::newRow("400 bad recipient") << 400 << "Cbad" << "HTTP 400" << 1;
-        QTest::newRow("401 bad token") << 401 << "Cgroup" << "HTTP 401" << 1;
-        QTest::newRow("409 retried key") << 409 << "Cgroup" << "HTTP 409" << 1;
-        QTest::newRow("429 over quota") << 429 << "Cgroup" << "HTTP 429" << 1;
-        QTest::newRow("no recipient set") << 200 << "" << "LINE_TO" << 0;
+        QTest::newRow("400 bad recipient") << 400 << "Cbad"
+                                           << "HTTP 400" << 1;
+        QTest::newRow("401 bad token") << 401 << "Cgroup"
+                                       << "HTTP 401" << 1;
+        QTest::newRow("409 retried key") << 409 << "Cgroup"
+                                         << "HTTP 409" << 1;
+        QTest::newRow("429 over quota") << 429 << "Cgroup"
+                                        << "HTTP 429" << 1;
+        QTest::newRow("no recipient set") << 200 << ""
+                                          << "LINE_TO" << 0;
     }
     void messagingPushRefused()
     {
@@ -558,13 +566,17 @@ private slots:
         const int never = 600000;
         for (const QString &s : {lineName, slackName}) {
             const QByteArray n = s.toUtf8();
-            QTest::addRow("%s: refused", n.data()) << s << "http" << "closed" << never << never << "connection refused";
+            QTest::addRow("%s: refused", n.data()) << s << "http"
+                                                   << "closed" << never << never << "connection refused";
             QTest::addRow("%s: no answer", n.data())
-                << s << "http" << "silent" << never << 300 << "timed out waiting for the response";
+                << s << "http"
+                << "silent" << never << 300 << "timed out waiting for the response";
             QTest::addRow("%s: no TLS handshake", n.data())
-                << s << "https" << "silent" << 300 << never << "timed out connecting";
+                << s << "https"
+                << "silent" << 300 << never << "timed out connecting";
             QTest::addRow("%s: TLS to a plain server", n.data())
-                << s << "https" << "plain" << never << never << "TLS handshake failed";
+                << s << "https"
+                << "plain" << never << never << "TLS handshake failed";
         }
     }
     void transportFailureRaised()
@@ -611,9 +623,12 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no scheme") << "hooks.example.invalid/services/T0SECRET" << "not an http(s) address";
-        QTest::newRow("other scheme") << "ftp://127.0.0.1/services/T0SECRET" << "not an http(s) address";
-        QTest::newRow("blank") << "   " << "not an http(s) address";
+        QTest::newRow("no scheme") << "hooks.example.invalid/services/T0SECRET"
+                                   << "not an http(s) address";
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/services/T0SECRET"
+                                      << "not an http(s) address";
+        QTest::newRow("blank") << "   "
+                               << "not an http(s) address";
     }
     void unusableWebhookRaised()
     {
@@ -768,7 +783,8 @@ private slots:
         QTest::newRow("space") << "{base}/hook with space" << QByteArray("/hook%20with%20space");
         QTest::newRow("Thai") << "{base}/ไทย" << QByteArray("/%E0%B9%84%E0%B8%97%E0%B8%A2");
         QTest::newRow("lone percent") << "{base}/100%done" << QByteArray("/100%25done");
-        QTest::newRow("surrounding blanks") << "  {base}/trimmed\r\n" << QByteArray("/trimmed");
+        QTest::newRow("surrounding blanks") << "  {base}/trimmed\r\n"
+                                            << QByteArray("/trimmed");
     }
     void webhookAddressMadeValid()
     {

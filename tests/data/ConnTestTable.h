@@ -16,4 +16,4 @@ inline int connTestRows(const QString &where = QStringLiteral("1=1"))
     return query(QStringLiteral("SELECT COUNT(*) AS n FROM conn_test.t WHERE ") + where).value(0, QStringLiteral("n")).toInt();
 }
 
-} // namespace zel::test
+}  // namespace zel::test

@@ -155,7 +155,7 @@ const Case kCases[] = {
     {"cancel under a table lock", cancelEndsAHeldStatement},
 };
 
-} // namespace
+}  // namespace
 
 class TestDbSessions : public QObject {
     Q_OBJECT

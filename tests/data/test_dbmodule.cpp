@@ -38,9 +38,12 @@ private slots:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("moduleText");
-        QTest::newRow("before any login") << "" << "Update ระบบ";
-        QTest::newRow("apostrophe and SQL text") << "o'brien'); DROP TABLE users; --" << "Login";
-        QTest::newRow("Thai and backslash") << "สมชาย\\ใจดี" << "Login";
+        QTest::newRow("before any login") << ""
+                                          << "Update ระบบ";
+        QTest::newRow("apostrophe and SQL text") << "o'brien'); DROP TABLE users; --"
+                                                 << "Login";
+        QTest::newRow("Thai and backslash") << "สมชาย\\ใจดี"
+                                            << "Login";
     }
     void accessLogStoresParametersAndServerTime()
     {
@@ -106,7 +109,8 @@ private slots:
         QCOMPARE(ui.moduleSet, QList<bool>{true});
         QCOMPARE(ui.errors.size(), 1);
         QVERIFY2(ui.errors[0].contains(f.fileName()) && ui.errors[0].contains(QStringLiteral("CONNECT_TIMEOUT_S"))
-                     && ui.errors[0].contains(QStringLiteral("abc")), qPrintable(ui.errors[0]));
+                     && ui.errors[0].contains(QStringLiteral("abc")),
+                 qPrintable(ui.errors[0]));
         QCOMPARE(m.app_version, QStringLiteral("touched"));
         QCOMPARE(m.DovelConn.provider(), Provider::MySQL);  // the other keys keep their values
         QCOMPARE(m.KRConnection.server(), QStringLiteral("ex.host"));

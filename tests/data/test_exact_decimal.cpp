@@ -15,13 +15,33 @@ private slots:
         QTest::addColumn<QString>("b");
         QTest::addColumn<QString>("sum");
         QTest::addColumn<QString>("product");
-        QTest::newRow("tenths a double cannot hold") << "0.1000" << "0.2000" << "0.3000" << "0.02000000";
-        QTest::newRow("signs") << "-12.5000" << "2.2500" << "-10.2500" << "-28.12500000";
-        QTest::newRow("to zero: no negative zero") << "-3.0000" << "3" << "0.0000" << "-9.0000";
-        QTest::newRow("whole and decimal") << "7" << "0.0001" << "7.0001" << "0.0007";
-        QTest::newRow("below one") << "-.5" << "0.25" << "-0.25" << "-0.125";
-        QTest::newRow("zero times a negative") << "0.0000" << "-1.5000" << "-1.5000" << "0.00000000";
-        QTest::newRow("beyond a double's digits") << "123456789012345678.1234" << "0.0001" << "123456789012345678.1235"
+        QTest::newRow("tenths a double cannot hold") << "0.1000"
+                                                     << "0.2000"
+                                                     << "0.3000"
+                                                     << "0.02000000";
+        QTest::newRow("signs") << "-12.5000"
+                               << "2.2500"
+                               << "-10.2500"
+                               << "-28.12500000";
+        QTest::newRow("to zero: no negative zero") << "-3.0000"
+                                                   << "3"
+                                                   << "0.0000"
+                                                   << "-9.0000";
+        QTest::newRow("whole and decimal") << "7"
+                                           << "0.0001"
+                                           << "7.0001"
+                                           << "0.0007";
+        QTest::newRow("below one") << "-.5"
+                                   << "0.25"
+                                   << "-0.25"
+                                   << "-0.125";
+        QTest::newRow("zero times a negative") << "0.0000"
+                                               << "-1.5000"
+                                               << "-1.5000"
+                                               << "0.00000000";
+        QTest::newRow("beyond a double's digits") << "123456789012345678.1234"
+                                                  << "0.0001"
+                                                  << "123456789012345678.1235"
                                                   << "12345678901234.56781234";
     }
     void arithmetic()

@@ -71,7 +71,7 @@ qint64 sessionStatus(DbConnection &c, const char *name)
         .toLongLong();
 }
 
-} // namespace
+}  // namespace
 
 class TestMySqlStatements : public QObject {
     Q_OBJECT
@@ -110,7 +110,9 @@ private slots:
             {"backslash before quote", "txt", QStringLiteral("\\'; DELETE FROM v; -- \\"), {}},
             {"percent and underscore", "txt", QStringLiteral("100% _x_"), {}},
             {"nul byte", "txt", nul, {}},
-            {"control characters", "txt", QStringLiteral("a\nb\rc\td\x1a" "e"), {}},
+            {"control characters", "txt", QStringLiteral("a\nb\rc\td\x1a"
+                                                         "e"),
+             {}},
             {"thai", "txt", QStringLiteral("ภาษาไทย เเก้ไข ๆ ฯ ฿"), {}},
             {"four-byte emoji", "txt", QStringLiteral("😀🧾 𝄞"), {}},
             {"empty text", "txt", QStringLiteral(""), {}},
@@ -163,7 +165,8 @@ private slots:
             QCOMPARE(hex.toLatin1(), value.toString().toUtf8().toHex().toUpper());
         }
         QCOMPARE(test::query(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'wire_test'"))
-                     .value(0, QStringLiteral("n")).toInt(),
+                     .value(0, QStringLiteral("n"))
+                     .toInt(),
                  1);
     }
 
@@ -210,7 +213,8 @@ private slots:
             for (int i = 0; i < want.columnCount(); ++i) {
                 const QVariant &g = got.rows[r][i], &w = want.rows[r][i];
                 const QString where = QStringLiteral("row %1 %2: %3 (%4) against %5 (%6)")
-                                          .arg(r).arg(want.columns[i].name, g.toString(), QString::fromLatin1(g.typeName()),
+                                          .arg(r)
+                                          .arg(want.columns[i].name, g.toString(), QString::fromLatin1(g.typeName()),
                                                w.toString(), QString::fromLatin1(w.typeName()));
                 QVERIFY2(g.typeId() == w.typeId() && g.isNull() == w.isNull() && g == w, qPrintable(where));
             }

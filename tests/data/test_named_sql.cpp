@@ -29,7 +29,8 @@ private slots:
         QTest::newRow("bracket name and cast") << "select [a:b], x::int from t where c=:c_1"
                                                << "select [a:b], x::int from t where c=?"
                                                << QStringList{"c_1"};
-        QTest::newRow("colon before digit is no name") << "select :1, :_u" << "select :1, ?"
+        QTest::newRow("colon before digit is no name") << "select :1, :_u"
+                                                       << "select :1, ?"
                                                        << QStringList{"_u"};
     }
     void rewrites()
@@ -48,11 +49,14 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("positional");
-        QTest::newRow("line comment naming a parameter") << "-- each of :parts runs\nselect NTILE(:parts)" << " \nselect NTILE(?)";
-        QTest::newRow("block comment between tokens") << "select a/* :x */b where c=:c" << "select a b where c=?";
+        QTest::newRow("line comment naming a parameter") << "-- each of :parts runs\nselect NTILE(:parts)"
+                                                         << " \nselect NTILE(?)";
+        QTest::newRow("block comment between tokens") << "select a/* :x */b where c=:c"
+                                                      << "select a b where c=?";
         QTest::newRow("comment marks in quoted text stay") << "select '-- :x', '/* :y */' where d=:d"
                                                            << "select '-- :x', '/* :y */' where d=?";
-        QTest::newRow("comment to the end") << "select :a -- :b" << "select ?  ";
+        QTest::newRow("comment to the end") << "select :a -- :b"
+                                            << "select ?  ";
     }
     void dropsComments()
     {

@@ -114,7 +114,7 @@ double peakBytesPerRow(const std::function<ResultTable()> &fetch, ResultTable &r
 
 ResultTable sessionId(DbConnection &c) { return c.select(QStringLiteral("SELECT CONNECTION_ID() AS id")); }
 
-} // namespace
+}  // namespace
 
 class TestOdbcPath : public QObject {
     Q_OBJECT
@@ -175,8 +175,7 @@ private slots:
             {"decimal at the limit", "amount = :a", {{"a", QStringLiteral("999999999999999.9999")}}, "1"},
             {"decimal as double", "amount = :a", {{"a", 0.0001}}, "4"},
             {"a day's last millisecond", "at = :t", {{"t", QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59, 999))}}, "1"},
-            {"up to that millisecond", "at >= :f AND at < :t",
-             {{"f", QDateTime(QDate(2026, 3, 31), QTime(0, 0))}, {"t", QDateTime(QDate(2026, 4, 1), QTime(0, 0))}}, "1"},
+            {"up to that millisecond", "at >= :f AND at < :t", {{"f", QDateTime(QDate(2026, 3, 31), QTime(0, 0))}, {"t", QDateTime(QDate(2026, 4, 1), QTime(0, 0))}}, "1"},
             {"a date", "day = :d", {{"d", QDate(2026, 4, 1)}}, "2"},
             {"a whole number", "id = :i", {{"i", qint64(3)}}, "3"},
             // Qt's driver takes ":c" in a comment for a placeholder of its own.
@@ -312,7 +311,7 @@ private slots:
             QFAIL("no time-out");
         } catch (const DbError &e) {
             const bool timedOut = e.text().contains(QStringLiteral("ไม่ตอบภายใน 1 วินาที"))
-                || e.text().startsWith(serverErrorAdvice(Provider::MySqlOdbc, QStringLiteral("1969"), false));
+                                  || e.text().startsWith(serverErrorAdvice(Provider::MySqlOdbc, QStringLiteral("1969"), false));
             QVERIFY2(timedOut, qPrintable(e.text()));
             QVERIFY(!e.linkLost());
         }

@@ -67,20 +67,32 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain") << QByteArray("[SECURITY]\nDB_SERVER=host1\n") << "DB_SERVER" << "host1";
-        QTest::newRow("key and section in other case") << QByteArray("[security]\ndb_server=host2\n") << "DB_SERVER" << "host2";
-        QTest::newRow("BOM and CRLF") << QByteArray("\xEF\xBB\xBF[SECURITY]\r\nDB_SERVER=host3\r\n") << "DB_SERVER" << "host3";
-        QTest::newRow("blanks around") << QByteArray("[ SECURITY ]\n  DB_NAME = zel \n") << "DB_NAME" << "zel";
-        QTest::newRow("missing key") << QByteArray("[SECURITY]\nDB_SERVER=x\n") << "USERNAME" << "";
-        QTest::newRow("key in other section") << QByteArray("[OTHER]\nUSERNAME=u\n[SECURITY]\n") << "USERNAME" << "";
-        QTest::newRow("comment is no key") << QByteArray("[SECURITY]\n;USERNAME=u\n#USERNAME=v\n") << "USERNAME" << "";
+        QTest::newRow("plain") << QByteArray("[SECURITY]\nDB_SERVER=host1\n") << "DB_SERVER"
+                               << "host1";
+        QTest::newRow("key and section in other case") << QByteArray("[security]\ndb_server=host2\n") << "DB_SERVER"
+                                                       << "host2";
+        QTest::newRow("BOM and CRLF") << QByteArray("\xEF\xBB\xBF[SECURITY]\r\nDB_SERVER=host3\r\n") << "DB_SERVER"
+                                      << "host3";
+        QTest::newRow("blanks around") << QByteArray("[ SECURITY ]\n  DB_NAME = zel \n") << "DB_NAME"
+                                       << "zel";
+        QTest::newRow("missing key") << QByteArray("[SECURITY]\nDB_SERVER=x\n") << "USERNAME"
+                                     << "";
+        QTest::newRow("key in other section") << QByteArray("[OTHER]\nUSERNAME=u\n[SECURITY]\n") << "USERNAME"
+                                              << "";
+        QTest::newRow("comment is no key") << QByteArray("[SECURITY]\n;USERNAME=u\n#USERNAME=v\n") << "USERNAME"
+                                           << "";
         QTest::newRow("value with = ; and Thai") << QByteArray("[SECURITY]\nPASSWORD=a=b;c \"ไทย\"\n") << "PASSWORD"
-                                                << "a=b;c \"ไทย\"";
-        QTest::newRow("no line break at end") << QByteArray("[SECURITY]\nDB_PORT=3306") << "DB_PORT" << "3306";
-        QTest::newRow("CR only") << QByteArray("[SECURITY]\rDB_SERVER=a\rDB_NAME=zel\r") << "DB_NAME" << "zel";
-        QTest::newRow("CR only, first key") << QByteArray("[SECURITY]\rDB_SERVER=a\rDB_NAME=zel") << "DB_SERVER" << "a";
-        QTest::newRow("CR only, other section after") << QByteArray("[SECURITY]\rDB_PORT=1\r[X]\rDB_NAME=no\r") << "DB_NAME" << "";
-        QTest::newRow("mixed line ends") << QByteArray("[SECURITY]\r\nDB_SERVER=a\rDB_NAME=b\nDB_PORT=9\r\n") << "DB_PORT" << "9";
+                                                 << "a=b;c \"ไทย\"";
+        QTest::newRow("no line break at end") << QByteArray("[SECURITY]\nDB_PORT=3306") << "DB_PORT"
+                                              << "3306";
+        QTest::newRow("CR only") << QByteArray("[SECURITY]\rDB_SERVER=a\rDB_NAME=zel\r") << "DB_NAME"
+                                 << "zel";
+        QTest::newRow("CR only, first key") << QByteArray("[SECURITY]\rDB_SERVER=a\rDB_NAME=zel") << "DB_SERVER"
+                                            << "a";
+        QTest::newRow("CR only, other section after") << QByteArray("[SECURITY]\rDB_PORT=1\r[X]\rDB_NAME=no\r") << "DB_NAME"
+                                                      << "";
+        QTest::newRow("mixed line ends") << QByteArray("[SECURITY]\r\nDB_SERVER=a\rDB_NAME=b\nDB_PORT=9\r\n") << "DB_PORT"
+                                         << "9";
     }
     void iniReadsLikeWindows()
     {
@@ -296,11 +308,15 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("inMessage");
 #ifndef Q_OS_WIN
-        QTest::newRow("FIFO") << "fifo" << "not a regular file";
-        QTest::newRow("link to /dev/zero") << "zero" << "not a regular file";
+        QTest::newRow("FIFO") << "fifo"
+                              << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "not a regular file";
 #endif
-        QTest::newRow("directory") << "dir" << "not a regular file";
-        QTest::newRow("larger than 1 MiB") << "big" << "too large";
+        QTest::newRow("directory") << "dir"
+                                   << "not a regular file";
+        QTest::newRow("larger than 1 MiB") << "big"
+                                           << "too large";
     }
     void onlyRegularFilesOfSaneSizeAreRead()
     {
@@ -313,7 +329,7 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
         else
 #endif
-        if (kind == u"zero")
+            if (kind == u"zero")
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), p));
         else if (kind == u"dir")
             QVERIFY(QDir().mkdir(p));
@@ -354,7 +370,8 @@ private slots:
         QTemporaryDir mnt;
         const QByteArray where = QFile::encodeName(mnt.path());
         if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                        QStringLiteral("size=16k"), QStringLiteral("tmpfs"), mnt.path()}) != 0)
+                                                        QStringLiteral("size=16k"), QStringLiteral("tmpfs"), mnt.path()})
+            != 0)
             QSKIP("cannot mount a small tmpfs here");
         const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mnt.path()}); });
         const QString p = mnt.filePath(QStringLiteral("Zel.ini"));
@@ -512,8 +529,7 @@ private slots:
         QFETCH(QByteArray, value);
         // The good keys, less the one under test; the bad line comes first.
         const QList<QPair<QByteArray, QByteArray>> good = {
-            {"ERP_PROVIDER", "MySQL"}, {"LINE_ENDPOINT", "http://127.0.0.1:9/sink"}, {"CONNECT_TIMEOUT_S", "7"},
-            {"KR_SERVER", "ex.host"}, {"DOWNLOAD_URL", "http://dl.example/downloads/"}};
+            {"ERP_PROVIDER", "MySQL"}, {"LINE_ENDPOINT", "http://127.0.0.1:9/sink"}, {"CONNECT_TIMEOUT_S", "7"}, {"KR_SERVER", "ex.host"}, {"DOWNLOAD_URL", "http://dl.example/downloads/"}};
         QByteArray text = "[ZEL]\n" + key + '=' + value + '\n';
         for (const auto &[k, v] : good)
             if (k != key)

@@ -33,7 +33,7 @@ QList<QVariant> column(const ResultRows &rows, int c)
         out << rows.cell(r, c);
     return out;
 }
-} // namespace
+}  // namespace
 
 class TestResultRows : public QObject {
     Q_OBJECT
@@ -59,7 +59,7 @@ private slots:
         QTest::newRow("ints then long longs") << QList<QVariant>{QVariant(int(1)), QVariant(qlonglong(2))};
         QTest::newRow("nulls of two types") << QList<QVariant>{textNull, realNull, "t"};
         QTest::newRow("dates and others") << QList<QVariant>{QDate(2026, 3, 1), QDateTime(QDate(2026, 1, 2), QTime(3, 4)),
-                                                              QByteArray("\0x", 2), QVariant(QMetaType(QMetaType::QDate))};
+                                                             QByteArray("\0x", 2), QVariant(QMetaType(QMetaType::QDate))};
     }
     void cellsReadBackAsTheyCame()
     {
@@ -148,7 +148,7 @@ private slots:
     {
         ResultRows rows;
         rows << QList<QVariant>{"a", 1.0} << QList<QVariant>{"b"};  // a short row is filled with nulls
-        rows.append({"c", 3.0, "wider"});                            // a wider one widens the table
+        rows.append({"c", 3.0, "wider"});                           // a wider one widens the table
         QCOMPARE(rows.columnCount(), 3);
         QCOMPARE(rows.value(1), (QList<QVariant>{"b", QVariant(), QVariant()}));
         QCOMPARE(rows.value(0).at(2), QVariant());

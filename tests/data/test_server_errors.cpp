@@ -103,7 +103,7 @@ struct ReadOnlyServer {
     ~ReadOnlyServer() { test::execText(QStringLiteral("SET GLOBAL read_only = 0")); }
 };
 
-} // namespace
+}  // namespace
 
 class TestServerErrors : public QObject {
     Q_OBJECT
@@ -174,7 +174,9 @@ private slots:
                 return test::query(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.INNODB_TRX "
                                                   "WHERE trx_state = 'LOCK WAIT' AND trx_mysql_thread_id = :id"),
                                    {{QStringLiteral("id"), aId}})
-                           .value(0, QStringLiteral("n")).toInt() > 0;
+                           .value(0, QStringLiteral("n"))
+                           .toInt()
+                       > 0;
             });
             QString text = blocked ? failureOf([&] { b.execute(QStringLiteral("UPDATE r SET n = 2 WHERE k = 1")); })
                                    : QStringLiteral("<never blocked>");
@@ -260,7 +262,7 @@ private slots:
             return failureOf([&] { c.select(QStringLiteral("SELECT 1")); });
         }) << QStringLiteral("เซิร์ฟเวอร์ 127.0.0.1:%1 (Zel) ไม่ตอบภายใน 1 วินาที ตรวจสอบเครือข่ายหรือเซิร์ฟเวอร์ แล้วลองใหม่อีกครั้ง: "
                              "the server did not answer in time")
-           << QStringLiteral("Lost connection");
+                                           << QStringLiteral("Lost connection");
         QTest::newRow("no answer in time over TLS") << std::function<QString()>([] {
             const test::ServerInfo s = test::testServer();
             test::FaultProxy proxy(s.host, quint16(s.port));
@@ -275,9 +277,9 @@ private slots:
         }) << QStringLiteral("เซิร์ฟเวอร์ 127.0.0.1:%1 (Zel) ไม่ตอบภายใน 1 วินาที ตรวจสอบเครือข่ายหรือเซิร์ฟเวอร์ แล้วลองใหม่อีกครั้ง: "
                              "the server did not answer in time")
 #ifdef Q_OS_WIN
-           << QStringLiteral("Lost connection");  // Schannel's read gives up without naming the time-out
+                                                    << QStringLiteral("Lost connection");  // Schannel's read gives up without naming the time-out
 #else
-           << QStringLiteral("Connection timed out");
+                                                    << QStringLiteral("Connection timed out");
 #endif
 
         QTest::newRow("nothing listens on the port") << std::function<QString()>([] {

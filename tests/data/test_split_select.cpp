@@ -75,7 +75,7 @@ struct Read {
     ~Read() { thread.join(); }
 };
 
-} // namespace
+}  // namespace
 
 class TestSplitSelect : public QObject {
     Q_OBJECT

@@ -72,7 +72,8 @@ private slots:
         const double waited = clock.elapsed() / 1000.0;
         qInfo("%s: configured %d s, waited %.2f s", qPrintable(when), kTimeoutS, waited);
         QVERIFY2(text.contains(QStringLiteral("127.0.0.1:%1").arg(proxy.port())) && text.contains(kNoAnswer)
-                     && text.contains(QStringLiteral("TimeoutConn")), qPrintable(text));
+                     && text.contains(QStringLiteral("TimeoutConn")),
+                 qPrintable(text));
         QVERIFY(!text.contains(s.password));
         QVERIFY2(waited < 5 * kTimeoutS, "hang guard");
         QCOMPARE(c.reconnectCount(), 0);  // not asked again
@@ -114,7 +115,8 @@ private slots:
             const double waited = clock.elapsed() / 1000.0;
             qInfo("after the login: configured %d s, waited %.2f s", kTimeoutS, waited);
             QVERIFY2(e.text().contains(QStringLiteral("%1:%2").arg(s.host).arg(s.port))
-                         && e.text().contains(QStringLiteral("%1 %2").arg(kNoAnswer).arg(kTimeoutS)), qPrintable(e.text()));
+                         && e.text().contains(QStringLiteral("%1 %2").arg(kNoAnswer).arg(kTimeoutS)),
+                     qPrintable(e.text()));
             QVERIFY2(waited < 5 * kTimeoutS, "hang guard");
         }
     }

@@ -89,7 +89,7 @@ int loggedLinesOfUser()
         .value(0, QStringLiteral("n"))
         .toInt();
 }
-} // namespace
+}  // namespace
 
 class TestTls : public QObject {
     Q_OBJECT
@@ -177,27 +177,54 @@ private slots:
         QTest::addColumn<bool>("plainServer");
         QTest::addColumn<QString>("refusal");  // what the first line says; empty: accepted
         const QString noTls = QStringLiteral("ไม่เสนอการเข้ารหัส TLS");
-        QTest::newRow("preferred, plain server") << "preferred" << "" << "" << true << "";
-        QTest::newRow("required, TLS server") << "required" << "" << "" << false << "";
-        QTest::newRow("required, plain server") << "required" << "" << "" << true << noTls;
-        QTest::newRow("verify, its CA") << "verify" << "ca.pem" << "" << false << "";
-        QTest::newRow("verify, its CA, plain server") << "verify" << "ca.pem" << "" << true << noTls;
-        QTest::newRow("verify, another CA") << "verify" << "other-ca.pem" << "" << false
+        QTest::newRow("preferred, plain server") << "preferred"
+                                                 << ""
+                                                 << "" << true << "";
+        QTest::newRow("required, TLS server") << "required"
+                                              << ""
+                                              << "" << false << "";
+        QTest::newRow("required, plain server") << "required"
+                                                << ""
+                                                << "" << true << noTls;
+        QTest::newRow("verify, its CA") << "verify"
+                                        << "ca.pem"
+                                        << "" << false << "";
+        QTest::newRow("verify, its CA, plain server") << "verify"
+                                                      << "ca.pem"
+                                                      << "" << true << noTls;
+        QTest::newRow("verify, another CA") << "verify"
+                                            << "other-ca.pem"
+                                            << "" << false
                                             << QStringLiteral("ไม่ได้ออกโดยผู้ออกใบรับรองที่เชื่อถือ");
-        QTest::newRow("verify, system CAs only") << "verify" << "" << "" << false
+        QTest::newRow("verify, system CAs only") << "verify"
+                                                 << ""
+                                                 << "" << false
                                                  << QStringLiteral("ไม่ได้ออกโดยผู้ออกใบรับรองที่เชื่อถือ");
-        QTest::newRow("verify, right fingerprint") << "verify" << "" << "right" << false << "";
-        QTest::newRow("verify, right fingerprint with colons") << "verify" << "" << "right:" << false << "";
-        QTest::newRow("verify, right fingerprint, plain server") << "verify" << "" << "right" << true << noTls;
-        QTest::newRow("verify, wrong fingerprint") << "verify" << "" << QString(64, u'a') << false
+        QTest::newRow("verify, right fingerprint") << "verify"
+                                                   << ""
+                                                   << "right" << false << "";
+        QTest::newRow("verify, right fingerprint with colons") << "verify"
+                                                               << ""
+                                                               << "right:" << false << "";
+        QTest::newRow("verify, right fingerprint, plain server") << "verify"
+                                                                 << ""
+                                                                 << "right" << true << noTls;
+        QTest::newRow("verify, wrong fingerprint") << "verify"
+                                                   << "" << QString(64, u'a') << false
                                                    << QStringLiteral("ลายนิ้วมือ SHA-256 ของใบรับรองเซิร์ฟเวอร์");
-        QTest::newRow("verify, fingerprint of 40 digits") << "verify" << "" << QString(40, u'a') << false
+        QTest::newRow("verify, fingerprint of 40 digits") << "verify"
+                                                          << "" << QString(40, u'a') << false
                                                           << QStringLiteral("ไม่ใช่ SHA-256");
-        QTest::newRow("verify, fingerprint not hex") << "verify" << "" << QString(64, u'g') << false
+        QTest::newRow("verify, fingerprint not hex") << "verify"
+                                                     << "" << QString(64, u'g') << false
                                                      << QStringLiteral("ไม่ใช่ SHA-256");
-        QTest::newRow("verify, CA file missing") << "verify" << "no-such.pem" << "" << false
+        QTest::newRow("verify, CA file missing") << "verify"
+                                                 << "no-such.pem"
+                                                 << "" << false
                                                  << QStringLiteral("ไม่พบไฟล์ใบรับรอง CA");
-        QTest::newRow("verify, CA file not PEM") << "verify" << "server.ext" << "" << false
+        QTest::newRow("verify, CA file not PEM") << "verify"
+                                                 << "server.ext"
+                                                 << "" << false
                                                  << QStringLiteral("ไม่ใช่ใบรับรองแบบ PEM");
     }
     void refusedOrAccepted()

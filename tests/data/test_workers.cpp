@@ -69,14 +69,15 @@ ResultTable sessionId(DbConnection &c) { return c.select(QStringLiteral("SELECT 
 void waitUntilRunning(const QString &marker)
 {
     QTRY_VERIFY_WITH_TIMEOUT(test::query(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST "
-                                                         "WHERE INFO LIKE :m AND INFO NOT LIKE '%PROCESSLIST%'"),
+                                                        "WHERE INFO LIKE :m AND INFO NOT LIKE '%PROCESSLIST%'"),
                                          {{QStringLiteral("m"), u'%' + marker + u'%'}})
-                                 .value(0, QStringLiteral("n"))
-                                 .toInt() == 1,
+                                     .value(0, QStringLiteral("n"))
+                                     .toInt()
+                                 == 1,
                              10000);
 }
 
-} // namespace
+}  // namespace
 
 // Requests on a worker thread against the real server: cancels that end the statement and
 // keep the session, a transaction that a cancel rolls back, a commit that a cancel cannot undo.

@@ -55,4 +55,4 @@ DbConnection &frameConnection()
 
 ResultTable frameQuery(const QString &sql) { return frameConnection().select(sql); }
 
-} // namespace zel::test
+}  // namespace zel::test

@@ -12,4 +12,4 @@ void loadFrameFixture();
 DbConnection &frameConnection();
 ResultTable frameQuery(const QString &sql);
 
-} // namespace zel::test
+}  // namespace zel::test

@@ -140,7 +140,8 @@ inline QRect rowRect(const DataGrid &grid, const QString &field, const QString &
 }
 
 // A window as the user gets it: shown and exposed (null if it never is).
-template <class Window> std::unique_ptr<Window> openShown()
+template <class Window>
+std::unique_ptr<Window> openShown()
 {
     auto w = std::make_unique<Window>();
     w->show();
@@ -216,4 +217,4 @@ inline void searchRange(QWidget &w, QDate from, QDate to)
     settle(w);
 }
 
-} // namespace zel::test
+}  // namespace zel::test

@@ -68,4 +68,4 @@ inline QStringList xlsxRows(const QJsonObject &sheet)
     return out;
 }
 
-} // namespace zel::test
+}  // namespace zel::test

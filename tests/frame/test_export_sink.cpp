@@ -87,7 +87,7 @@ void exportRows(int n, bool withFooter, const QString &path)
     exportXlsx(a, AllFour, withFooter, path);
 }
 
-} // namespace
+}  // namespace
 
 class TestExportSink : public QObject {
     Q_OBJECT

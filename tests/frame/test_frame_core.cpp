@@ -31,15 +31,19 @@ private slots:
         QTest::newRow("same day") << QDate(2026, 3, 10) << QDate(2026, 3, 10) << "2026-03-10 00:00:00"
                                   << "2026-03-11 00:00:00";
         QTest::newRow("start after end, kept as given")
-            << QDate(2026, 3, 12) << QDate(2026, 3, 10) << "2026-03-12 00:00:00" << "2026-03-11 00:00:00";
+            << QDate(2026, 3, 12) << QDate(2026, 3, 10) << "2026-03-12 00:00:00"
+            << "2026-03-11 00:00:00";
         QTest::newRow("leap day") << QDate(2024, 2, 29) << QDate(2024, 2, 29) << "2024-02-29 00:00:00"
                                   << "2024-03-01 00:00:00";
         QTest::newRow("end of month") << QDate(2025, 12, 31) << QDate(2026, 1, 31)
-                                      << "2025-12-31 00:00:00" << "2026-02-01 00:00:00";
+                                      << "2025-12-31 00:00:00"
+                                      << "2026-02-01 00:00:00";
         QTest::newRow("end of year") << QDate(2026, 12, 1) << QDate(2026, 12, 31)
-                                     << "2026-12-01 00:00:00" << "2027-01-01 00:00:00";
+                                     << "2026-12-01 00:00:00"
+                                     << "2027-01-01 00:00:00";
         QTest::newRow("single-digit month and day padded") << QDate(2026, 1, 5) << QDate(2026, 2, 8)
-                                                           << "2026-01-05 00:00:00" << "2026-02-09 00:00:00";
+                                                           << "2026-01-05 00:00:00"
+                                                           << "2026-02-09 00:00:00";
     }
     void dateRange()
     {
@@ -73,20 +77,48 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::newRow("no extension") << "xls" << "/tmp/out/report" << "/tmp/out/report.xls";
-        QTest::newRow(".xlsx replaced") << "xls" << "/tmp/out/report.xlsx" << "/tmp/out/report.xls";
-        QTest::newRow(".xls kept") << "xls" << "/tmp/out/report.xls" << "/tmp/out/report.xls";
-        QTest::newRow("upper case .XLS") << "xls" << "/tmp/out/report.XLS" << "/tmp/out/report.xls";
-        QTest::newRow("other extension") << "xls" << "/tmp/out/report.csv" << "/tmp/out/report.xls";
-        QTest::newRow("only the last extension") << "xls" << "/tmp/out/report.2026.xlsx" << "/tmp/out/report.2026.xls";
-        QTest::newRow("dot in a folder name") << "xls" << "/tmp/out.d/report" << "/tmp/out.d/report.xls";
-        QTest::newRow("trailing dot") << "xls" << "/tmp/out/report." << "/tmp/out/report.xls";
-        QTest::newRow("hidden name") << "xls" << "/tmp/out/.report" << "/tmp/out/.report.xls";
-        QTest::newRow("Thai name") << "xls" << "/tmp/out/รายงานยอดคงเหลือ.xlsx" << "/tmp/out/รายงานยอดคงเหลือ.xls";
-        QTest::newRow(".xlsx: no extension") << "xlsx" << "/tmp/out/report" << "/tmp/out/report.xlsx";
-        QTest::newRow(".xlsx: .xls replaced") << "xlsx" << "/tmp/out/report.xls" << "/tmp/out/report.xlsx";
-        QTest::newRow(".xlsx: upper case kept as ours") << "xlsx" << "/tmp/out/report.XLSX" << "/tmp/out/report.xlsx";
-        QTest::newRow(".xlsx: Thai name") << "xlsx" << "/tmp/out/รายงาน.csv" << "/tmp/out/รายงาน.xlsx";
+        QTest::newRow("no extension") << "xls"
+                                      << "/tmp/out/report"
+                                      << "/tmp/out/report.xls";
+        QTest::newRow(".xlsx replaced") << "xls"
+                                        << "/tmp/out/report.xlsx"
+                                        << "/tmp/out/report.xls";
+        QTest::newRow(".xls kept") << "xls"
+                                   << "/tmp/out/report.xls"
+                                   << "/tmp/out/report.xls";
+        QTest::newRow("upper case .XLS") << "xls"
+                                         << "/tmp/out/report.XLS"
+                                         << "/tmp/out/report.xls";
+        QTest::newRow("other extension") << "xls"
+                                         << "/tmp/out/report.csv"
+                                         << "/tmp/out/report.xls";
+        QTest::newRow("only the last extension") << "xls"
+                                                 << "/tmp/out/report.2026.xlsx"
+                                                 << "/tmp/out/report.2026.xls";
+        QTest::newRow("dot in a folder name") << "xls"
+                                              << "/tmp/out.d/report"
+                                              << "/tmp/out.d/report.xls";
+        QTest::newRow("trailing dot") << "xls"
+                                      << "/tmp/out/report."
+                                      << "/tmp/out/report.xls";
+        QTest::newRow("hidden name") << "xls"
+                                     << "/tmp/out/.report"
+                                     << "/tmp/out/.report.xls";
+        QTest::newRow("Thai name") << "xls"
+                                   << "/tmp/out/รายงานยอดคงเหลือ.xlsx"
+                                   << "/tmp/out/รายงานยอดคงเหลือ.xls";
+        QTest::newRow(".xlsx: no extension") << "xlsx"
+                                             << "/tmp/out/report"
+                                             << "/tmp/out/report.xlsx";
+        QTest::newRow(".xlsx: .xls replaced") << "xlsx"
+                                              << "/tmp/out/report.xls"
+                                              << "/tmp/out/report.xlsx";
+        QTest::newRow(".xlsx: upper case kept as ours") << "xlsx"
+                                                        << "/tmp/out/report.XLSX"
+                                                        << "/tmp/out/report.xlsx";
+        QTest::newRow(".xlsx: Thai name") << "xlsx"
+                                          << "/tmp/out/รายงาน.csv"
+                                          << "/tmp/out/รายงาน.xlsx";
     }
     void exportName()
     {
@@ -156,27 +188,42 @@ private slots:
         QTest::addColumn<QString>("emptyText");
         QTest::addColumn<QString>("text");
         const QDate day(2026, 1, 5);
-        QTest::newRow("amount") << GridFormat::Amount << QVariant(1500.0) << "" << "1,500.00";
-        QTest::newRow("amount from decimal text") << GridFormat::Amount << QVariant("1234.5") << "" << "1,234.50";
-        QTest::newRow("amount empty, fixed text") << GridFormat::Amount << QVariant() << "0" << "0";
+        QTest::newRow("amount") << GridFormat::Amount << QVariant(1500.0) << ""
+                                << "1,500.00";
+        QTest::newRow("amount from decimal text") << GridFormat::Amount << QVariant("1234.5") << ""
+                                                  << "1,234.50";
+        QTest::newRow("amount empty, fixed text") << GridFormat::Amount << QVariant() << "0"
+                                                  << "0";
         QTest::newRow("amount null, no fixed text") << GridFormat::Amount << QVariant(QMetaType(QMetaType::Double))
-                                                   << "" << "";
+                                                    << ""
+                                                    << "";
         QTest::newRow("a value is not replaced by the fixed text") << GridFormat::Amount << QVariant(0.0) << "0"
                                                                    << "0.00";
-        QTest::newRow("currency") << GridFormat::Currency << QVariant(1234.5) << "" << "$1,234.50";
-        QTest::newRow("integer without separators") << GridFormat::Integer << QVariant(123456) << "" << "123456";
-        QTest::newRow("integer from a double") << GridFormat::Integer << QVariant(2.0) << "" << "2";
-        QTest::newRow("date, four-digit year") << GridFormat::Date << QVariant(day) << "" << "1/5/2026";
+        QTest::newRow("currency") << GridFormat::Currency << QVariant(1234.5) << ""
+                                  << "$1,234.50";
+        QTest::newRow("integer without separators") << GridFormat::Integer << QVariant(123456) << ""
+                                                    << "123456";
+        QTest::newRow("integer from a double") << GridFormat::Integer << QVariant(2.0) << ""
+                                               << "2";
+        QTest::newRow("date, four-digit year") << GridFormat::Date << QVariant(day) << ""
+                                               << "1/5/2026";
         QTest::newRow("date of a date-time") << GridFormat::Date << QVariant(QDateTime(day, QTime(13, 45)))
-                                             << "" << "1/5/2026";
+                                             << ""
+                                             << "1/5/2026";
         QTest::newRow("date-time with time") << GridFormat::DateTime << QVariant(QDateTime(day, QTime(13, 45)))
-                                             << "" << "1/5/2026 13:45:00";
+                                             << ""
+                                             << "1/5/2026 13:45:00";
         QTest::newRow("date-time at midnight") << GridFormat::DateTime << QVariant(QDateTime(day, QTime(0, 0)))
-                                               << "" << "1/5/2026";
-        QTest::newRow("code stays as stored") << GridFormat::AsStored << QVariant("0012") << "" << "0012";
-        QTest::newRow("stored double, no grouping") << GridFormat::AsStored << QVariant(12345.5) << "" << "12345.5";
-        QTest::newRow("stored integer") << GridFormat::AsStored << QVariant(1234567) << "" << "1234567";
-        QTest::newRow("stored Thai text") << GridFormat::AsStored << QVariant("น้ำดื่ม") << "" << "น้ำดื่ม";
+                                               << ""
+                                               << "1/5/2026";
+        QTest::newRow("code stays as stored") << GridFormat::AsStored << QVariant("0012") << ""
+                                              << "0012";
+        QTest::newRow("stored double, no grouping") << GridFormat::AsStored << QVariant(12345.5) << ""
+                                                    << "12345.5";
+        QTest::newRow("stored integer") << GridFormat::AsStored << QVariant(1234567) << ""
+                                        << "1234567";
+        QTest::newRow("stored Thai text") << GridFormat::AsStored << QVariant("น้ำดื่ม") << ""
+                                          << "น้ำดื่ม";
     }
     void cell()
     {
@@ -277,16 +324,23 @@ private slots:
         QTest::addColumn<bool>("buddhist");
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Thai, Buddhist") << "th_TH" << "dd/MM/yyyy" << true << QDate(2026, 12, 21) << "21/12/2569";
-        QTest::newRow("Thai, Gregorian") << "th_TH" << "dd/MM/yyyy" << false << QDate(2026, 12, 21) << "21/12/2026";
-        QTest::newRow("29 February of a leap year, Buddhist") << "th_TH" << "d/M/yyyy" << true << QDate(2024, 2, 29)
-                                                             << "29/2/2567";
-        QTest::newRow("two-digit year shown whole") << "en_US" << "M/d/yy" << false << QDate(2026, 1, 5) << "1/5/2026";
-        QTest::newRow("month name, Buddhist") << "th_TH" << "d MMM yyyy" << true << QDate(2026, 12, 21)
+        QTest::newRow("Thai, Buddhist") << "th_TH"
+                                        << "dd/MM/yyyy" << true << QDate(2026, 12, 21) << "21/12/2569";
+        QTest::newRow("Thai, Gregorian") << "th_TH"
+                                         << "dd/MM/yyyy" << false << QDate(2026, 12, 21) << "21/12/2026";
+        QTest::newRow("29 February of a leap year, Buddhist") << "th_TH"
+                                                              << "d/M/yyyy" << true << QDate(2024, 2, 29)
+                                                              << "29/2/2567";
+        QTest::newRow("two-digit year shown whole") << "en_US"
+                                                    << "M/d/yy" << false << QDate(2026, 1, 5) << "1/5/2026";
+        QTest::newRow("month name, Buddhist") << "th_TH"
+                                              << "d MMM yyyy" << true << QDate(2026, 12, 21)
                                               << "21 ธ.ค. 2569";
-        QTest::newRow("quoted letters kept") << "en_US" << "yyyy'y'MM'm'dd" << true << QDate(2026, 3, 4)
+        QTest::newRow("quoted letters kept") << "en_US"
+                                             << "yyyy'y'MM'm'dd" << true << QDate(2026, 3, 4)
                                              << "2569y03m04";
-        QTest::newRow("no grouping in the year") << "en_US" << "yyyy-MM-dd" << false << QDate(2026, 3, 4) << "2026-03-04";
+        QTest::newRow("no grouping in the year") << "en_US"
+                                                 << "yyyy-MM-dd" << false << QDate(2026, 3, 4) << "2026-03-04";
     }
     void dateText()
     {
@@ -355,13 +409,20 @@ private slots:
     {
         QTest::addColumn<QString>("windows");
         QTest::addColumn<QString>("qt");
-        QTest::newRow("Thai") << "d/M/yyyy" << "d/M/yyyy";
-        QTest::newRow("two-digit year") << "dd/MM/yy" << "dd/MM/yyyy";
-        QTest::newRow("one-letter year") << "d/M/y" << "d/M/yyyy";
-        QTest::newRow("five-letter year") << "yyyyy-MM-dd" << "yyyy-MM-dd";
-        QTest::newRow("era name dropped") << "gg yyyy/M/d" << "yyyy/M/d";
-        QTest::newRow("quoted text kept") << "dd'.'MM'.'yyyy' g'" << "dd'.'MM'.'yyyy' g'";
-        QTest::newRow("empty") << "" << "dd/MM/yyyy";
+        QTest::newRow("Thai") << "d/M/yyyy"
+                              << "d/M/yyyy";
+        QTest::newRow("two-digit year") << "dd/MM/yy"
+                                        << "dd/MM/yyyy";
+        QTest::newRow("one-letter year") << "d/M/y"
+                                         << "d/M/yyyy";
+        QTest::newRow("five-letter year") << "yyyyy-MM-dd"
+                                          << "yyyy-MM-dd";
+        QTest::newRow("era name dropped") << "gg yyyy/M/d"
+                                          << "yyyy/M/d";
+        QTest::newRow("quoted text kept") << "dd'.'MM'.'yyyy' g'"
+                                          << "dd'.'MM'.'yyyy' g'";
+        QTest::newRow("empty") << ""
+                               << "dd/MM/yyyy";
     }
     void windowsDatePattern()
     {
@@ -395,8 +456,7 @@ private slots:
         QFETCH(int, declared);
         QFETCH(int, fieldType);
         QFETCH(int, kind);
-        GridColumn c{.field = QStringLiteral("f"), .caption = QStringLiteral("F"), .format = format,
-                     .kind = GridKind(declared)};
+        GridColumn c{.field = QStringLiteral("f"), .caption = QStringLiteral("F"), .format = format, .kind = GridKind(declared)};
         QCOMPARE(int(resolvedKind(c, QMetaType(fieldType))), kind);
     }
 };

@@ -18,13 +18,13 @@ private slots:
         test::exec(QStringLiteral(
             "INSERT INTO frame_test.stamps VALUES"
             " (1, '2026-03-09 23:59:59.999999'),"  // the day before the start, its last fraction
-            " (2, '2026-03-10 00:00:00.000'),"  // midnight of the start day
+            " (2, '2026-03-10 00:00:00.000'),"     // midnight of the start day
             " (3, '2026-03-11 12:00:00.000'),"
-            " (4, '2026-03-12 23:59:59.000'),"  // the last whole second of the end day
-            " (5, '2026-03-12 23:59:59.500'),"  // a fraction after it
-            " (7, '2026-03-12 23:59:59.997'),"  // the last that SQL Server's datetime keeps
+            " (4, '2026-03-12 23:59:59.000'),"     // the last whole second of the end day
+            " (5, '2026-03-12 23:59:59.500'),"     // a fraction after it
+            " (7, '2026-03-12 23:59:59.997'),"     // the last that SQL Server's datetime keeps
             " (8, '2026-03-12 23:59:59.999999'),"  // the last a datetime2 keeps here
-            " (6, '2026-03-13 00:00:00.000')"));  // the day after
+            " (6, '2026-03-13 00:00:00.000')"));   // the day after
     }
 
     void selectsWholeDays_data()

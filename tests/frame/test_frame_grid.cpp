@@ -40,7 +40,7 @@ GridColumns itemColumns()
 
 const QString ItemsQuery = QStringLiteral("SELECT * FROM items ORDER BY id");
 
-} // namespace
+}  // namespace
 
 class TestFrameGrid : public QObject {
     Q_OBJECT
@@ -326,9 +326,15 @@ private slots:
         QTest::addColumn<QString>("groupField");
         QTest::addColumn<QString>("sortField");
         QTest::addColumn<QString>("findText");
-        QTest::newRow("as the query gives them") << "" << "" << "";
-        QTest::newRow("grouped and sorted") << "region" << "amount" << "";
-        QTest::newRow("found, sorted by name") << "" << "name" << "north";
+        QTest::newRow("as the query gives them") << ""
+                                                 << ""
+                                                 << "";
+        QTest::newRow("grouped and sorted") << "region"
+                                            << "amount"
+                                            << "";
+        QTest::newRow("found, sorted by name") << ""
+                                               << "name"
+                                               << "north";
     }
     void loadMadeOnAnotherThread()
     {

@@ -43,9 +43,7 @@ namespace {
 ResultTable items()
 {
     ResultTable t;
-    t.columns = {{"code", QMetaType::fromType<QString>()}, {"name", QMetaType::fromType<QString>()},
-                 {"cat", QMetaType::fromType<QString>()},  {"amount", QMetaType::fromType<double>()},
-                 {"qty", QMetaType::fromType<int>()},      {"day", QMetaType::fromType<QDate>()}};
+    t.columns = {{"code", QMetaType::fromType<QString>()}, {"name", QMetaType::fromType<QString>()}, {"cat", QMetaType::fromType<QString>()}, {"amount", QMetaType::fromType<double>()}, {"qty", QMetaType::fromType<int>()}, {"day", QMetaType::fromType<QDate>()}};
     t.rows = {
         {"A1", "ปูนซีเมนต์ตราเสือ 50 กก. ชนิดพิเศษสำหรับงานโครงสร้างขนาดใหญ่", "ก", 1371046.5, 3, QDate(2026, 3, 1)},
         {"B2", "เหล็กเส้น", "ข", -20.5, 12, QDate(2026, 3, 2)},
@@ -174,7 +172,7 @@ void whenModal(F f)
     });
 }
 
-} // namespace
+}  // namespace
 
 class TestFrameUser : public QObject {
     Q_OBJECT
@@ -316,12 +314,18 @@ private slots:
     {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("findText");
-        QTest::newRow("date box") << "Dtp1" << "";
-        QTest::newRow("own box") << "TxtA" << "";
-        QTest::newRow("grid") << "GridView" << "";
-        QTest::newRow("empty find box") << "FindEdit" << "";
-        QTest::newRow("find box with text") << "FindEdit" << "เหล็ก";
-        QTest::newRow("exit button") << "cxButton1" << "";
+        QTest::newRow("date box") << "Dtp1"
+                                  << "";
+        QTest::newRow("own box") << "TxtA"
+                                 << "";
+        QTest::newRow("grid") << "GridView"
+                              << "";
+        QTest::newRow("empty find box") << "FindEdit"
+                                        << "";
+        QTest::newRow("find box with text") << "FindEdit"
+                                            << "เหล็ก";
+        QTest::newRow("exit button") << "cxButton1"
+                                     << "";
     }
     void escapeClosesNothing()
     {
@@ -394,9 +398,9 @@ private slots:
         auto w = open();
         QVERIFY(w);
         w->dtp1()->setFocus();
-        const QStringList expected = {"Dtp1",         "Dtp2",     "TxtA",          "TxtB",
-                                      "BtnSearch",    "BtnOther", "qt_tabwidget_tabbar", "FindEdit",
-                                      "GridView",     "dxNavBar2Group1", "dxNavBar2Item5", "dxNavBar2Item6", "cxButton1",
+        const QStringList expected = {"Dtp1", "Dtp2", "TxtA", "TxtB",
+                                      "BtnSearch", "BtnOther", "qt_tabwidget_tabbar", "FindEdit",
+                                      "GridView", "dxNavBar2Group1", "dxNavBar2Item5", "dxNavBar2Item6", "cxButton1",
                                       "Dtp1"};
         QCOMPARE(test::tabWalk(int(expected.size()) - 1), expected);
         // Shift+Tab walks back the same way.
@@ -549,7 +553,7 @@ private slots:
         g.setColumns({{"amount", "ยอด", 30}, {"qty", "จ", 20}});
         ResultTable t = items();
         t.rows.setCell(1, 3, 98765.4321);  // shorter than A1's value in digits before the point, longer in all
-        t.rows.setCell(2, 4, -1234567);   // whole numbers as stored: the most negative is the widest
+        t.rows.setCell(2, 4, -1234567);    // whole numbers as stored: the most negative is the widest
         g.setResult(t);
         const QFontMetrics fm(g.view()->font());
         const int margin = 2 * (g.view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g.view()) + 1);
@@ -628,7 +632,7 @@ private slots:
         auto *line = new QAction(QStringLiteral("ส่ง Line"), w.get());
         g->addContextMenuAction(line);
         std::unique_ptr<QMenu> empty(g->createContextMenu(w.get()));
-        QCOMPARE(empty->actions().size(), 5);  // then a line, the columns shown and the reset
+        QCOMPARE(empty->actions().size(), 5);           // then a line, the columns shown and the reset
         QVERIFY(!empty->actions().at(0)->isEnabled());  // nothing to copy yet
         QTest::mouseClick(w->searchButton(), Qt::LeftButton);
         clickRow(*g, 1);

@@ -94,7 +94,7 @@ protected:
 
 const QDate From(2026, 3, 10), To(2026, 3, 12);
 
-} // namespace
+}  // namespace
 
 class TestFrameWindow : public QObject {
     Q_OBJECT
@@ -536,15 +536,24 @@ private slots:
         QTest::addColumn<QStringList>("written");
         const QString xls = QStringLiteral("Excel 2003 file (*.xls)");
         const QString xlsx = QStringLiteral("Excel Workbook (*.xlsx)");
-        QTest::newRow("cancelled") << 5 << "" << "report.xls" << false << QStringList{};
-        QTest::newRow("typed .xlsx") << 5 << "" << "report.xlsx" << true << QStringList{"report.xls"};
-        QTest::newRow("no extension") << 5 << "" << "report" << true << QStringList{"report.xls"};
-        QTest::newRow("other extension") << 5 << "" << "report.csv" << true << QStringList{"report.xls"};
-        QTest::newRow("Thai name") << 5 << "" << "รายงาน.xls" << true << QStringList{"รายงาน.xls"};
-        QTest::newRow(".xlsx item") << 6 << "" << "report" << true << QStringList{"report.xlsx"};
-        QTest::newRow(".xlsx item, typed .xls") << 6 << "" << "report.xls" << true << QStringList{"report.xlsx"};
-        QTest::newRow(".xlsx item, cancelled") << 6 << "" << "report" << false << QStringList{};
-        QTest::newRow(".xlsx item, Thai name") << 6 << "" << "รายงาน" << true << QStringList{"รายงาน.xlsx"};
+        QTest::newRow("cancelled") << 5 << ""
+                                   << "report.xls" << false << QStringList{};
+        QTest::newRow("typed .xlsx") << 5 << ""
+                                     << "report.xlsx" << true << QStringList{"report.xls"};
+        QTest::newRow("no extension") << 5 << ""
+                                      << "report" << true << QStringList{"report.xls"};
+        QTest::newRow("other extension") << 5 << ""
+                                         << "report.csv" << true << QStringList{"report.xls"};
+        QTest::newRow("Thai name") << 5 << ""
+                                   << "รายงาน.xls" << true << QStringList{"รายงาน.xls"};
+        QTest::newRow(".xlsx item") << 6 << ""
+                                    << "report" << true << QStringList{"report.xlsx"};
+        QTest::newRow(".xlsx item, typed .xls") << 6 << ""
+                                                << "report.xls" << true << QStringList{"report.xlsx"};
+        QTest::newRow(".xlsx item, cancelled") << 6 << ""
+                                               << "report" << false << QStringList{};
+        QTest::newRow(".xlsx item, Thai name") << 6 << ""
+                                               << "รายงาน" << true << QStringList{"รายงาน.xlsx"};
         QTest::newRow(".xlsx picked in the dialog") << 5 << xlsx << "report" << true << QStringList{"report.xlsx"};
         QTest::newRow(".xls picked in the dialog") << 6 << xls << "report.xlsx" << true << QStringList{"report.xls"};
     }
@@ -640,8 +649,10 @@ private slots:
     {
         QTest::addColumn<QString>("blocker");  // made before the export
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("folder is a file") << "file" << "blocked/report.xls";
-        QTest::newRow("a folder of that name") << "folder" << "report.xls";
+        QTest::newRow("folder is a file") << "file"
+                                          << "blocked/report.xls";
+        QTest::newRow("a folder of that name") << "folder"
+                                               << "report.xls";
     }
     void unwritableTarget()
     {

@@ -18,9 +18,9 @@ ResultTable sample()
 {
     ResultTable t;
     const auto col = [](const char *n, QMetaType::Type type) { return ResultColumn{QString::fromLatin1(n), QMetaType(type)}; };
-    t.columns = {col("Code", QMetaType::QString),  col("Name", QMetaType::QString), col("Qty", QMetaType::Double),
-                 col("Cost", QMetaType::Double),   col("Total", QMetaType::Double), col("Count", QMetaType::LongLong),
-                 col("Status", QMetaType::Int),    col("Day", QMetaType::QDate),    col("At", QMetaType::QDateTime),
+    t.columns = {col("Code", QMetaType::QString), col("Name", QMetaType::QString), col("Qty", QMetaType::Double),
+                 col("Cost", QMetaType::Double), col("Total", QMetaType::Double), col("Count", QMetaType::LongLong),
+                 col("Status", QMetaType::Int), col("Day", QMetaType::QDate), col("At", QMetaType::QDateTime),
                  col("Note", QMetaType::QString)};
     const QStringList names = {"น้ำดื่ม", "ข้าวหอมมะลิ", "Sugar Cane", "sugar", "เกลือ 1,234", "-", "฿ ส่วนลด", "2024-05"};
     for (int i = 0; i < 64; ++i) {
@@ -98,7 +98,7 @@ GridColumns storedKindColumns()
             {"Nothing", "ว่าง", 0, GridFormat::AsStored, "ไม่มี"}};
 }
 
-} // namespace
+}  // namespace
 
 class TestGridFind : public QObject {
     Q_OBJECT

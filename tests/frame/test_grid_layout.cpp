@@ -26,8 +26,7 @@ namespace {
 ResultTable rows(int count)
 {
     ResultTable t;
-    t.columns = {{"docno", QMetaType::fromType<QString>()}, {"name", QMetaType::fromType<QString>()},
-                 {"day", QMetaType::fromType<QDate>()}, {"amount", QMetaType::fromType<double>()}};
+    t.columns = {{"docno", QMetaType::fromType<QString>()}, {"name", QMetaType::fromType<QString>()}, {"day", QMetaType::fromType<QDate>()}, {"amount", QMetaType::fromType<double>()}};
     for (int i = 0; i < count; ++i)
         t.rows.append({QStringLiteral("IV%1").arg(i, 4, 10, QChar(u'0')), QStringLiteral("ลูกค้า %1").arg(i % 3),
                        QDate(2026, 3, 1).addDays(i % 5), 100.0 * i});
@@ -133,7 +132,7 @@ QAction *menuAction(QMenu &menu, const QString &text)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 class TestGridLayout : public QObject {
     Q_OBJECT
@@ -201,8 +200,7 @@ private slots:
         const QHeaderView *h = g.header();
         const int amount = 4;
         QVERIFY2(h->sectionViewportPosition(amount) + h->sectionSize(amount) <= g.view()->viewport()->width(),
-                 qPrintable(QStringLiteral("%1 + %2 > %3").arg(h->sectionViewportPosition(amount))
-                                .arg(h->sectionSize(amount)).arg(g.view()->viewport()->width())));
+                 qPrintable(QStringLiteral("%1 + %2 > %3").arg(h->sectionViewportPosition(amount)).arg(h->sectionSize(amount)).arg(g.view()->viewport()->width())));
         const QFontMetrics fm(g.view()->font());
         QVERIFY(widthOf(g, "amount") >= fm.horizontalAdvance(QStringLiteral("1,100.00")));
         QVERIFY(widthOf(g, "docno") >= fm.horizontalAdvance(QStringLiteral("IV0011")));
@@ -271,7 +269,7 @@ private slots:
         QTest::newRow("a column gone, one new") << QByteArray(R"({"version": 1, "grids": {"LayoutForm/cxGrid1": {"columns": [
               {"field": "gone", "width": 999}, {"field": "amount"}, {"field": "name", "width": 210},
               {"field": "docno", "hidden": true}], "grouping": [{"field": "gone"}], "sort": {"field": "gone2"}}}})")
-                                                 << QStringList{"amount", "name", "day"} << 210;
+                                                << QStringList{"amount", "name", "day"} << 210;
         QTest::newRow("values of the wrong kind") << QByteArray(R"({"version": 1, "grids": {"LayoutForm/cxGrid1": {"columns": [
               {"field": 12, "width": "wide"}, {"field": "name", "width": -5}], "grouping": "name", "sort": [1]}}})")
                                                   << QStringList{"name", "docno", "day", "amount"} << 150;

@@ -15,18 +15,14 @@ const QString Erp = QStringLiteral("zel63");
 void invoice(const QString &docno, const char *when, const QString &arcode, const QVariant &desc,
              const QVariant &total, int roworder, int cancel = 0)
 {
-    erp::insert(Erp, "BCARINVOICE", {{"ROWORDER", roworder}, {"DocNo", docno}, {"DocDate", QString::fromLatin1(when)},
-                                     {"ArCode", arcode}, {"MyDescription", desc}, {"TotalAmount", total},
-                                     {"IsCancel", cancel}});
+    erp::insert(Erp, "BCARINVOICE", {{"ROWORDER", roworder}, {"DocNo", docno}, {"DocDate", QString::fromLatin1(when)}, {"ArCode", arcode}, {"MyDescription", desc}, {"TotalAmount", total}, {"IsCancel", cancel}});
 }
 
 void line(const QString &docno, const QVariant &when, const QVariant &arcode, const QVariant &itemcode,
           const QVariant &itemname, const QVariant &qty, const QVariant &price, const QVariant &discount,
           const QVariant &amount, int roworder, int cancel = 0)
 {
-    erp::insert(Erp, "BCARINVOICESUB", {{"ROWORDER", roworder}, {"DocNo", docno}, {"DocDate", when}, {"ArCode", arcode},
-                                        {"ItemCode", itemcode}, {"ItemName", itemname}, {"Qty", qty}, {"Price", price},
-                                        {"DiscountAmount", discount}, {"Amount", amount}, {"IsCancel", cancel}});
+    erp::insert(Erp, "BCARINVOICESUB", {{"ROWORDER", roworder}, {"DocNo", docno}, {"DocDate", when}, {"ArCode", arcode}, {"ItemCode", itemcode}, {"ItemName", itemname}, {"Qty", qty}, {"Price", price}, {"DiscountAmount", discount}, {"Amount", amount}, {"IsCancel", cancel}});
 }
 
 QString field(const QVariant &v)
@@ -34,7 +30,8 @@ QString field(const QVariant &v)
     if (v.isNull())
         return QStringLiteral("NULL");
     switch (v.typeId()) {
-    case QMetaType::Double: case QMetaType::Float: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Double:
+    case QMetaType::Float: return QString::number(v.toDouble(), 'g', 15);
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     default: return v.toString();
     }
@@ -53,7 +50,7 @@ QList<QStringList> rows(const QString &sql, const QString &arcode)
     }
     return out;
 }
-} // namespace
+}  // namespace
 
 void fillErp()
 {
@@ -156,4 +153,4 @@ Module::Module(ErpPath path) : dir(std::make_unique<QTemporaryDir>())
 
 Module::~Module() = default;
 
-} // namespace zel::test::lomar
+}  // namespace zel::test::lomar

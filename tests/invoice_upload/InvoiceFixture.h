@@ -38,4 +38,4 @@ struct Module {
     ~Module();
 };
 
-} // namespace zel::test::lomar
+}  // namespace zel::test::lomar

@@ -132,9 +132,9 @@ private slots:
         const Rows first = Rows{seededL2Invoice} + expectedInvoicesL1();
         const Rows firstLines = Rows{seededL2Line} + expectedLinesL1();
         Rows cancelled = first, cancelledLines = firstLines;
-        cancelled.removeAt(2);          // IV-002
-        cancelledLines.remove(1, 3);    // its three lines
-        cancelledLines.removeAt(1);     // line 9001 of IV-001
+        cancelled.removeAt(2);        // IV-002
+        cancelledLines.remove(1, 3);  // its three lines
+        cancelledLines.removeAt(1);   // line 9001 of IV-001
         const Rows oldL1{{"IV-OLD", "2025-12-01", "AR-L1", "เก่า", "1", "400"}};
         const Rows oldL1Lines{{"IV-OLD", "2025-12-01", "AR-L1", "O-1", "เก่า", "1", "1", "0", "1", "8001"},
                               {"IV-OLD", "2025-12-01", "AR-OTHER", "O-2", "เก่า อื่น", "1", "1", "0", "1", "8002"}};
@@ -201,11 +201,13 @@ private slots:
         QFETCH(QString, amount);
         test::exec("UPDATE zel63.BCARINVOICE SET TotalAmount = :a WHERE DocNo = 'IV-001'", {{"a", amount}});
         test::exec("UPDATE zel63.BCARINVOICESUB SET Qty = :a, Price = :a, DiscountAmount = :a, Amount = :a"
-                   " WHERE DocNo = 'IV-001'", {{"a", amount}});
+                   " WHERE DocNo = 'IV-001'",
+                   {{"a", amount}});
         test::RecordingSeam ui;
         QCOMPARE(int(upload(listed("AR-L1"), mode).result), int(LomarSO::Result::Done));
         QCOMPARE(test::query("SELECT CAST(totalamount AS CHAR) FROM vozuzudiru.ap_invoioce_detail"
-                             " WHERE docno = 'IV-001'").rows.toList(),
+                             " WHERE docno = 'IV-001'")
+                     .rows.toList(),
                  (QList<QList<QVariant>>{{amount}}));
         const ResultTable lines = test::query("SELECT CAST(qty AS CHAR), CAST(price AS CHAR), CAST(discount AS CHAR),"
                                               " CAST(amount AS CHAR) FROM vozuzudiru.ap_invoioce_detailsub"
@@ -286,8 +288,10 @@ private slots:
         QTest::addColumn<QString>("when");
         for (Mode mode : {Mode::Batched, Mode::PerRow}) {
             const QString way = mode == Mode::Batched ? QStringLiteral("batched") : QStringLiteral("row by row");
-            QTest::newRow(qPrintable("line rejected, " + way)) << mode << "ap_invoioce_detailsub" << "NEW.itemname = 'บริการ'";
-            QTest::newRow(qPrintable("invoice rejected, " + way)) << mode << "ap_invoioce_detail" << "NEW.docno = 'IV-001'";
+            QTest::newRow(qPrintable("line rejected, " + way)) << mode << "ap_invoioce_detailsub"
+                                                               << "NEW.itemname = 'บริการ'";
+            QTest::newRow(qPrintable("invoice rejected, " + way)) << mode << "ap_invoioce_detail"
+                                                                  << "NEW.docno = 'IV-001'";
         }
     }
     void failureLeavesThePreviousMirror()

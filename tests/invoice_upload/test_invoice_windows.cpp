@@ -83,12 +83,24 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("result");
         const int yes = QDialog::Accepted, no = QDialog::Rejected;
-        QTest::newRow("select takes the focused row") << "" << "select" << 1 << "" << "AR-L1" << yes;
-        QTest::newRow("double-click selects as select does") << "AR-L1" << "double-click" << 0 << "" << "AR-L2" << yes;
-        QTest::newRow("cancel keeps the earlier code") << "AR-L1" << "cancel" << 0 << "" << "AR-L1" << no;
-        QTest::newRow("close box as cancel") << "AR-L2" << "close" << 1 << "" << "AR-L2" << no;
-        QTest::newRow("find panel narrows the rows") << "" << "select" << 0 << "สาขา" << "AR-L2" << yes;
-        QTest::newRow("nothing found stores an empty code") << "AR-L1" << "select" << 0 << "no such" << "" << yes;
+        QTest::newRow("select takes the focused row") << ""
+                                                      << "select" << 1 << ""
+                                                      << "AR-L1" << yes;
+        QTest::newRow("double-click selects as select does") << "AR-L1"
+                                                             << "double-click" << 0 << ""
+                                                             << "AR-L2" << yes;
+        QTest::newRow("cancel keeps the earlier code") << "AR-L1"
+                                                       << "cancel" << 0 << ""
+                                                       << "AR-L1" << no;
+        QTest::newRow("close box as cancel") << "AR-L2"
+                                             << "close" << 1 << ""
+                                             << "AR-L2" << no;
+        QTest::newRow("find panel narrows the rows") << ""
+                                                     << "select" << 0 << "สาขา"
+                                                     << "AR-L2" << yes;
+        QTest::newRow("nothing found stores an empty code") << "AR-L1"
+                                                            << "select" << 0 << "no such"
+                                                            << "" << yes;
     }
     void lookup()
     {
@@ -258,9 +270,9 @@ private slots:
 
     void upload_data()
     {
-        QTest::addColumn<int>("lookupRow");     // -1: no search
+        QTest::addColumn<int>("lookupRow");  // -1: no search
         QTest::addColumn<bool>("answer");
-        QTest::addColumn<QString>("fail");      // trigger condition, or empty
+        QTest::addColumn<QString>("fail");  // trigger condition, or empty
         QTest::addColumn<QStringList>("errors");
         QTest::addColumn<QStringList>("infos");
         QTest::addColumn<Rows>("invoicesL1");

@@ -97,4 +97,4 @@ QStringList lineRows()
         " roworder FROM kr_report.zel_purchaseordersub ORDER BY docno, roworder"));
 }
 
-} // namespace zel::test::po
+}  // namespace zel::test::po

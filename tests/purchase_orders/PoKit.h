@@ -24,4 +24,4 @@ void clearAll();
 QStringList headerRows();
 QStringList lineRows();
 
-} // namespace zel::test::po
+}  // namespace zel::test::po

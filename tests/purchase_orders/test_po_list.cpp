@@ -41,7 +41,7 @@ QStringList differences(const ErpCheck &c)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestPoList : public QObject {
     Q_OBJECT
@@ -148,12 +148,14 @@ private slots:
     // Each listed order against the ERP now, all in one statement.
     void comparison_data()
     {
-        QTest::addColumn<QString>("change");   // applied to the ERP after the upload
+        QTest::addColumn<QString>("change");  // applied to the ERP after the upload
         QTest::addColumn<QString>("state");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("unchanged") << "" << "รอ SO" << QStringList();
+        QTest::newRow("unchanged") << ""
+                                   << "รอ SO" << QStringList();
         QTest::newRow("amount changed")
-            << "UPDATE zel63.BCPurchaseOrder SET NetAmount = 1200 WHERE DocNo = 'PO-K'" << "แก้ไขใน ERP"
+            << "UPDATE zel63.BCPurchaseOrder SET NetAmount = 1200 WHERE DocNo = 'PO-K'"
+            << "แก้ไขใน ERP"
             << QStringList{"ยอดสุทธิ|1,200.00|1,059.27|แก้ไขยอดสุทธิ"};
         QTest::newRow("line added") << "INSERT INTO zel63.BCPurchaseOrderSub (roworder, DocNo, APCode, ItemCode, Qty,"
                                        " Amount, IsCancel) VALUES (903, 'PO-K', '10-KR-0001', 'K3', 4, 40, 0)"
@@ -161,10 +163,12 @@ private slots:
         QTest::newRow("line removed") << "UPDATE zel63.BCPurchaseOrderSub SET IsCancel = 1 WHERE roworder = 902"
                                       << "แก้ไขใน ERP" << QStringList{"K2 (แถว 902)||K2 × 1 = 50.00|ลบใน ERP"};
         QTest::newRow("line changed")
-            << "UPDATE zel63.BCPurchaseOrderSub SET Qty = 3, Amount = 300 WHERE roworder = 901" << "แก้ไขใน ERP"
+            << "UPDATE zel63.BCPurchaseOrderSub SET Qty = 3, Amount = 300 WHERE roworder = 901"
+            << "แก้ไขใน ERP"
             << QStringList{"K1 (แถว 901)|K1 × 3 = 300.00|K1 × 2 = 200.00|แก้ไขจำนวน, มูลค่า"};
         QTest::newRow("item replaced")
-            << "UPDATE zel63.BCPurchaseOrderSub SET ItemCode = 'K9' WHERE roworder = 902" << "แก้ไขใน ERP"
+            << "UPDATE zel63.BCPurchaseOrderSub SET ItemCode = 'K9' WHERE roworder = 902"
+            << "แก้ไขใน ERP"
             << QStringList{"K9 (แถว 902)|K9 × 1 = 50.00|K2 × 1 = 50.00|แก้ไขรหัสสินค้า"};
         QTest::newRow("header cancelled") << "UPDATE zel63.BCPurchaseOrder SET IsCancel = 1 WHERE DocNo = 'PO-K'"
                                           << "ยกเลิกใน ERP" << QStringList{"ใบสั่งซื้อ|ยกเลิก|PO-K|ยกเลิกใน ERP"};

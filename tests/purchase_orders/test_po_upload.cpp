@@ -40,12 +40,8 @@ void fillErp()
     po::line("PO-A", "A3", 9, 9, {{"roworder", 103}, {"IsCancel", 1}});
     po::header("PO-E", {{"roworder", 12}, {"DocDate", "2026-03-10 00:00:00"}});
     po::line("PO-E", "E1", 1, 1, {{"roworder", 121}, {"IsCancel", 1}});
-    po::header("PO-N", {{"roworder", 13}, {"DocDate", "2026-03-10 23:59:59"}, {"OrderToArCode", QVariant()},
-                        {"MyDescription", QVariant()}, {"PoStatus", QVariant()}, {"TotalAmount", QVariant()},
-                        {"DiscountAmount", QVariant()}, {"NetAmount", QVariant()}, {"SOREFNO", QVariant()}});
-    po::line("PO-N", "N1", 1, 1, {{"roworder", 131}, {"MyDescription", QVariant()}, {"ItemName", QVariant()},
-                                  {"Qty", QVariant()}, {"Price", QVariant()}, {"DiscountAmount", QVariant()},
-                                  {"Amount", QVariant()}, {"SOREFNO", QVariant()}});
+    po::header("PO-N", {{"roworder", 13}, {"DocDate", "2026-03-10 23:59:59"}, {"OrderToArCode", QVariant()}, {"MyDescription", QVariant()}, {"PoStatus", QVariant()}, {"TotalAmount", QVariant()}, {"DiscountAmount", QVariant()}, {"NetAmount", QVariant()}, {"SOREFNO", QVariant()}});
+    po::line("PO-N", "N1", 1, 1, {{"roworder", 131}, {"MyDescription", QVariant()}, {"ItemName", QVariant()}, {"Qty", QVariant()}, {"Price", QVariant()}, {"DiscountAmount", QVariant()}, {"Amount", QVariant()}, {"SOREFNO", QVariant()}});
     po::header("PO-L", {{"roworder", 14}});
     po::line("PO-L", kLongCode, 1, 7, {{"roworder", 141}});
     po::header("PO-X", {{"roworder", 15}, {"APCode", "10-SC-0002"}});
@@ -73,7 +69,7 @@ const QString kDesc = QStringLiteral("สั่งคอนกรีตผสม
 QString lineA1 = QStringLiteral("PO-A|2026-03-10|รายการคอนกรีต|A1|คอนกรีต 240 ksc A1|2|100|0|200|LREF|10-KR-0001|101");
 QString lineA2 = QStringLiteral("PO-A|2026-03-10|รายการคอนกรีต|A2|คอนกรีต 240 ksc A2|3|50.5|1.5|150|LREF|10-KR-0001|102");
 
-} // namespace
+}  // namespace
 
 class TestPoUpload : public QObject {
     Q_OBJECT
@@ -255,10 +251,10 @@ private slots:
     void cutTextsReported_data()
     {
         QTest::addColumn<LineWay>("mode");
-        QTest::addColumn<bool>("repeat");          // the second upload of stored lines
-        QTest::addColumn<QStringList>("names");    // item names of lines 1 and 2
+        QTest::addColumn<bool>("repeat");        // the second upload of stored lines
+        QTest::addColumn<QStringList>("names");  // item names of lines 1 and 2
         QTest::addColumn<QStringList>("descriptions");
-        QTest::addColumn<QStringList>("cuts");     // line|column|sent|stored
+        QTest::addColumn<QStringList>("cuts");  // line|column|sent|stored
         const QString thai300(300, u'ก'), exact255(255, u'ข'), just256(256, u'ค');
         QString emoji256;
         for (int i = 0; i < 256; ++i)
@@ -317,7 +313,9 @@ private slots:
         QCOMPARE(po::headerRows().size(), 1);
         QCOMPARE(query("SELECT COUNT(*) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-A'").rows.value(0).value(0).toInt(), 2);
         QCOMPARE(query("SELECT CHAR_LENGTH(itemname) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-A' ORDER BY roworder")
-                     .rows.value(0).value(0).toInt(),
+                     .rows.value(0)
+                     .value(0)
+                     .toInt(),
                  std::min<int>(255, int(names[0].toUcs4().size())));
     }
 
@@ -330,9 +328,9 @@ private slots:
         using L = test::FaultProxy::Lost;
         QTest::addColumn<LineWay>("mode");
         QTest::addColumn<int>("lost");
-        QTest::addColumn<bool>("earlier");      // the same order uploaded an hour before
-        QTest::addColumn<bool>("longName");     // a line name cut to its column
-        QTest::addColumn<QString>("outcome");   // committed, failed, unknown
+        QTest::addColumn<bool>("earlier");     // the same order uploaded an hour before
+        QTest::addColumn<bool>("longName");    // a line name cut to its column
+        QTest::addColumn<QString>("outcome");  // committed, failed, unknown
         for (const auto &[mode, name] : {std::pair{LineWay::MultiRow, "multi-row"}, std::pair{LineWay::PerLine, "per line"}}) {
             QTest::addRow("answer lost, %s", name) << mode << int(L::Answer) << false << false << "committed";
             QTest::addRow("answer lost, a text cut, over an earlier upload, %s", name)
@@ -522,10 +520,19 @@ private slots:
         QVERIFY(upload("PO-D", "tester", mode));
         const Params a{{"a", amount}};
         QCOMPARE(query("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-D' AND totalamount = :a + 0e0"
-                       " AND discountamount = :a + 0e0 AND netamount = :a + 0e0", a).rows.value(0).value(0).toInt(), 1);
+                       " AND discountamount = :a + 0e0 AND netamount = :a + 0e0",
+                       a)
+                     .rows.value(0)
+                     .value(0)
+                     .toInt(),
+                 1);
         QCOMPARE(query("SELECT COUNT(*) FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-D' AND qty = :a + 0e0"
-                       " AND price = :a + 0e0 AND discountamount = :a + 0e0 AND amount = :a + 0e0", a)
-                     .rows.value(0).value(0).toInt(), 1);
+                       " AND price = :a + 0e0 AND discountamount = :a + 0e0 AND amount = :a + 0e0",
+                       a)
+                     .rows.value(0)
+                     .value(0)
+                     .toInt(),
+                 1);
     }
 
     // A failure between the header and the lines stores nothing of that upload: neither

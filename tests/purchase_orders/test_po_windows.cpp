@@ -67,8 +67,7 @@ void saleOrder(const QString &docno, const QDate &day, double total, int sostatu
         exec("INSERT INTO kr_report.kr_saleordersub (roworder, docno, docdate, arcode, itemcode, itemname, qty, price,"
              " discountamount, amount, netamount, unitcode, sostatus) VALUES (:r, :d, :day, 'AR-VB001', :c, 'คอนกรีต',"
              " 1, 10, 0, :a, :n, 1, :st)",
-             {{"r", i}, {"d", docno}, {"day", day}, {"c", QStringLiteral("S%1").arg(i)}, {"a", 10.0 * i},
-              {"n", 10.7 * i}, {"st", sostatus}});
+             {{"r", i}, {"d", docno}, {"day", day}, {"c", QStringLiteral("S%1").arg(i)}, {"a", 10.0 * i}, {"n", 10.7 * i}, {"st", sostatus}});
 }
 
 QStringList column(const DataGrid *g, const QString &field)
@@ -86,7 +85,8 @@ QStringList noticeLog(const QString &docno)
 {
     QStringList out;
     const ResultTable t = query("SELECT username, channel, outcome, http_status, detail, logged_at <= NOW()"
-                                " FROM zel.zel_notice_log WHERE docno = :d ORDER BY id", {{"d", docno}});
+                                " FROM zel.zel_notice_log WHERE docno = :d ORDER BY id",
+                                {{"d", docno}});
     for (const auto &row : t.rows) {
         QStringList cells;
         for (const QVariant &v : row)
@@ -130,7 +130,7 @@ QStringList rowsOf(const DataGrid *g, const QStringList &fields)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestPoWindows : public QObject {
     Q_OBJECT
@@ -336,7 +336,8 @@ private slots:
         exchangeOrder("PO-F", today, 10, 10, {}, 2);
         auto w = openList();
         execText(QStringLiteral("CREATE TRIGGER kr_report.refuse_delete BEFORE DELETE ON kr_report.%1 FOR EACH ROW"
-                                " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'delete refused'").arg(table));
+                                " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'delete refused'")
+                     .arg(table));
         const auto drop = qScopeGuard([] { execText("DROP TRIGGER IF EXISTS kr_report.refuse_delete"); });
         seam_->confirmAnswers = {true};
         w->toolItem(TDocumentFrame::ToolItem::Delete)->click();
@@ -390,9 +391,9 @@ private slots:
     // The purchase-order view and, from it, the sale-order view.
     void detailViews_data()
     {
-        QTest::addColumn<QString>("so");        // the order's kr_saleorder
-        QTest::addColumn<int>("soRows");        // header rows of that sale order
-        QTest::addColumn<QString>("soShown");   // "เลขที่เอกสาร" of the sale-order view; "-" = not opened
+        QTest::addColumn<QString>("so");       // the order's kr_saleorder
+        QTest::addColumn<int>("soRows");       // header rows of that sale order
+        QTest::addColumn<QString>("soShown");  // "เลขที่เอกสาร" of the sale-order view; "-" = not opened
         QTest::newRow("not answered yet") << "" << 0 << "-";
         QTest::newRow("answered, no such sale order") << "SO-MISSING" << 0 << "";
         QTest::newRow("answered") << "SO-7" << 1 << "SO-7";
@@ -425,7 +426,8 @@ private slots:
             titles << d->windowTitle();
             if (auto *p = qobject_cast<TPODetailForm *>(d)) {
                 poBoxes = QStringList{p->TxtDocNo->text(), p->TxtArCode->text(), p->TxtKRSO->text(),
-                                      p->TxtTotalAmount->text(), p->cxDBMemo1->toPlainText()}.join(u'|');
+                                      p->TxtTotalAmount->text(), p->cxDBMemo1->toPlainText()}
+                              .join(u'|');
                 poLines = p->cxGrid1->rowCount();
                 poFooter = p->cxGrid1->footerText("amount") + u'|' + p->cxGrid1->footerDisplayText("amount");
                 p->BtnView->click();
@@ -463,8 +465,8 @@ private slots:
     // A failed load of a detail view goes to the default error box; that view is not shown.
     void detailViewFails_data()
     {
-        QTest::addColumn<QString>("missing");      // table taken away
-        QTest::addColumn<QStringList>("shown");    // views that were shown
+        QTest::addColumn<QString>("missing");    // table taken away
+        QTest::addColumn<QStringList>("shown");  // views that were shown
         QTest::newRow("purchase-order lines") << "zel_purchaseordersub" << QStringList();
         QTest::newRow("sale-order lines") << "kr_saleordersub" << QStringList{"Velbrook Purchase Order"};
     }
@@ -497,12 +499,12 @@ private slots:
     // Add through the finder: upload, both notices, one message per channel, list reloaded.
     void addThroughFinder_data()
     {
-        QTest::addColumn<QByteArray>("form");      // notify or messaging
-        QTest::addColumn<int>("lineStatus");       // 0: no token row
-        QTest::addColumn<int>("slackStatus");      // 0: no webhook row
-        QTest::addColumn<QStringList>("report");   // lines after the first of the message
+        QTest::addColumn<QByteArray>("form");     // notify or messaging
+        QTest::addColumn<int>("lineStatus");      // 0: no token row
+        QTest::addColumn<int>("slackStatus");     // 0: no webhook row
+        QTest::addColumn<QStringList>("report");  // lines after the first of the message
         QTest::addColumn<bool>("error");
-        QTest::addColumn<QStringList>("log");      // zel_notice_log: channel|outcome|status|detail
+        QTest::addColumn<QStringList>("log");  // zel_notice_log: channel|outcome|status|detail
         const QString lineSent = "LINE|ส่งแล้ว|200|", slackSent = "Slack|ส่งแล้ว|200|";
         for (const QByteArray &form : {QByteArray("notify"), QByteArray("messaging")}) {
             const QString api = form == "notify" ? "LINE Notify" : "LINE Messaging API";
@@ -511,7 +513,7 @@ private slots:
                 return QStringLiteral("%1|%4|%3|%2: the server answered HTTP %3").arg(channel, name).arg(status).arg(action);
             };
             QTest::addRow("%s: both sent", form.data()) << form << 200 << 200 << QStringList{"LINE: ส่งแล้ว", "Slack: ส่งแล้ว"} << false
-                << QStringList{lineSent, slackSent};
+                                                        << QStringList{lineSent, slackSent};
             QTest::addRow("%s: LINE fails", form.data()) << form << 500 << 200
                                                          << QStringList{QStringLiteral("LINE: ส่งใหม่ได้ (%1: the server answered HTTP 500)").arg(api), "Slack: ส่งแล้ว"} << true
                                                          << QStringList{refused("LINE", api, 500), slackSent};
@@ -642,7 +644,7 @@ private slots:
         const auto drive = seam_->onModal;
         seam_->onModal = [&](QDialog *d) {
             proxy.loseAt(QStringLiteral("^\\s*commit\\b"), reachable ? test::FaultProxy::Lost::Answer
-                                                                       : test::FaultProxy::Lost::AnswerThenUnreachable);
+                                                                     : test::FaultProxy::Lost::AnswerThenUnreachable);
             const int result = drive(d);
             proxy.setRefusing(false);  // for the list's reload
             return result;
@@ -749,8 +751,8 @@ private slots:
     void resendOutcome_data()
     {
         QTest::addColumn<bool>("line");
-        QTest::addColumn<bool>("row");       // the token or webhook row is there
-        QTest::addColumn<int>("answer");     // the sink's HTTP status
+        QTest::addColumn<bool>("row");    // the token or webhook row is there
+        QTest::addColumn<int>("answer");  // the sink's HTTP status
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("errors");
         QTest::newRow("LINE sent") << true << true << 200 << "แจ้ง Kerrow แล้ว: PO-R, LINE ส่งแล้ว" << QStringList();
@@ -866,7 +868,7 @@ private slots:
         const auto colour = [&](int position, int column) {
             return g->model()->index(position, column).data(Qt::ForegroundRole).value<QColor>();
         };
-        QCOMPARE(colour(0, 1), QColor(Qt::red));   // late: state and waiting time in red
+        QCOMPARE(colour(0, 1), QColor(Qt::red));  // late: state and waiting time in red
         QCOMPARE(colour(0, 2), QColor(Qt::red));
         QVERIFY(colour(1, 1) != QColor(Qt::red));  // waiting, in time
         // Grouped by the state like any column.
@@ -921,7 +923,10 @@ private slots:
         // The order sent again is still the one selected, not the first row.
         QCOMPARE(g->currentValue(QStringLiteral("docno")).toString(), QStringLiteral("PO-G"));
         QCOMPARE(query("SELECT GROUP_CONCAT(CONCAT(itemcode, ' ', qty, ' ', amount) ORDER BY roworder)"
-                       " FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-G'").rows.value(0).value(0).toString(),
+                       " FROM kr_report.zel_purchaseordersub WHERE docno = 'PO-G'")
+                     .rows.value(0)
+                     .value(0)
+                     .toString(),
                  QStringLiteral("G1 3 300,G2 1 42"));
         QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-G' AND netamount = 342"), 1);
         QCOMPARE(line_->requests().size(), 1);

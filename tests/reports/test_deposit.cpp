@@ -109,7 +109,7 @@ int missingInOrder(const QString &text, const QStringList &expected)
     }
     return -1;
 }
-} // namespace
+}  // namespace
 
 class TestDeposit : public QObject {
     Q_OBJECT
@@ -213,8 +213,7 @@ private slots:
                                       {"A1", "ลูกค้า ก", "DR3", "1,234,567.50", "300.00", "1,234,267.50"},
                                       {"A1", "ลูกค้า ก", "DR8", "5.00", "0.00", "5.00"},
                                       {"B1", "ลูกค้า ข", "DR5", "100.00", "150.00", "-50.00"}}
-                               << QStringList{"1,235,672.50", "450.00", "1,235,222.50"}
-                               << QStringList{"2026-02-20 100.00"};
+                               << QStringList{"1,235,672.50", "450.00", "1,235,222.50"} << QStringList{"2026-02-20 100.00"};
         QTest::newRow("one day, start and end the same") << QDate(2026, 3, 2) << QDate(2026, 3, 2)
                                                          << QList<QStringList>{{"A1", "ลูกค้า ก", "DR1", "1,000.00", "0.00", "1,000.00"}}
                                                          << QStringList{"1,000.00", "0.00", "1,000.00"}
@@ -373,14 +372,12 @@ private slots:
         QTest::addColumn<QStringList>("bands");
         const QString g = QStringLiteral("ลูกค้า ก"), renamed = QStringLiteral("ลูกค้า ก ใหม่");
         QTest::newRow("one name per code")
-            << QList<QVariantList>{{"A1", g, "DR1", 100, 60, "2563-08", 40}, {"A1", g, "DR2", 50, 0, "2563-08", 50},
-                                   {"B1", "ลูกค้า ข", "DR3", 10, 5, "2563-09", 5}}
+            << QList<QVariantList>{{"A1", g, "DR1", 100, 60, "2563-08", 40}, {"A1", g, "DR2", 50, 0, "2563-08", 50}, {"B1", "ลูกค้า ข", "DR3", 10, 5, "2563-09", 5}}
             << QStringList{"A1|" + g, "DR1|100.00|60.00", "2563-08|40.00", "DR2|50.00|0.00", "2563-08|50.00", "90.00",
                            "B1|ลูกค้า ข", "DR3|10.00|5.00", "2563-09|5.00", "5.00"};
         // Deposits keep the name they were written under: each name heads its own deposits.
         QTest::newRow("a customer renamed")
-            << QList<QVariantList>{{"A1", g, "DR1", 100, 60, "2563-08", 40}, {"A1", renamed, "DR2", 50, 0, "2563-08", 50},
-                                   {"A1", renamed, "DR3", 30, 0, "2563-09", 30}}
+            << QList<QVariantList>{{"A1", g, "DR1", 100, 60, "2563-08", 40}, {"A1", renamed, "DR2", 50, 0, "2563-08", 50}, {"A1", renamed, "DR3", 30, 0, "2563-09", 30}}
             << QStringList{"A1|" + g, "DR1|100.00|60.00", "2563-08|40.00", "40.00",
                            "A1|" + renamed, "DR2|50.00|0.00", "2563-08|50.00", "DR3|30.00|0.00", "2563-09|30.00", "80.00"};
         // Two customers of one name never share a total.
@@ -414,7 +411,7 @@ private slots:
     {
         QTest::addColumn<QList<QVariantList>>("rows");
         QTest::addColumn<int>("pages");
-        QTest::addColumn<int>("nameLines");   // of the first customer
+        QTest::addColumn<int>("nameLines");  // of the first customer
         QTest::addColumn<bool>("elided");
         const QString g = QStringLiteral("ลูกค้า ก");
         QList<QVariantList> many;
@@ -429,7 +426,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             tooLong += QStringLiteral("ก่อสร้างและพัฒนา ");
         QTest::newRow("a name elided on its second line") << QList<QVariantList>{{"A1", tooLong.trimmed(), "DR1", 100, 60, "2569-03", 40}}
-                                                       << 1 << 2 << true;
+                                                          << 1 << 2 << true;
         QTest::newRow("amounts wider than their boxes")
             << QList<QVariantList>{{"A1", g, "DR1", 9.99999999999e14, 9.99999999999e14, "2569-03", 9.99999999999e14},
                                    {"A1", g, "DR2", 1e22, -1e22, "2569-04", 1e22}}

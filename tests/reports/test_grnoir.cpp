@@ -77,7 +77,7 @@ void fillErp()
     grLine(kDb, {"GR7", "2026-02-28 00:00:00", "S1", "I1", 300});
     grLine(kDb, {"GR5", "2026-04-01 00:00:00", "S9", "I3", 7});
 }
-} // namespace
+}  // namespace
 
 class TestGrNoIr : public QObject {
     Q_OBJECT

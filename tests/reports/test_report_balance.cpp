@@ -116,7 +116,11 @@ private slots:
         db->Read_DovelINIFile();
         db->Read_TarnbeckINIFile();
     }
-    void cleanup() { db.reset(); dir.reset(); }
+    void cleanup()
+    {
+        db.reset();
+        dir.reset();
+    }
 
     void balanceTerms_data()
     {
@@ -161,17 +165,28 @@ private slots:
         QTest::addColumn<QString>("code2");
         for (const char *c : {"T0", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "TA", "TB", "TN", "V1", "U1"})
             QTest::addRow("%s", c) << kFrom << kTo << QString::fromLatin1(c) << QString::fromLatin1(c);
-        QTest::newRow("opening whatever the dates") << QDate(2020, 1, 1) << kTo << "T0" << "T0";
-        QTest::newRow("later start") << QDate(2026, 3, 2) << kTo << "T9" << "T9";
-        QTest::newRow("no cost and a value") << kFrom << kTo << "TN" << "V1";
-        QTest::newRow("text order 1-2") << kFrom << kTo << "1" << "2";
-        QTest::newRow("text order 9-9") << kFrom << kTo << "9" << "9";
-        QTest::newRow("start above end") << kFrom << kTo << "9" << "10";
-        QTest::newRow("T0 to T2") << kFrom << kTo << "T0" << "T2";
-        QTest::newRow("everything, the month") << kFrom << kTo << "0" << "zzzz";
-        QTest::newRow("everything, ten years") << QDate(2020, 1, 1) << QDate(2030, 12, 31) << "0" << "zzzz";
-        QTest::newRow("start after end date") << kTo << kFrom << "0" << "zzzz";
-        QTest::newRow("lower case range") << kFrom << kTo << "t0" << "t9";
+        QTest::newRow("opening whatever the dates") << QDate(2020, 1, 1) << kTo << "T0"
+                                                    << "T0";
+        QTest::newRow("later start") << QDate(2026, 3, 2) << kTo << "T9"
+                                     << "T9";
+        QTest::newRow("no cost and a value") << kFrom << kTo << "TN"
+                                             << "V1";
+        QTest::newRow("text order 1-2") << kFrom << kTo << "1"
+                                        << "2";
+        QTest::newRow("text order 9-9") << kFrom << kTo << "9"
+                                        << "9";
+        QTest::newRow("start above end") << kFrom << kTo << "9"
+                                         << "10";
+        QTest::newRow("T0 to T2") << kFrom << kTo << "T0"
+                                  << "T2";
+        QTest::newRow("everything, the month") << kFrom << kTo << "0"
+                                               << "zzzz";
+        QTest::newRow("everything, ten years") << QDate(2020, 1, 1) << QDate(2030, 12, 31) << "0"
+                                               << "zzzz";
+        QTest::newRow("start after end date") << kTo << kFrom << "0"
+                                              << "zzzz";
+        QTest::newRow("lower case range") << kFrom << kTo << "t0"
+                                          << "t9";
     }
     void sameRowsAsTheCorrelatedStatement()
     {
@@ -225,8 +240,7 @@ private slots:
         WorkConnections c(QStringLiteral("balance-test"));
         c.apply(test::onlyConnection(ConnectionId::Dovel, db->DovelConn.settings()));
         const ReportBalance report;
-        const std::optional<ResultTable> whole
-            = report.QryBalance(*test::onPath(db->DovelConn, test::ErpPath::MySql), from, to, code1, code2);
+        const std::optional<ResultTable> whole = report.QryBalance(*test::onPath(db->DovelConn, test::ErpPath::MySql), from, to, code1, code2);
         BalancePlan plan;
         const std::optional<ResultTable> split = report.QryBalance(c, ConnectionId::Dovel, from, to, code1, code2, parallel, &plan);
         QVERIFY(whole && split);
@@ -247,8 +261,7 @@ private slots:
         BalancePlan plan;
         QVERIFY(ReportBalance().QryBalance(c, ConnectionId::Dovel, kFrom, kTo, "0", "zzzz", parallel, &plan));
         QCOMPARE(plan.parts.size(), parallel);
-        const QMap<QString, QString> tables{{"A", "BCAPINVOICESUB"}, {"R", "BCARINVOICESUB"}, {"C", "BCCreditNoteSub"},
-                                            {"I", "BCStkIssueSub"}, {"J", "BCSTKAdjustSub"}};
+        const QMap<QString, QString> tables{{"A", "BCAPINVOICESUB"}, {"R", "BCARINVOICESUB"}, {"C", "BCCreditNoteSub"}, {"I", "BCStkIssueSub"}, {"J", "BCSTKAdjustSub"}};
         for (auto t = tables.cbegin(); t != tables.cend(); ++t) {
             const int lines = test::query(QStringLiteral("SELECT COUNT(*) FROM zel63.%1").arg(*t)).value(0, 0).toInt();
             QVERIFY2(lines >= parallel, qPrintable(*t));
@@ -311,11 +324,16 @@ private slots:
         QTest::addColumn<QString>("code1");
         QTest::addColumn<QString>("code2");
         QTest::addColumn<QStringList>("codes");
-        QTest::newRow("text order: 10 lies between 1 and 2") << "1" << "2" << QStringList{"1", "10", "2"};
-        QTest::newRow("text order: 9 lies above 10") << "9" << "9" << QStringList{"9"};
-        QTest::newRow("start above end") << "9" << "10" << QStringList{};
-        QTest::newRow("both ends included") << "T0" << "T2" << QStringList{"T0", "T1", "T2"};
-        QTest::newRow("unit and group rows multiply") << "U1" << "U1" << QStringList{"U1", "U1", "U1", "U1"};
+        QTest::newRow("text order: 10 lies between 1 and 2") << "1"
+                                                             << "2" << QStringList{"1", "10", "2"};
+        QTest::newRow("text order: 9 lies above 10") << "9"
+                                                     << "9" << QStringList{"9"};
+        QTest::newRow("start above end") << "9"
+                                         << "10" << QStringList{};
+        QTest::newRow("both ends included") << "T0"
+                                            << "T2" << QStringList{"T0", "T1", "T2"};
+        QTest::newRow("unit and group rows multiply") << "U1"
+                                                      << "U1" << QStringList{"U1", "U1", "U1", "U1"};
     }
     void codeRange()
     {
@@ -335,8 +353,10 @@ private slots:
     {
         QTest::addColumn<QString>("code1");
         QTest::addColumn<QString>("code2");
-        QTest::newRow("start empty") << "" << "T9";
-        QTest::newRow("end empty") << "T0" << "";
+        QTest::newRow("start empty") << ""
+                                     << "T9";
+        QTest::newRow("end empty") << "T0"
+                                   << "";
     }
     void emptyCodeDoesNothing()
     {
@@ -462,7 +482,8 @@ private slots:
         const auto number = [&](unsigned r, unsigned short c) {
             FreeXL_CellValue v;
             freexl_get_cell_value(h, r, c, &v);
-            return v.type == FREEXL_CELL_DOUBLE ? v.value.double_value : v.type == FREEXL_CELL_INT ? double(v.value.int_value) : -1e9;
+            return v.type == FREEXL_CELL_DOUBLE ? v.value.double_value : v.type == FREEXL_CELL_INT ? double(v.value.int_value)
+                                                                                                   : -1e9;
         };
         QStringList header;
         for (unsigned short c = 0; c < cols; ++c)

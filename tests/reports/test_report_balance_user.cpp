@@ -184,9 +184,9 @@ private slots:
         QCOMPARE(f->listGrid()->rowCount(), 2);
         // Tab: the code boxes stand between the dates and the buttons, before the tool pane.
         f->findChild<QDateEdit *>("Dtp1")->setFocus();
-        const QStringList expected = {"Dtp1",      "Dtp2",      "cxTextEdit1",         "cxTextEdit2",
+        const QStringList expected = {"Dtp1", "Dtp2", "cxTextEdit1", "cxTextEdit2",
                                       "BtnSearch", "cxButton2", "qt_tabwidget_tabbar", "FindEdit",
-                                      "GridView",  "dxNavBar2Group1", "dxNavBar2Item5", "dxNavBar2Item6", "cxButton1"};
+                                      "GridView", "dxNavBar2Group1", "dxNavBar2Item5", "dxNavBar2Item6", "cxButton1"};
         QCOMPARE(test::tabWalk(int(expected.size()) - 1), expected);
     }
 

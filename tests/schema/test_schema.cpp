@@ -88,7 +88,8 @@ const ScratchLoad &scratchLoaded()
         exec(QStringLiteral("DROP DATABASE IF EXISTS %1%2").arg(kScratch, db));
         exec(QStringLiteral("CREATE DATABASE %1%2 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(kScratch, db));
         const ResultTable tables = query(QStringLiteral("SELECT table_name AS t FROM information_schema.tables"
-                                                        " WHERE table_schema = :db"), {{"db", db}});
+                                                        " WHERE table_schema = :db"),
+                                         {{"db", db}});
         for (int r = 0; r < tables.rowCount(); ++r)
             exec(QStringLiteral("CREATE TABLE %1%2.%3 LIKE %2.%3").arg(kScratch, db, tables.text(r, "t")));
     }
@@ -97,7 +98,8 @@ const ScratchLoad &scratchLoaded()
     env.insert(QStringLiteral("ZEL_GEN"), QStringLiteral(ZEL_GEN_SAMPLE_DATA));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"), QStringList{test::sourceDir() + "/scripts/load-sample-data.sh",
-                                                 qEnvironmentVariable("ZEL_TESTDB_DIR")} + kScratchArgs);
+                                                qEnvironmentVariable("ZEL_TESTDB_DIR")}
+                                        + kScratchArgs);
     if (p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit)
         load.exitCode = p.exitCode();
     load.errors = p.readAllStandardError();
@@ -107,9 +109,10 @@ const ScratchLoad &scratchLoaded()
 QString columnsOfUniqueKeys(const QString &db, const QString &table)
 {
     const ResultTable r = query(QStringLiteral(
-        "SELECT GROUP_CONCAT(column_name ORDER BY seq_in_index SEPARATOR ',') AS cols"
-        " FROM information_schema.statistics WHERE table_schema = :db AND table_name = :t AND non_unique = 0"
-        " GROUP BY index_name ORDER BY cols"), {{"db", db}, {"t", table.toLower()}});
+                                    "SELECT GROUP_CONCAT(column_name ORDER BY seq_in_index SEPARATOR ',') AS cols"
+                                    " FROM information_schema.statistics WHERE table_schema = :db AND table_name = :t AND non_unique = 0"
+                                    " GROUP BY index_name ORDER BY cols"),
+                                {{"db", db}, {"t", table.toLower()}});
     QStringList keys;
     for (int i = 0; i < r.rowCount(); ++i)
         keys << r.text(i, "cols").toLower();
@@ -117,7 +120,8 @@ QString columnsOfUniqueKeys(const QString &db, const QString &table)
 }
 
 // A database error fails the case at hand instead of ending the whole run.
-template <class Body> void guarded(Body body)
+template <class Body>
+void guarded(Body body)
 {
     try {
         body();
@@ -126,7 +130,7 @@ template <class Body> void guarded(Body body)
     }
 }
 
-} // namespace
+}  // namespace
 
 class TestSchema : public QObject {
     Q_OBJECT
@@ -142,18 +146,36 @@ private slots:
         QTest::addColumn<QString>("db");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("keys");  // the unique keys' columns, sorted
-        QTest::newRow("one header per purchase order") << "kr_report" << "zel_purchaseorder" << "docno|id";
-        QTest::newRow("one row per order line") << "kr_report" << "zel_purchaseordersub" << "docno,roworder|id";
-        QTest::newRow("sale orders by number") << "kr_report" << "kr_saleorder" << "docno|id";
-        QTest::newRow("invoices admit every uploaded row") << "vozuzudiru" << "ap_invoioce_detail" << "id";
-        QTest::newRow("invoice lines admit every uploaded row") << "vozuzudiru" << "ap_invoioce_detailsub" << "id";
-        QTest::newRow("items by code") << "zel63" << "BCItem" << "code|roworder";
-        QTest::newRow("opening stock per warehouse") << "zel63" << "BCSTKLocationPeriod"
-                                                      << "itemcode,whcode,shelfcode|roworder";
-        QTest::newRow("second ERP alike") << "tarnbeck63" << "BCSTKLocationPeriod"
+        QTest::newRow("one header per purchase order") << "kr_report"
+                                                       << "zel_purchaseorder"
+                                                       << "docno|id";
+        QTest::newRow("one row per order line") << "kr_report"
+                                                << "zel_purchaseordersub"
+                                                << "docno,roworder|id";
+        QTest::newRow("sale orders by number") << "kr_report"
+                                               << "kr_saleorder"
+                                               << "docno|id";
+        QTest::newRow("invoices admit every uploaded row") << "vozuzudiru"
+                                                           << "ap_invoioce_detail"
+                                                           << "id";
+        QTest::newRow("invoice lines admit every uploaded row") << "vozuzudiru"
+                                                                << "ap_invoioce_detailsub"
+                                                                << "id";
+        QTest::newRow("items by code") << "zel63"
+                                       << "BCItem"
+                                       << "code|roworder";
+        QTest::newRow("opening stock per warehouse") << "zel63"
+                                                     << "BCSTKLocationPeriod"
+                                                     << "itemcode,whcode,shelfcode|roworder";
+        QTest::newRow("second ERP alike") << "tarnbeck63"
+                                          << "BCSTKLocationPeriod"
                                           << "itemcode,whcode,shelfcode|roworder";
-        QTest::newRow("unit names may repeat") << "zel63" << "BCItemUnit" << "code|roworder";
-        QTest::newRow("group codes may repeat") << "zel63" << "BCItemGroup" << "roworder";
+        QTest::newRow("unit names may repeat") << "zel63"
+                                               << "BCItemUnit"
+                                               << "code|roworder";
+        QTest::newRow("group codes may repeat") << "zel63"
+                                                << "BCItemGroup"
+                                                << "roworder";
     }
     void uniqueKeys()
     {
@@ -171,10 +193,7 @@ private slots:
             auto kr = connectTo("kr_report");
             const QString docno = QStringLiteral("PO6912-9001");
             kr->execute("DELETE FROM zel_purchaseorder WHERE docno = :docno", {{"docno", docno}});
-            Params first{{"roworder", 9001}, {"docno", docno}, {"docdate", QDate(2026, 12, 1)},
-                         {"ordertoarcode", "AR-L001"}, {"mydescription", QStringLiteral("สั่งคอนกรีต รอบแรก")},
-                         {"postatus", 0}, {"totalamount", 1000.5}, {"discountamount", 0.0}, {"netamount", 1070.54},
-                         {"sorefno", QString()}, {"zel_user", "somchai"}};
+            Params first{{"roworder", 9001}, {"docno", docno}, {"docdate", QDate(2026, 12, 1)}, {"ordertoarcode", "AR-L001"}, {"mydescription", QStringLiteral("สั่งคอนกรีต รอบแรก")}, {"postatus", 0}, {"totalamount", 1000.5}, {"discountamount", 0.0}, {"netamount", 1070.54}, {"sorefno", QString()}, {"zel_user", "somchai"}};
             kr->execute(kHeaderUpsert, first);
             const ResultTable before = kr->select("SELECT id FROM zel_purchaseorder WHERE docno = :docno", {{"docno", docno}});
             QCOMPARE(before.rowCount(), 1);
@@ -245,11 +264,7 @@ private slots:
             QHash<QString, QVariant> firstId;  // by docno|roworder: an update must keep the row
             for (const QString &u : uploads) {
                 const QStringList f = u.split(u'|');
-                kr->execute(kLineUpsert, {{"docno", f[0]}, {"docdate", QDate(2026, 12, 1)},
-                                          {"mydescription", QStringLiteral("สั่งซื้อ")}, {"itemcode", f[2]},
-                                          {"itemname", f[3]}, {"qty", f[4].toDouble()}, {"price", 100.0},
-                                          {"discountamount", 0.0}, {"amount", f[4].toDouble() * 100},
-                                          {"sorefno", QString()}, {"apcode", "10-KR-0001"}, {"roworder", f[1].toInt()}});
+                kr->execute(kLineUpsert, {{"docno", f[0]}, {"docdate", QDate(2026, 12, 1)}, {"mydescription", QStringLiteral("สั่งซื้อ")}, {"itemcode", f[2]}, {"itemname", f[3]}, {"qty", f[4].toDouble()}, {"price", 100.0}, {"discountamount", 0.0}, {"amount", f[4].toDouble() * 100}, {"sorefno", QString()}, {"apcode", "10-KR-0001"}, {"roworder", f[1].toInt()}});
                 const ResultTable id = kr->select("SELECT id FROM zel_purchaseordersub WHERE docno = :d AND roworder = :r",
                                                   {{"d", f[0]}, {"r", f[1].toInt()}});
                 QCOMPARE(id.rowCount(), 1);
@@ -288,10 +303,10 @@ private slots:
             QFETCH(QString, db);
             QFETCH(QString, table);
             const ResultTable cols = query(QStringLiteral(
-                "SELECT column_name AS name, data_type AS type, character_maximum_length AS width,"
-                " is_nullable = 'NO' AND column_default IS NULL AND extra NOT LIKE '%auto_increment%' AS required"
-                " FROM information_schema.columns WHERE table_schema = :db AND table_name = :t ORDER BY ordinal_position"),
-                {{"db", db}, {"t", table}});
+                                               "SELECT column_name AS name, data_type AS type, character_maximum_length AS width,"
+                                               " is_nullable = 'NO' AND column_default IS NULL AND extra NOT LIKE '%auto_increment%' AS required"
+                                               " FROM information_schema.columns WHERE table_schema = :db AND table_name = :t ORDER BY ordinal_position"),
+                                           {{"db", db}, {"t", table}});
             QVERIFY(cols.rowCount() > 0);
             const QSet<QString> textTypes{"char", "varchar", "tinytext", "text", "mediumtext", "longtext"};
             QStringList names{"id"}, texts;
@@ -312,7 +327,7 @@ private slots:
                     expected[name] = fitted;
                 } else if (cols.value(i, "required").toInt()) {
                     names << name;
-                    values[name] = type == "date" ? QVariant(QStringLiteral("2026-01-31"))
+                    values[name] = type == "date"       ? QVariant(QStringLiteral("2026-01-31"))
                                    : type == "datetime" ? QVariant(QStringLiteral("2026-01-31 10:00:00"))
                                                         : QVariant(1);
                 }
@@ -385,9 +400,7 @@ private slots:
         QTest::addColumn<QString>("extraColumn");  // a further required column and its value
         QTest::addColumn<QString>("extraValue");
         const QList<QStringList> tables = {
-            {"BCPurchaseOrder"}, {"BCPurchaseOrderSub"}, {"BCARINVOICE", "ArCode", "AR-ZZ"}, {"BCARINVOICESUB"},
-            {"BCCreditNoteSub"}, {"BCARDeposit"}, {"BCARDepositUse", "DepositNo", "DR-ZZ"}, {"BCAPINVOICE"},
-            {"BCAPINVOICESUB"}, {"BCIRSUB"}, {"BCStkIssueSub"}, {"BCSTKAdjustSub", "MyType", "10"}};
+            {"BCPurchaseOrder"}, {"BCPurchaseOrderSub"}, {"BCARINVOICE", "ArCode", "AR-ZZ"}, {"BCARINVOICESUB"}, {"BCCreditNoteSub"}, {"BCARDeposit"}, {"BCARDepositUse", "DepositNo", "DR-ZZ"}, {"BCAPINVOICE"}, {"BCAPINVOICESUB"}, {"BCIRSUB"}, {"BCStkIssueSub"}, {"BCSTKAdjustSub", "MyType", "10"}};
         for (const char *db : {"zel63", "tarnbeck63"})
             for (const QStringList &t : tables)
                 QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(db, t[0])))
@@ -425,7 +438,8 @@ private slots:
             // Up to the midnight after, exclusive: the whole end day.
             const ResultTable whole = c->select(
                 QStringLiteral("SELECT DocNo FROM %1 WHERE DocNo IN ('ZZ-MS-1', 'ZZ-MS-2') AND DocDate >= :d1 AND DocDate < :d2"
-                               " ORDER BY DocNo").arg(table),
+                               " ORDER BY DocNo")
+                    .arg(table),
                 {{"d1", "2026-01-31 00:00:00"}, {"d2", "2026-02-01 00:00:00"}});
             QCOMPARE(whole.rowCount(), 2);
             c->execute(cleanup);
@@ -481,20 +495,24 @@ private slots:
         QTest::newRow("item codes unique") << QStringLiteral("SELECT COUNT(DISTINCT Code) = COUNT(*) FROM %1BCItem").arg(m);
         QTest::newRow("codes compare as text")
             << QStringLiteral("SELECT COUNT(*) = 4 AND SUM(Code BETWEEN '1' AND '2') = 2 FROM %1BCItem"
-                              " WHERE Code IN ('9', '10', '0012', '1-001')").arg(m);
+                              " WHERE Code IN ('9', '10', '0012', '1-001')")
+                   .arg(m);
         QTest::newRow("Thai names with leading vowels and marks")
             << QStringLiteral("SELECT (SUM(Name1 LIKE '%ๆ%') > 0) + (SUM(Name1 LIKE '%ฯ%') > 0) + (SUM(Name1 LIKE '%เ%') > 0)"
                               " + (SUM(Name1 LIKE '%แ%') > 0) + (SUM(Name1 LIKE '%โ%') > 0) + (SUM(Name1 LIKE '%ใ%') > 0)"
                               " + (SUM(Name1 LIKE '%ไ%') > 0) + (SUM(Name1 LIKE '%้%') > 0) + (SUM(Name1 LIKE '%DB12%') > 0)"
-                              " = 9 FROM %1BCItem").arg(m);
+                              " = 9 FROM %1BCItem")
+                   .arg(m);
         QTest::newRow("groups and units, some missing")
             << QStringLiteral("SELECT SUM(g.Code IS NOT NULL) > 0 AND SUM(g.Code IS NULL) > 0 AND SUM(u.Name IS NULL) > 0"
                               " FROM %1BCItem i LEFT JOIN %1BCItemGroup g ON g.Code = i.GroupCode"
-                              " LEFT JOIN %1BCItemUnit u ON u.Name = i.DefStkUnitCode").arg(m);
+                              " LEFT JOIN %1BCItemUnit u ON u.Name = i.DefStkUnitCode")
+                   .arg(m);
         QTest::newRow("opening stock: none, one or two rows")
             << QStringLiteral("SELECT SUM(n = 0) > 0 AND SUM(n = 1) > 0 AND SUM(n = 2) > 0 FROM"
                               " (SELECT (SELECT COUNT(*) FROM %1BCSTKLocationPeriod p WHERE p.ITEMCODE = i.Code) AS n"
-                              " FROM %1BCItem i) x").arg(m);
+                              " FROM %1BCItem i) x")
+                   .arg(m);
         QString liveAndCancelled = QStringLiteral("SELECT 0");
         for (const char *table : {"BCAPINVOICESUB", "BCIRSUB", "BCARINVOICESUB", "BCCreditNoteSub", "BCStkIssueSub",
                                   "BCSTKAdjustSub", "BCPurchaseOrderSub", "BCPurchaseOrder", "BCARINVOICE"})
@@ -505,40 +523,49 @@ private slots:
             << QStringLiteral("SELECT GROUP_CONCAT(DISTINCT MyType ORDER BY MyType) = '10,11,12' FROM %1BCSTKAdjustSub").arg(m);
         QTest::newRow("dates within eighteen months of the day given")
             << QStringLiteral("SELECT MIN(DocDate) >= '2025-06-20' AND MAX(DocDate) < '2026-12-21'"
-                              " AND MAX(DocDate) >= '2026-12-20' FROM %1BCPurchaseOrder").arg(m);
+                              " AND MAX(DocDate) >= '2026-12-20' FROM %1BCPurchaseOrder")
+                   .arg(m);
         QTest::newRow("orders of Kerrow and of others")
             << QStringLiteral("SELECT SUM(APCode = '10-KR-0001') > 0 AND SUM(APCode <> '10-KR-0001') > 0"
-                              " AND SUM(DocNo REGEXP '^PO[0-9]{4}-[0-9]{4}$') = COUNT(*) FROM %1BCPurchaseOrder").arg(m);
+                              " AND SUM(DocNo REGEXP '^PO[0-9]{4}-[0-9]{4}$') = COUNT(*) FROM %1BCPurchaseOrder")
+                   .arg(m);
         QTest::newRow("Lomar accounts and near misses")
             << QStringLiteral("SELECT SUM(Name1 LIKE '%Lomarก่อสร้าง%' COLLATE utf8mb4_bin) >= 4"
-                              " AND SUM(Name1 LIKE '%Lomar%' AND Name1 NOT LIKE '%Lomarก่อสร้าง%') >= 3 FROM %1BCAR").arg(m);
+                              " AND SUM(Name1 LIKE '%Lomar%' AND Name1 NOT LIKE '%Lomarก่อสร้าง%') >= 3 FROM %1BCAR")
+                   .arg(m);
         QTest::newRow("Lomar invoices with live lines")
             << QStringLiteral("SELECT COUNT(*) > 0 FROM %1BCARINVOICE h JOIN %1BCAR c ON c.Code = h.ArCode"
                               " WHERE c.Name1 LIKE '%Lomarก่อสร้าง%' AND h.IsCancel = 0 AND EXISTS"
-                              " (SELECT 1 FROM %1BCARINVOICESUB l WHERE l.DocNo = h.DocNo AND l.IsCancel = 0)").arg(m);
+                              " (SELECT 1 FROM %1BCARINVOICESUB l WHERE l.DocNo = h.DocNo AND l.IsCancel = 0)")
+                   .arg(m);
         QTest::newRow("deposits used over several months and unused")
             << QStringLiteral("SELECT SUM(DocNo REGEXP '^DR[0-9]{4}-[0-9]{4}$') = COUNT(*)"
                               " AND SUM((SELECT COUNT(DISTINCT EXTRACT(YEAR_MONTH FROM u.DocDate)) FROM %1BCARDepositUse u"
                               " WHERE u.DepositNo = d.DocNo) > 1) > 0"
                               " AND SUM(NOT EXISTS (SELECT 1 FROM %1BCARDepositUse u WHERE u.DepositNo = d.DocNo)) > 0"
-                              " FROM %1BCARDeposit d").arg(m);
+                              " FROM %1BCARDeposit d")
+                   .arg(m);
         QTest::newRow("goods receipts with and without invoice receipts")
             << QStringLiteral("SELECT SUM(DocNo REGEXP '^[0-9]{2}/[0-9]{5}$') = COUNT(*)"
                               " AND SUM(EXISTS (SELECT 1 FROM %1BCIRSUB r WHERE r.GRRefNo = g.DocNo)) > 0"
                               " AND SUM(NOT EXISTS (SELECT 1 FROM %1BCIRSUB r WHERE r.GRRefNo = g.DocNo)) > 0"
-                              " FROM %1BCAPINVOICE g WHERE g.GLFormat = 'GR'").arg(m);
+                              " FROM %1BCAPINVOICE g WHERE g.GLFormat = 'GR'")
+                   .arg(m);
         QTest::newRow("suppliers with Thai names")
             << QStringLiteral("SELECT SUM(Code = '10-KR-0001') = 1 AND SUM(Name1 LIKE 'บริษัท %') > 0 FROM %1BCAP").arg(m);
         QTest::newRow("LINE token as given") << QStringLiteral("SELECT GROUP_CONCAT(token_text) = 'tok-123' FROM %1line_token").arg(z);
         QTest::newRow("Slack address as given")
             << QStringLiteral("SELECT GROUP_CONCAT(bot_url) = 'http://127.0.0.1:1/hook' FROM %1slack_token"
-                              " WHERE bot_name = 'VelbrookBot'").arg(k);
+                              " WHERE bot_name = 'VelbrookBot'")
+                   .arg(k);
         QTest::newRow("uploaded orders mirror Kerrow's ERP orders")
             << QStringLiteral("SELECT COUNT(*) > 0 AND SUM(e.roworder = p.roworder AND e.APCode = '10-KR-0001') = COUNT(*)"
-                              " FROM %1zel_purchaseorder p JOIN %2BCPurchaseOrder e ON e.DocNo = p.docno").arg(k, m);
+                              " FROM %1zel_purchaseorder p JOIN %2BCPurchaseOrder e ON e.DocNo = p.docno")
+                   .arg(k, m);
         QTest::newRow("answered orders have sale orders with lines")
             << QStringLiteral("SELECT COUNT(*) > 0 AND SUM(EXISTS (SELECT 1 FROM %1kr_saleordersub l WHERE l.docno = s.docno))"
-                              " = COUNT(*) FROM %1zel_purchaseorder p JOIN %1kr_saleorder s ON s.docno = p.kr_saleorder").arg(k);
+                              " = COUNT(*) FROM %1zel_purchaseorder p JOIN %1kr_saleorder s ON s.docno = p.kr_saleorder")
+                   .arg(k);
     }
     void generatedContent()
     {

@@ -45,7 +45,7 @@ Exchange rawExchange(HttpSink &sink, const QByteArray &bytes, int answers)
     return x;
 }
 
-} // namespace
+}  // namespace
 
 class TestHttpSink : public QObject {
     Q_OBJECT
@@ -130,7 +130,8 @@ private slots:
         sink.redirect("/away", "http://127.0.0.1:9/else", 302);
         const Exchange x = rawExchange(sink, "POST /from HTTP/1.1\r\nContent-Length: 0\r\n\r\n"
                                              "POST /away HTTP/1.1\r\nContent-Length: 0\r\n\r\n"
-                                             "POST /to HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 3);
+                                             "POST /to HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
+                                       3);
         QVERIFY(x.received.startsWith("HTTP/1.1 308 Permanent Redirect\r\n"));
         QVERIFY(x.received.contains("\r\nLocation: " + sink.url("/to").toEncoded() + "\r\n"));
         QVERIFY(x.received.contains("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/else\r\n"));

@@ -36,8 +36,7 @@ void insert(const QString &db, const QString &table, const Row &row)
 
 void item(const QString &db, const QString &code, const QVariant &averageCost, const QString &group, const QString &unit)
 {
-    insert(db, "BCItem", {{"Code", code}, {"Name1", QStringLiteral("สินค้า ") + code}, {"GroupCode", group},
-                          {"ActiveStatus", 1}, {"AverageCost", averageCost}, {"DefStkUnitCode", unit}});
+    insert(db, "BCItem", {{"Code", code}, {"Name1", QStringLiteral("สินค้า ") + code}, {"GroupCode", group}, {"ActiveStatus", 1}, {"AverageCost", averageCost}, {"DefStkUnitCode", unit}});
 }
 
 void opening(const QString &db, const QString &itemCode, const QVariant &qty, const QString &warehouse)
@@ -62,14 +61,12 @@ void move(const QString &db, const Move &m)
 void deposit(const QString &db, const QString &docNo, const QString &when, const QString &arCode, const QString &arName,
              const QVariant &beforeTax, const QVariant &billBalance, int cancel)
 {
-    insert(db, "BCARDeposit", {{"DocNo", docNo}, {"DocDate", when}, {"ArCode", arCode}, {"ARName", arName},
-                               {"BeforeTaxAmount", beforeTax}, {"BillBalance", billBalance}, {"IsCancel", cancel}});
+    insert(db, "BCARDeposit", {{"DocNo", docNo}, {"DocDate", when}, {"ArCode", arCode}, {"ARName", arName}, {"BeforeTaxAmount", beforeTax}, {"BillBalance", billBalance}, {"IsCancel", cancel}});
 }
 
 void depositUse(const QString &db, const QString &depositNo, const QString &when, const QVariant &netAmount)
 {
-    insert(db, "BCARDepositUse", {{"DocNo", QStringLiteral("IV-") + depositNo}, {"DocDate", when},
-                                  {"DepositNo", depositNo}, {"Amount", netAmount}, {"NetAmount", netAmount}});
+    insert(db, "BCARDepositUse", {{"DocNo", QStringLiteral("IV-") + depositNo}, {"DocDate", when}, {"DepositNo", depositNo}, {"Amount", netAmount}, {"NetAmount", netAmount}});
 }
 
 void apDocument(const QString &db, const QString &docNo, const QString &glFormat, const QVariant &when)
@@ -80,18 +77,13 @@ void apDocument(const QString &db, const QString &docNo, const QString &glFormat
 void grLine(const QString &db, const GrLine &l)
 {
     const QVariant net = l.net.isValid() ? l.net : QVariant(l.amount);
-    insert(db, "BCAPINVOICESUB", {{"DocNo", QLatin1String(l.docNo)}, {"DocDate", QLatin1String(l.when)},
-                                  {"ApCode", QLatin1String(l.apCode)}, {"ItemCode", QLatin1String(l.itemCode)},
-                                  {"ItemName", QStringLiteral("สินค้า ") + QLatin1String(l.itemCode)}, {"Qty", 1},
-                                  {"Price", l.amount}, {"Amount", l.amount}, {"NetAmount", net},
-                                  {"IsCancel", l.cancel}});
+    insert(db, "BCAPINVOICESUB", {{"DocNo", QLatin1String(l.docNo)}, {"DocDate", QLatin1String(l.when)}, {"ApCode", QLatin1String(l.apCode)}, {"ItemCode", QLatin1String(l.itemCode)}, {"ItemName", QStringLiteral("สินค้า ") + QLatin1String(l.itemCode)}, {"Qty", 1}, {"Price", l.amount}, {"Amount", l.amount}, {"NetAmount", net}, {"IsCancel", l.cancel}});
 }
 
 void irLine(const QString &db, const QString &irDocNo, const QString &grRefNo, const QString &itemCode,
             const QString &when, double netAmount, int cancel)
 {
-    insert(db, "BCIRSUB", {{"DocNo", irDocNo}, {"GRRefNo", grRefNo}, {"ItemCode", itemCode}, {"DocDate", when},
-                           {"Qty", 1}, {"Amount", netAmount}, {"NetAmount", netAmount}, {"IsCancel", cancel}});
+    insert(db, "BCIRSUB", {{"DocNo", irDocNo}, {"GRRefNo", grRefNo}, {"ItemCode", itemCode}, {"DocDate", when}, {"Qty", 1}, {"Amount", netAmount}, {"NetAmount", netAmount}, {"IsCancel", cancel}});
 }
 
 void supplier(const QString &db, const QString &code, const QString &name)
@@ -99,7 +91,7 @@ void supplier(const QString &db, const QString &code, const QString &name)
     insert(db, "BCAP", {{"Code", code}, {"Name1", name}});
 }
 
-} // namespace zel::test::erp
+}  // namespace zel::test::erp
 
 namespace zel::test {
 
@@ -173,7 +165,7 @@ QString cellText(const QVariant &v)
         return QStringLiteral("NULL");
     return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(v.metaType().name()), v.toString());
 }
-} // namespace
+}  // namespace
 
 bool sameTable(const ResultTable &mysql, const ResultTable &odbc, QString *why)
 {
@@ -217,4 +209,4 @@ bool sameOnBothPaths(const DbConnection &like, const std::function<ResultTable(D
     return sameTable(mysql, read(*onPath(like, ErpPath::Odbc)), why);
 }
 
-} // namespace zel::test
+}  // namespace zel::test

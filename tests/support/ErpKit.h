@@ -69,7 +69,7 @@ void irLine(const QString &db, const QString &irDocNo, const QString &grRefNo, c
             const QString &when, double netAmount, int cancel = 0);
 void supplier(const QString &db, const QString &code, const QString &name);
 
-} // namespace zel::test::erp
+}  // namespace zel::test::erp
 
 namespace zel::test {
 
@@ -89,23 +89,23 @@ bool sameTable(const ResultTable &mysql, const ResultTable &odbc, QString *why);
 // sameTable; a read that finds no rows on the MySQL path is a failure too (it would prove nothing).
 bool sameOnBothPaths(const DbConnection &like, const std::function<ResultTable(DbConnection &)> &read, QString *why);
 
-} // namespace zel::test
+}  // namespace zel::test
 
-#define ZEL_COMPARE_TABLES(mysql, odbc)                                                                                \
-    do {                                                                                                               \
-        QString why_;                                                                                                  \
-        QVERIFY2(::zel::test::sameTable((mysql), (odbc), &why_), qPrintable(why_));                                    \
+#define ZEL_COMPARE_TABLES(mysql, odbc)                                             \
+    do {                                                                            \
+        QString why_;                                                               \
+        QVERIFY2(::zel::test::sameTable((mysql), (odbc), &why_), qPrintable(why_)); \
     } while (false)
 
 // Use as ZEL_COMPARE_PATHS(db->DovelConn, [&](DbConnection &c) { return ...; }).
-#define ZEL_COMPARE_PATHS(like, ...)                                                                                   \
-    do {                                                                                                               \
-        QString why_;                                                                                                  \
-        QVERIFY2(::zel::test::sameOnBothPaths((like), __VA_ARGS__, &why_), qPrintable(why_));                          \
+#define ZEL_COMPARE_PATHS(like, ...)                                                          \
+    do {                                                                                      \
+        QString why_;                                                                         \
+        QVERIFY2(::zel::test::sameOnBothPaths((like), __VA_ARGS__, &why_), qPrintable(why_)); \
     } while (false)
 
-#define ZEL_COMPARE_ROWS(grid, fields, expected)                                                                       \
-    do {                                                                                                               \
-        QString why_;                                                                                                  \
-        QVERIFY2(::zel::test::sameRows((grid).arrangement(), (fields), (expected), &why_), qPrintable(why_));                        \
+#define ZEL_COMPARE_ROWS(grid, fields, expected)                                                              \
+    do {                                                                                                      \
+        QString why_;                                                                                         \
+        QVERIFY2(::zel::test::sameRows((grid).arrangement(), (fields), (expected), &why_), qPrintable(why_)); \
     } while (false)

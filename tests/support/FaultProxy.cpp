@@ -79,8 +79,8 @@ constexpr Socket NoSocket = -1;
 int lastError() { return errno; }
 bool wouldBlock(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == EINTR; }
 void closeSocket(Socket s) { ::close(s); }
-using ::poll;
 using ::accept4;
+using ::poll;
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 #endif
 
@@ -90,7 +90,10 @@ void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONB
     throw std::runtime_error(std::string("FaultProxy: ") + what + ": Winsock error " + std::to_string(lastError()));
 }
 #else
-[[noreturn]] void fail(const char *what) { throw std::runtime_error(std::string("FaultProxy: ") + what + ": " + std::strerror(errno)); }
+[[noreturn]] void fail(const char *what)
+{
+    throw std::runtime_error(std::string("FaultProxy: ") + what + ": " + std::strerror(errno));
+}
 #endif
 
 // Closes with a reset instead of an orderly end, as a dropped link looks to the peer.
@@ -114,8 +117,8 @@ struct Chunk {
 struct Direction {
     std::deque<Chunk> queue;
     size_t queued = 0;
-    bool eof = false;      // `from` has ended its side
-    bool shutDown = false; // the end has been passed on to `to`
+    bool eof = false;       // `from` has ended its side
+    bool shutDown = false;  // the end has been passed on to `to`
 };
 
 // Cuts a byte stream into MySQL protocol packets (3-byte length, sequence number, payload),
@@ -175,15 +178,15 @@ constexpr unsigned char ComQuery = 0x03, ComStmtPrepare = 0x16, ComStmtExecute =
 struct Link {
     Socket client = NoSocket;
     Socket server = NoSocket;
-    Direction up;   // client -> server
-    Direction down; // server -> client
-    qint64 budget = -1; // bytes still to forward before the cut, -1 = no cut
+    Direction up;        // client -> server
+    Direction down;      // server -> client
+    qint64 budget = -1;  // bytes still to forward before the cut, -1 = no cut
     bool dead = false;
     // Watching for a statement (loseAt).
     PacketReader upPackets, downPackets;
-    bool preparing = false;          // a matching prepare was sent: its answer names the statement
-    std::set<uint32_t> watched;      // ids of prepared statements that match
-    bool dropAnswer = false;         // the matching statement went: reset at its answer
+    bool preparing = false;      // a matching prepare was sent: its answer names the statement
+    std::set<uint32_t> watched;  // ids of prepared statements that match
+    bool dropAnswer = false;     // the matching statement went: reset at its answer
     bool clientSpokeLast = false;
     bool greeted = false;  // the server's greeting has passed
     // delayAt: what the client sends from the held statement on waits until then; the
@@ -192,7 +195,7 @@ struct Link {
     bool markLate = false;  // the next chunk read from the client ends the held statement
 };
 
-} // namespace
+}  // namespace
 
 struct FaultProxy::State {
     std::string targetHost;
@@ -533,7 +536,7 @@ struct FaultProxy::State {
     void run()
     {
         std::vector<pollfd> fds;
-        std::vector<Link *> owners; // per entry of fds after the first two
+        std::vector<Link *> owners;  // per entry of fds after the first two
         while (!stop.load()) {
             applyRequests();
             links.remove_if([](const Link &l) { return l.dead; });
@@ -745,4 +748,4 @@ void FaultProxy::setRefusing(bool refusing)
 }
 qint64 FaultProxy::turns() const { return d->turns.load(); }
 
-} // namespace zel::test
+}  // namespace zel::test

@@ -65,4 +65,4 @@ private:
     std::unique_ptr<State> d;
 };
 
-} // namespace zel::test
+}  // namespace zel::test

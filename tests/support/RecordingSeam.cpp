@@ -9,7 +9,11 @@ RecordingSeam::~RecordingSeam() { setSeam(nullptr); }
 
 void RecordingSeam::clear()
 {
-    errors.clear(); infos.clear(); confirms.clear(); openedUrls.clear(); modalDialogs.clear();
+    errors.clear();
+    infos.clear();
+    confirms.clear();
+    openedUrls.clear();
+    modalDialogs.clear();
     quits = busyPeak = busyCount = 0;
 }
 
@@ -21,8 +25,12 @@ bool RecordingSeam::confirmBox(const QString &text)
 
 void RecordingSeam::setBusy(bool busy)
 {
-    if (busy) { ++busyDepth; ++busyCount; busyPeak = qMax(busyPeak, busyDepth); }
-    else --busyDepth;
+    if (busy) {
+        ++busyDepth;
+        ++busyCount;
+        busyPeak = qMax(busyPeak, busyDepth);
+    } else
+        --busyDepth;
 }
 
 int RecordingSeam::runModal(QDialog *dialog)
@@ -33,4 +41,4 @@ int RecordingSeam::runModal(QDialog *dialog)
     return QDialog::Rejected;
 }
 
-} // namespace zel::test
+}  // namespace zel::test

@@ -21,7 +21,7 @@ public:
     int quits = 0;
     int busyDepth = 0;
     int busyPeak = 0;
-    int busyCount = 0;         // how often the busy cursor was turned on
+    int busyCount = 0;  // how often the busy cursor was turned on
 
     QList<bool> confirmAnswers;  // taken in order; No when none is left
     // Runs instead of the modal loop; gets the dialog, gives its result.
@@ -35,8 +35,12 @@ public:
     void setBusy(bool busy) override;
     int runModal(QDialog *dialog) override;
     bool openUrlAnswer = true;  // what openUrl reports
-    bool openUrl(const QUrl &url) override { openedUrls << url; return openUrlAnswer; }
+    bool openUrl(const QUrl &url) override
+    {
+        openedUrls << url;
+        return openUrlAnswer;
+    }
     void quitApplication() override { ++quits; }
 };
 
-} // namespace zel::test
+}  // namespace zel::test

@@ -14,7 +14,7 @@ Params byName(const MultiRowInsert &insert, const QList<QVariant> &values)
         p.insert(insert.names().at(c), values.value(c));
     return p;
 }
-} // namespace
+}  // namespace
 
 LineWriter perLineWriter()
 {
@@ -71,4 +71,4 @@ LomarSO::Writer invoiceWriter(InvoiceWay way)
     return way == InvoiceWay::PerRow ? perRowWriter() : LomarSO::batched();
 }
 
-} // namespace zel::test
+}  // namespace zel::test

@@ -75,7 +75,8 @@ void killSession(DbConnection &c)
     while (!deadline.hasExpired()
            && query(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE ID = :id"), {{QStringLiteral("id"), id}})
                       .value(0, QStringLiteral("n"))
-                      .toInt() > 0)
+                      .toInt()
+                  > 0)
         QThread::msleep(5);
 }
 
@@ -168,7 +169,11 @@ std::unique_ptr<TDBModule> windowsModule(const QString &folder, const QString &e
     QFile settings(folder + QStringLiteral("/Settings.ini"));
     if (!settings.open(QIODevice::Append)
         || settings.write(QStringLiteral("KR_SERVER=%1\nKR_PORT=%2\nKR_USERNAME=%3\nKR_PASSWORD=%4\n%5")
-                              .arg(s.host).arg(s.port).arg(s.user, s.password, extraSettings).toUtf8()) < 0)
+                              .arg(s.host)
+                              .arg(s.port)
+                              .arg(s.user, s.password, extraSettings)
+                              .toUtf8())
+               < 0)
         throw std::runtime_error("cannot write Settings.ini");
     settings.close();
     auto db = std::make_unique<TDBModule>(folder);
@@ -198,7 +203,8 @@ bool TableLock::waitUntilBlocking(int timeoutMs)
         if (query(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST "
                                  "WHERE STATE LIKE 'Waiting for table%'"))
                 .value(0, QStringLiteral("n"))
-                .toInt() > 0)
+                .toInt()
+            > 0)
             return true;
         QTest::qWait(10);
     }
@@ -217,4 +223,4 @@ void TableLock::release()
     session_.reset();
 }
 
-} // namespace zel::test
+}  // namespace zel::test

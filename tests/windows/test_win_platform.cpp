@@ -216,7 +216,7 @@ private slots:
             w.finish();
         }
         QVERIFY(readBytes(xls).startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));  // the OLE2 signature
-        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);  // no temporary left beside them
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);                 // no temporary left beside them
     }
 
     // A workbook over a read-only file: refused with the system's reason, the old file kept.
@@ -261,9 +261,12 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("buddhist");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Thai: Thai calendar") << "th-TH" << "d/M/yyyy" << true << "21/12/2569";
-        QTest::newRow("US: Gregorian") << "en-US" << "M/d/yyyy" << false << "12/21/2026";
-        QTest::newRow("British: Gregorian") << "en-GB" << "dd/MM/yyyy" << false << "21/12/2026";
+        QTest::newRow("Thai: Thai calendar") << "th-TH"
+                                             << "d/M/yyyy" << true << "21/12/2569";
+        QTest::newRow("US: Gregorian") << "en-US"
+                                       << "M/d/yyyy" << false << "12/21/2026";
+        QTest::newRow("British: Gregorian") << "en-GB"
+                                            << "dd/MM/yyyy" << false << "21/12/2026";
     }
     void dateStyleOfWindowsLocales()
     {

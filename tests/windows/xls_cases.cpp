@@ -108,7 +108,9 @@ QList<Case> cases()
     all.append({QStringLiteral("table.xls"), table, tableSheet, {}});
     all.append({QStringLiteral("รายงานยอดคงเหลือสินค้า ๒๕๖๗.xls"), table, tableSheet, {}});
     all.append({deepFolder() + QLatin1Char('/') + repeated(QStringLiteral("รายงานรับสินค้า"), 76) + QStringLiteral(".xls"),
-                table, tableSheet, {}});
+                table,
+                tableSheet,
+                {}});
     all.append({QStringLiteral("replaced.xls"), table, tableSheet, QStringLiteral("an older file, not a workbook")});
 
     // Past one sheet's 65,536 rows the rows go on in a second sheet, header repeated, none lost.
@@ -267,7 +269,9 @@ int check(const QString &dir)
                     const QStringList got = book.row(unsigned(r));
                     if (got != want[s].rows[r]) {
                         problems << QStringLiteral("sheet %1 row %2: %3 instead of %4")
-                                        .arg(s + 1).arg(r).arg(got.join(u'|').left(200), want[s].rows[r].join(u'|').left(200));
+                                        .arg(s + 1)
+                                        .arg(r)
+                                        .arg(got.join(u'|').left(200), want[s].rows[r].join(u'|').left(200));
                         break;
                     }
                 }
@@ -341,7 +345,7 @@ int dump(const QString &path)
 }
 #endif
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

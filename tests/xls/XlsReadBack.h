@@ -198,4 +198,4 @@ inline QStringList sharedStrings(const QList<Record> &recs)
     return out;
 }
 
-} // namespace xlstest
+}  // namespace xlstest

@@ -74,7 +74,7 @@ const QString Thai1 = QStringLiteral("เครื่องมือช่าง
 const QString Thai2 = QStringLiteral("โต๊ะไม้สัก ไม้แขวนเสื้อ ใบเสร็จรับเงิน");
 const QString Thai3 = QStringLiteral("น้ำมันเครื่อง ๑๒๓ เลขที่ 0012/2567");
 
-} // namespace
+}  // namespace
 
 class TestXlsWriter : public QObject {
     Q_OBJECT
@@ -422,7 +422,9 @@ private slots:
                 const QStringList got = book.row(r);
                 if (got != expected)
                     QFAIL(qPrintable(QStringLiteral("sheet %1 row %2: %3 instead of %4")
-                                         .arg(s + 1).arg(r).arg(got.join(QLatin1Char('|')), expected.join(QLatin1Char('|')))));
+                                         .arg(s + 1)
+                                         .arg(r)
+                                         .arg(got.join(QLatin1Char('|')), expected.join(QLatin1Char('|')))));
                 if (expected.first() != QLatin1String("-"))
                     ++next;
             }
@@ -471,9 +473,12 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("folder under a regular file") << "plain.txt/out.xls" << "Not a directory";
-        QTest::newRow("folder that does not exist") << "missing/out.xls" << "No such file or directory";
-        QTest::newRow("a folder in the way") << "folder.xls" << "Is a directory";
+        QTest::newRow("folder under a regular file") << "plain.txt/out.xls"
+                                                     << "Not a directory";
+        QTest::newRow("folder that does not exist") << "missing/out.xls"
+                                                    << "No such file or directory";
+        QTest::newRow("a folder in the way") << "folder.xls"
+                                             << "Is a directory";
     }
     void unwritable()
     {
@@ -831,7 +836,7 @@ private slots:
         QCOMPARE(weightOf(cellXf.at({2, 0})), 700);
         QCOMPARE(weightOf(cellXf.at({2, 1})), 700);
         QCOMPARE(formatOf(cellXf.at({1, 1})), formatOf(cellXf.at({2, 1})));  // the footer keeps the column's format
-        QCOMPARE(formatOf(cellXf.at({1, 0})), 49);                          // text columns stay text in Excel
+        QCOMPARE(formatOf(cellXf.at({1, 0})), 49);                           // text columns stay text in Excel
     }
 };
 

@@ -389,4 +389,4 @@ void HttpSink::writeResponse(QTcpSocket *socket, int status, const QByteArray &c
         socket->disconnectFromHost();  // after the pending bytes are written
 }
 
-} // namespace zel::test
+}  // namespace zel::test

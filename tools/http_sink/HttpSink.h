@@ -25,7 +25,7 @@ public:
         QByteArray target;  // path and query exactly as sent
         QByteArray version;
         QList<QPair<QByteArray, QByteArray>> headers;  // in order, as sent
-        QByteArray body;    // chunked bodies already joined
+        QByteArray body;                               // chunked bodies already joined
 
         QByteArray path() const;
         // Case-insensitive; several headers of one name are joined with ", ".
@@ -93,7 +93,9 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     // Takes one whole request off the front of buf.
-    enum class Parse { Incomplete, Complete, Bad };
+    enum class Parse { Incomplete,
+                       Complete,
+                       Bad };
     Parse parse(QByteArray &buf, Request &out) const;
     void respond(QTcpSocket *socket, const Request &request);
     void control(QTcpSocket *socket, const Request &request, bool close);
@@ -121,4 +123,4 @@ private:
 
 QByteArray reasonPhrase(int status);
 
-} // namespace zel::test
+}  // namespace zel::test

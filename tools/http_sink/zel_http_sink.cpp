@@ -47,7 +47,7 @@ QByteArray logLine(const HttpSink::Request &r)
     return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
