@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 using namespace zel;
 
@@ -298,6 +300,7 @@ private slots:
         QCOMPARE(saved->sort->field, QStringLiteral("docno"));
     }
 
+#ifndef Q_OS_WIN  // FIFOs and links to devices are Unix's
     // What stands at the file's place is not always a file: the window opens with its designed
     // layout at once, and the next change writes a real file there, never through a link.
     void notARegularFile_data()
@@ -345,6 +348,7 @@ private slots:
             QVERIFY(::stat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
         }
     }
+#endif
 
     // A file that names a column again and again: each column takes its first place in the order
     // and groups once.
