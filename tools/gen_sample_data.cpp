@@ -1301,11 +1301,13 @@ private:
 // Kerrow added.
 
 // How Kerrow answered an older order.
-enum class Answer { AsOrdered,
-                    Quantity,
-                    Price,
-                    LineMissing,
-                    LineAdded };
+enum class Answer {
+    AsOrdered,
+    Quantity,
+    Price,
+    LineMissing,
+    LineAdded
+};
 
 void writeExchange(const Options &o, const Erp &main, Out &out)
 {

@@ -21,8 +21,10 @@ enum class Command { ZEL_COMMANDS(ZEL_COMMAND_ENUMERATOR) };
 inline constexpr Command kAllCommands[] = {ZEL_COMMANDS(ZEL_COMMAND_VALUE)};
 #undef ZEL_COMMAND_VALUE
 
-enum class RibbonPlace { Button,
-                         ReportsMenu };
+enum class RibbonPlace {
+    Button,
+    ReportsMenu
+};
 
 // A row of the table as the ribbon reads it; caption in UTF-8.
 struct CommandRow {

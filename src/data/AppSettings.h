@@ -10,9 +10,11 @@
 namespace zel {
 
 // Which era dates show in: the user's system setting, or one chosen for the program.
-enum class DateCalendar { System,
-                          Buddhist,
-                          Gregorian };
+enum class DateCalendar {
+    System,
+    Buddhist,
+    Gregorian
+};
 
 // The name MariaDB Connector/ODBC registers under: Debian's odbc-mariadb, the Windows installer.
 inline QString mariaDbOdbcDriver()

@@ -69,8 +69,10 @@ public:
 
     // The same sends, saying whether there was a row to send with instead of
     // showing anything; errors are raised as above.
-    enum class Sent { Yes,
-                      NoRow };
+    enum class Sent {
+        Yes,
+        NoRow
+    };
     Sent lineSend(DbConnection &zel, const QString &msg);
     Sent slackSend(DbConnection &kr, const QString &msg);
 

@@ -9,8 +9,10 @@ namespace zel {
 struct ChatSettings {
     // Notify: the form post with the field "message" (LINE Notify and services that
     // copy it). Messaging: a push of a text message through LINE's Messaging API.
-    enum class LineForm { Notify,
-                          Messaging };
+    enum class LineForm {
+        Notify,
+        Messaging
+    };
 
     LineForm lineForm = LineForm::Notify;
     QUrl lineEndpoint = QUrl(QStringLiteral("https://notify-api.line.me/api/notify"));

@@ -39,9 +39,11 @@ public:
     const AppSettings &settings() const { return settings_; }
     const QString &folder() const { return folder_; }
 
-    enum class Profile { Zel,
-                         Dovel,
-                         Tarnbeck };
+    enum class Profile {
+        Zel,
+        Dovel,
+        Tarnbeck
+    };
     QString profilePath(Profile p) const;
     DbConnection &profileConnection(Profile p);
 

@@ -126,8 +126,10 @@ public:
 
     // How a query's DECIMAL columns come: as doubles, or exactly, as their decimal text
     // ("12345678901234.5678") for values that are written on without rounding.
-    enum class Decimals { AsDouble,
-                          Exact };
+    enum class Decimals {
+        AsDouble,
+        Exact
+    };
     // Runs a query and fetches every row before returning.
     ResultTable select(const QString &sql, const Params &params = {}, Decimals decimals = Decimals::AsDouble);
     // Runs a statement; gives the number of rows it touched.

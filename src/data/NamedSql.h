@@ -14,8 +14,10 @@ struct NamedSql {
 };
 
 // Whether the comments stay in the positional text or each becomes one blank.
-enum class Comments { Keep,
-                      Drop };
+enum class Comments {
+    Keep,
+    Drop
+};
 
 // Skips quoted texts, quoted names, comments and '::'; a name is a letter or
 // underscore followed by letters, digits or underscores.

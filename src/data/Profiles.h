@@ -15,8 +15,10 @@ struct ProfileValues {
 };
 
 // What applyProfile does with a password that does not open.
-enum class LockedPassword { Refuse,
-                            Blank };
+enum class LockedPassword {
+    Refuse,
+    Blank
+};
 
 // What keeps a profile file from being applied as it stands.
 enum class ProfileProblem {

@@ -32,11 +32,13 @@ qint64 wholeBits(const QVariant &v)
 
 // One column's values, in the most compact kind that holds every one of them exactly.
 struct Column {
-    enum Kind : quint8 { Nulls,
-                         Text,
-                         Real,
-                         Whole,
-                         Any };
+    enum Kind : quint8 {
+        Nulls,
+        Text,
+        Real,
+        Whole,
+        Any
+    };
     Kind kind = Nulls;
     int type = 0;       // Whole: the metatype of its numbers
     int nullType = -1;  // the metatype its nulls came with (0: untyped); -1 before the first

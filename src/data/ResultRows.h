@@ -125,11 +125,13 @@ public:
     // texts as an index into the column's distinct strings, numbers as numbers. Valid until
     // the rows change.
     struct ColumnView {
-        enum Kind { Nulls,
-                    Text,
-                    Real,
-                    Whole,
-                    Any };
+        enum Kind {
+            Nulls,
+            Text,
+            Real,
+            Whole,
+            Any
+        };
         static constexpr quint32 NullCell = 0xFFFFFFFFu;    // reads back as `null`
         static constexpr quint32 NullString = 0xFFFFFFFEu;  // reads back as a null QString
         Kind kind = Nulls;

@@ -8,17 +8,19 @@ namespace zel {
 
 namespace {
 
-enum class Kind { None,
-                  ServerNotFound,
-                  Unreachable,
-                  LostLink,
-                  LockWait,
-                  Deadlock,
-                  AccessDenied,
-                  UnknownDatabase,
-                  ReadOnly,
-                  DiskFull,
-                  QueryTimeout };
+enum class Kind {
+    None,
+    ServerNotFound,
+    Unreachable,
+    LostLink,
+    LockWait,
+    Deadlock,
+    AccessDenied,
+    UnknownDatabase,
+    ReadOnly,
+    DiskFull,
+    QueryTimeout
+};
 
 struct Codes {
     Kind kind;

@@ -20,10 +20,12 @@ struct TlsSettings {
     bool operator==(const TlsSettings &) const = default;
 
     static QString modeName(Mode m);
-    enum class CaFault { None,
-                         Missing,
-                         Unreadable,
-                         NotPem };
+    enum class CaFault {
+        None,
+        Missing,
+        Unreadable,
+        NotPem
+    };
     static CaFault caFault(const QString &path);
     // The keys of Settings.ini's [ZEL] section read into s; a bad value keeps the default and
     // adds a line to problems. folder: what a relative EXCHANGE_TLS_CA is taken from.

@@ -65,9 +65,11 @@ public:
     void abort();
 
 private:
-    enum State { Open,
-                 Cancelled,
-                 Committing };
+    enum State {
+        Open,
+        Cancelled,
+        Committing
+    };
     const quint64 token_;
     WorkTicket *const whole_ = nullptr;
     std::atomic<int> state_{Open};

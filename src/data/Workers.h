@@ -15,10 +15,12 @@
 namespace zel {
 
 // The data module's connections by what they reach.
-enum class ConnectionId { Zel,
-                          Dovel,
-                          Tarnbeck,
-                          KR };
+enum class ConnectionId {
+    Zel,
+    Dovel,
+    Tarnbeck,
+    KR
+};
 constexpr int connectionCount = 4;
 // The settings of every connection as the window thread had them when it made a request.
 using ConnectionSet = std::array<ConnectionSettings, connectionCount>;

@@ -58,9 +58,11 @@ QString withFullYear(const QString &pattern)
     });
 }
 
-enum class Field { Day,
-                   Month,
-                   Year };
+enum class Field {
+    Day,
+    Month,
+    Year
+};
 
 // Day, month and year in the order the pattern writes them.
 std::array<Field, 3> fieldOrder(const QString &pattern)

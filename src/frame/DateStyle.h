@@ -7,8 +7,10 @@
 
 namespace zel {
 
-enum class DateEra { Gregorian,
-                     Buddhist };
+enum class DateEra {
+    Gregorian,
+    Buddhist
+};
 // A Buddhist-era year is the Gregorian year plus this.
 inline constexpr int BuddhistOffset = 543;
 

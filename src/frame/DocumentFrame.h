@@ -34,14 +34,16 @@ public:
     // What a tool item does. The pane has six places, in this order: print or add, edit or
     // resend, delete, browse, Export Excel, Export Excel (.xlsx); a window places one item in
     // each place it uses.
-    enum class ToolItem { Print,
-                          Add,
-                          Edit,
-                          Resend,
-                          Delete,
-                          Browse,
-                          ExportExcel,
-                          ExportXlsx };
+    enum class ToolItem {
+        Print,
+        Add,
+        Edit,
+        Resend,
+        Delete,
+        Browse,
+        ExportExcel,
+        ExportXlsx
+    };
     Q_ENUM(ToolItem)
 
     explicit TDocumentFrame(QWidget *parent = nullptr);
@@ -106,8 +108,10 @@ public:
     // Writes the list grid of the first tab to a workbook the user chooses: the save dialog
     // offers .xls, then .xlsx, and shows the given type first; the type chosen there decides.
     // Errors are left to the caller: the tool item's handler shows them in the default error box.
-    enum class Workbook { Xls,
-                          Xlsx };
+    enum class Workbook {
+        Xls,
+        Xlsx
+    };
     void exportExcel(Workbook shownFirst = Workbook::Xls);
 
 signals:

@@ -437,10 +437,12 @@ void GridArrangement::filter(bool narrowing)
     // text is matched once however many rows hold it.
     struct Probe {
         int column;
-        enum { Raw,
-               Never,
-               Texts,
-               Lazy } how;
+        enum {
+            Raw,
+            Never,
+            Texts,
+            Lazy
+        } how;
         GridFormat format = GridFormat::AsStored;
         const std::vector<QString> *texts = nullptr;
         bool emptyMatches = false;

@@ -16,24 +16,30 @@ enum class GridFormat {
 
 // What kind of cell a value is, for sorting, grouping and export. Auto takes it from
 // the field's type in the result.
-enum class GridKind { Auto,
-                      Text,
-                      Number,
-                      Date };
+enum class GridKind {
+    Auto,
+    Text,
+    Number,
+    Date
+};
 
 // Emphasis: cells in bold red on the button-face colour, the caption in bold.
-enum class GridStyle { Normal,
-                       Emphasis };
+enum class GridStyle {
+    Normal,
+    Emphasis
+};
 
 // What a column gives up when the grid is narrow. Numbers (with their totals) and codes or
 // document numbers always show whole; free text (descriptions, names) gives up room first and
 // elides, its whole text in the tooltip; fixed columns keep their widths. Auto: a number
 // column is Number, a date Fixed, any other text FreeText.
-enum class GridRole { Auto,
-                      Code,
-                      Number,
-                      FreeText,
-                      Fixed };
+enum class GridRole {
+    Auto,
+    Code,
+    Number,
+    FreeText,
+    Fixed
+};
 
 // One column of a grid, as a window declares it, e.g.
 //   {"totalamount", "ยอดรวม", 98, GridFormat::Amount}  or  {.field = "docno", .caption = "เลขที่เอกสาร"}

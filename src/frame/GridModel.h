@@ -13,9 +13,11 @@ namespace zel {
 class GridModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Role { SourceRowRole = Qt::UserRole + 1,
-                GroupRole,
-                LevelRole };
+    enum Role {
+        SourceRowRole = Qt::UserRole + 1,
+        GroupRole,
+        LevelRole
+    };
 
     explicit GridModel(GridArrangement &arrangement, QObject *parent = nullptr);
 

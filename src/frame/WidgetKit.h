@@ -11,8 +11,10 @@ class QWidget;
 
 namespace zel {
 
-enum class FontUnit { Points,
-                      Pixels };
+enum class FontUnit {
+    Points,
+    Pixels
+};
 // Tahoma at the given size where the system has it, the application's font family otherwise.
 QFont tahoma(int size, FontUnit unit = FontUnit::Points);
 // The windows' and dialogs' own font: Tahoma 8 pt.

@@ -32,9 +32,11 @@ public:
     static WindowWork *addTo(QWidget *window, QBoxLayout *row);
     ~WindowWork() override;
 
-    enum class End { Done,
-                     Failed,
-                     Cancelled };
+    enum class End {
+        Done,
+        Failed,
+        Cancelled
+    };
     // After the window is free again: how the work ended, the error's text when it failed.
     using Ended = std::function<void(End end, const QString &error)>;
 

@@ -14,8 +14,10 @@ namespace zel {
 // customer's exchange database "vozuzudiru", replacing what the account had there.
 class LomarSO {
 public:
-    enum class Result { Empty,
-                        Done };
+    enum class Result {
+        Empty,
+        Done
+    };
     struct Outcome {
         Result result = Result::Empty;
         int invoices = 0;

@@ -105,8 +105,10 @@ HttpAnswer exchangeOnce(QNetworkAccessManager &client, const HttpRequest &p)
     // Read as the answer comes, so a body without end never piles up in memory.
     r->setReadBufferSize(16 * 1024);
 
-    enum class Phase { Connecting,
-                       Responding } phase = Phase::Connecting;
+    enum class Phase {
+        Connecting,
+        Responding
+    } phase = Phase::Connecting;
     bool timedOut = false;
     bool tooLarge = false;
     qint64 answerBytes = 0;

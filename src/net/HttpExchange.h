@@ -25,15 +25,17 @@ struct HttpRequest {
 // What came back; a transport failure is no answer.
 struct HttpAnswer {
     // What kind of failure it was, for a caller that tells the user what to do.
-    enum class Failure { None,
-                         Refused,
-                         TimedOut,
-                         Closed,
-                         HostNotFound,
-                         Tls,
-                         TooLong,
-                         Redirect,
-                         Network };
+    enum class Failure {
+        None,
+        Refused,
+        TimedOut,
+        Closed,
+        HostNotFound,
+        Tls,
+        TooLong,
+        Redirect,
+        Network
+    };
     bool failed = false;  // transport failure, time-out included
     Failure failure = Failure::None;
     QString reason;  // our own words: never the address, query or token

@@ -29,9 +29,11 @@ protected:
     // A further tab of the page control holding one read-only grid.
     DataGrid *addTabGrid(const char *tabName, const char *gridName, const QString &caption, const GridColumns &columns);
     // Fills a box from the first header row: text, a date, or an amount "#,##0.00".
-    enum class Shown { Text,
-                       Date,
-                       Amount };
+    enum class Shown {
+        Text,
+        Date,
+        Amount
+    };
     static void showValue(QLineEdit *box, const ResultTable &header, const QString &field, Shown as);
     void showRemark(const ResultTable &header);
     void keyPressEvent(QKeyEvent *event) override;

@@ -16,10 +16,12 @@ struct ErpDifference {
 };
 
 struct ErpCheck {
-    enum class Verdict { Same,
-                         Changed,
-                         Cancelled,
-                         Missing };
+    enum class Verdict {
+        Same,
+        Changed,
+        Cancelled,
+        Missing
+    };
     Verdict verdict = Verdict::Same;
     QList<ErpDifference> differences;
     // An order that may be uploaded again: it still stands, uncancelled, in the ERP.

@@ -47,8 +47,10 @@ public:
 // first) and its lines, both by document number.
 class DocumentDetail {
 public:
-    enum class Kind { PurchaseOrder,
-                      SaleOrder };
+    enum class Kind {
+        PurchaseOrder,
+        SaleOrder
+    };
     explicit DocumentDetail(Kind kind);
 
     struct Rows {

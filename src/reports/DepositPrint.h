@@ -27,13 +27,15 @@ namespace zel {
 class DepositPrint {
 public:
     struct Band {
-        enum Kind { Title,
-                    Master,
-                    Customer,
-                    Document,
-                    Month,
-                    Detail,
-                    CustomerTotal } kind;
+        enum Kind {
+            Title,
+            Master,
+            Customer,
+            Document,
+            Month,
+            Detail,
+            CustomerTotal
+        } kind;
         QStringList texts;
     };
 
@@ -53,12 +55,14 @@ public:
         QString text;
         QFont font;
         int flags = 0;  // alignment
-        enum Role { Fixed,
-                    PageHead,
-                    PageFoot,
-                    CustomerName,
-                    Amount,
-                    Empty } role = Fixed;
+        enum Role {
+            Fixed,
+            PageHead,
+            PageFoot,
+            CustomerName,
+            Amount,
+            Empty
+        } role = Fixed;
     };
     struct Rule {
         int page = 0;

@@ -7,15 +7,19 @@
 namespace zel::test {
 
 // A purchase order's lines: the program's multi-row statements, or one statement per line.
-enum class LineWay { MultiRow,
-                     PerLine };
+enum class LineWay {
+    MultiRow,
+    PerLine
+};
 LineWriter perLineWriter();
 LineWriter lineWriter(LineWay way, qint64 packetLimit = 0);
 
 // Lomar's invoices: the program's batched way, or one detail query per invoice and one
 // statement per exchange row.
-enum class InvoiceWay { Batched,
-                        PerRow };
+enum class InvoiceWay {
+    Batched,
+    PerRow
+};
 LomarSO::Writer perRowWriter();
 LomarSO::Writer invoiceWriter(InvoiceWay way);
 

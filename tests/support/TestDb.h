@@ -53,8 +53,10 @@ void writePlainProfile(const QString &path, const QString &server, const QString
 
 // How the ERP profiles reach the test server: MariaDB's own client library, or Qt's QODBC over
 // MariaDB Connector/ODBC, the path a SQL Server profile takes at the firm.
-enum class ErpPath { MySql,
-                     Odbc };
+enum class ErpPath {
+    MySql,
+    Odbc
+};
 Provider providerOf(ErpPath path);
 // One row per path in a Qt Test data table (column "path"), for a case run over both.
 void addErpPathColumn();

@@ -93,9 +93,11 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     // Takes one whole request off the front of buf.
-    enum class Parse { Incomplete,
-                       Complete,
-                       Bad };
+    enum class Parse {
+        Incomplete,
+        Complete,
+        Bad
+    };
     Parse parse(QByteArray &buf, Request &out) const;
     void respond(QTcpSocket *socket, const Request &request);
     void control(QTcpSocket *socket, const Request &request, bool close);
