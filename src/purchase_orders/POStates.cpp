@@ -14,27 +14,44 @@ QString waitedText(qint64 minutes)
     return h ? days + QStringLiteral(" %1 ชม.").arg(h) : days;
 }
 
-QString newly(const QString &state) { return state + QStringLiteral(" (ใหม่)"); }
+QString word(State state)
+{
+    switch (state) {
+    case State::Waiting: return QStringLiteral("รอ SO");
+    case State::Answered: return QStringLiteral("ตอบแล้ว");
+    case State::Matching: return QStringLiteral("ตอบตรง");
+    case State::Differing: return QStringLiteral("ตอบไม่ตรง");
+    case State::Late: return QStringLiteral("เกินกำหนด");
+    case State::Changed: return QStringLiteral("แก้ไขใน ERP");
+    case State::Cancelled: return QStringLiteral("ยกเลิกใน ERP");
+    case State::Missing: return QStringLiteral("ไม่มีใน ERP");
+    }
+    return {};
+}
 
-bool isAnswerState(const QString &state) { return state == answered || state == matching || state == differing; }
+QString newly(State state) { return word(state) + QStringLiteral(" (ใหม่)"); }
 
-QString of(const QString &krSaleOrder, const QVariant &waitedMinutes, int answerHours, ErpCheck::Verdict verdict,
-           const AnswerCheck *answer)
+bool isAnswer(State state) { return state == State::Answered || state == State::Matching || state == State::Differing; }
+
+bool standsOut(State state) { return state != State::Waiting && state != State::Answered && state != State::Matching; }
+
+State of(const QString &krSaleOrder, const QVariant &waitedMinutes, int answerHours, ErpCheck::Verdict verdict,
+         const AnswerCheck *answer)
 {
     switch (verdict) {
-    case ErpCheck::Verdict::Cancelled: return cancelled;
-    case ErpCheck::Verdict::Changed: return changed;
-    case ErpCheck::Verdict::Missing: return missing;
+    case ErpCheck::Verdict::Cancelled: return State::Cancelled;
+    case ErpCheck::Verdict::Changed: return State::Changed;
+    case ErpCheck::Verdict::Missing: return State::Missing;
     case ErpCheck::Verdict::Same: break;
     }
     if (isAnswered(krSaleOrder)) {
         if (!answer)
-            return answered;
-        return answer->verdict == AnswerCheck::Verdict::Same ? matching : differing;
+            return State::Answered;
+        return answer->verdict == AnswerCheck::Verdict::Same ? State::Matching : State::Differing;
     }
     bool known = false;
     const qint64 minutes = waitedMinutes.toLongLong(&known);
-    return known && !waitedMinutes.isNull() && minutes > qint64(answerHours) * 60 ? late : waiting;
+    return known && !waitedMinutes.isNull() && minutes > qint64(answerHours) * 60 ? State::Late : State::Waiting;
 }
 
 ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks &checks, const AnswerChecks *answers)
@@ -44,8 +61,9 @@ ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks
         t.columns.append({name, QMetaType(QMetaType::QString)});
     t.columns.append({flaggedField, QMetaType(QMetaType::Int)});
     t.columns.append({dueField, QMetaType(QMetaType::QDate)});
+    t.columns.append({stateCodeField, QMetaType(QMetaType::Int)});
     if (!t.reach.isEmpty())
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             t.reach.append(NumberReach{});
     const int so = list.columnIndex(QStringLiteral("kr_saleorder"));
     const int waited = list.columnIndex(QStringLiteral("waited_min"));
@@ -59,12 +77,13 @@ ResultTable withStates(const ResultTable &list, int answerHours, const ErpChecks
         const auto check = checks.constFind(number);
         const auto replyAt = answers ? answers->constFind(number) : AnswerChecks::const_iterator();
         const AnswerCheck *reply = answers && replyAt != answers->cend() ? &*replyAt : nullptr;
-        const QString state = of(answer, minutes, answerHours,
-                                 check == checks.cend() ? ErpCheck::Verdict::Same : check->verdict, reply);
+        const State state = of(answer, minutes, answerHours,
+                               check == checks.cend() ? ErpCheck::Verdict::Same : check->verdict, reply);
         const bool open = !isAnswered(answer);
-        row << state << (open && !minutes.isNull() ? waitedText(minutes.toLongLong()) : QString())
-            << int(state != waiting && state != answered && state != matching)
-            << (reply && reply->dueDate.isValid() ? QVariant(reply->dueDate) : QVariant(QMetaType(QMetaType::QDate)));
+        row << word(state) << (open && !minutes.isNull() ? waitedText(minutes.toLongLong()) : QString())
+            << int(standsOut(state))
+            << (reply && reply->dueDate.isValid() ? QVariant(reply->dueDate) : QVariant(QMetaType(QMetaType::QDate)))
+            << int(state);
         rows.append(row);
     }
     t.rows = std::move(rows);

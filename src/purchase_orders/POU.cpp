@@ -247,11 +247,12 @@ void TPOForm::showRows(const QString &currentDocNo)
     ResultTable shown = listed_;
     const int docno = shown.columnIndex(QStringLiteral("docno"));
     const int state = shown.columnIndex(po_state::stateField);
+    const int code = shown.columnIndex(po_state::stateCodeField);
     const int flagged = shown.columnIndex(po_state::flaggedField);
-    if (!newlyAnswered_.isEmpty() && docno >= 0)
+    if (!newlyAnswered_.isEmpty() && docno >= 0 && code >= 0)
         for (int r = 0; r < shown.rows.size(); ++r)
-            if (const QString now = shown.rows.cell(r, state).toString();
-                po_state::isAnswerState(now) && newlyAnswered_.contains(shown.rows.cell(r, docno).toString())) {
+            if (const auto now = po_state::State(shown.rows.cell(r, code).toInt());
+                po_state::isAnswer(now) && newlyAnswered_.contains(shown.rows.cell(r, docno).toString())) {
                 shown.rows.setCell(r, state, po_state::newly(now));
                 shown.rows.setCell(r, flagged, 1);
             }
@@ -427,7 +428,8 @@ void TPOForm::resendClick()
     if (const ErpCheck *check = erpCheck(docno); check && !check->uploadable()) {
         const bool cancelled = check->verdict == ErpCheck::Verdict::Cancelled;
         seam().errorBox(QStringLiteral("PO %1 %2: ไม่ส่งใหม่")
-                            .arg(docno, cancelled ? QStringLiteral("ถูก") + po_state::cancelled : po_state::missing));
+                            .arg(docno, cancelled ? QStringLiteral("ถูก") + po_state::word(po_state::State::Cancelled)
+                                                  : po_state::word(po_state::State::Missing)));
         return;
     }
     if (!lineSendWanted(QStringLiteral("ยืนยันการส่ง PO %1 ให้ Kerrow ใหม่").arg(docno)))

@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(l.rows.text(a, po_state::stateField), state);
         QCOMPARE(l.rows.text(a, po_state::flaggedField), state == u"ตอบตรง" ? QStringLiteral("0") : QStringLiteral("1"));
         QCOMPARE(l.rows.value(a, po_state::dueField).toDate(), QDate(2026, 3, 20));
-        QCOMPARE(l.rows.text(1 - a, po_state::stateField), po_state::waiting);
+        QCOMPARE(l.rows.text(1 - a, po_state::stateField), QStringLiteral("รอ SO"));
         QVERIFY(l.rows.value(1 - a, po_state::dueField).isNull());
     }
 
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(l.statements, 4);
         QCOMPARE(l.answers.value("PO-N").verdict, AnswerCheck::Verdict::NoSaleOrder);
         QCOMPARE(words(l.answers.value("PO-N")), QStringList());
-        QCOMPARE(l.rows.text(0, po_state::stateField), po_state::differing);
+        QCOMPARE(l.rows.text(0, po_state::stateField), QStringLiteral("ตอบไม่ตรง"));
         QVERIFY(l.rows.value(0, po_state::dueField).isNull());
     }
 
@@ -240,9 +240,9 @@ private slots:
         uploaded("PO-E", {"K1|1|10"}, 10);
         answer("PO-E", kSo, QStringList{"K1|1|10"}, 10);
         exec("UPDATE zel63.BCPurchaseOrder SET NetAmount = 12 WHERE DocNo = 'PO-E'");
-        QCOMPARE(listDay().rows.text(0, po_state::stateField), po_state::changed);
+        QCOMPARE(listDay().rows.text(0, po_state::stateField), QStringLiteral("แก้ไขใน ERP"));
         exec("UPDATE zel63.BCPurchaseOrder SET IsCancel = 1 WHERE DocNo = 'PO-E'");
-        QCOMPARE(listDay().rows.text(0, po_state::stateField), po_state::cancelled);
+        QCOMPARE(listDay().rows.text(0, po_state::stateField), QStringLiteral("ยกเลิกใน ERP"));
         exec("UPDATE kr_report.zel_purchaseorder SET kr_saleorder = NULL");
         QCOMPARE(listDay().statements, 3);
     }
@@ -255,7 +255,7 @@ private slots:
         const POList::Listing l = listDay(false);
         QCOMPARE(l.statements, 3);
         QVERIFY(l.answers.isEmpty());
-        QCOMPARE(l.rows.text(0, po_state::stateField), po_state::answered);
+        QCOMPARE(l.rows.text(0, po_state::stateField), QStringLiteral("ตอบแล้ว"));
     }
 
     // The sale orders cannot be read: the other states stay, the answers show "ตอบแล้ว".
@@ -269,7 +269,7 @@ private slots:
         QVERIFY2(l.answerError.contains("kr_saleordersub", Qt::CaseInsensitive), qPrintable(l.answerError));
         QCOMPARE(l.comparisonError, QString());
         QCOMPARE(l.checks.size(), 1);
-        QCOMPARE(l.rows.text(0, po_state::stateField), po_state::answered);
+        QCOMPARE(l.rows.text(0, po_state::stateField), QStringLiteral("ตอบแล้ว"));
     }
 
     // A push whose answer was lost keeps its retry key for the order; the next LINE notice of
