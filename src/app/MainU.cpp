@@ -53,6 +53,16 @@ bool TMainForm::isRegistered(Command command) { return factories().contains(comm
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), instance_(MainForm, this)
 {
+    // First: the 500 ms to the login count from here, so building the ribbon, its icons and
+    // the fonts below (some 30 ms) is part of the wait, not added to it.
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setInterval(500);
+    Timer1.setSingleShot(true);
+    // The login comes at 500 ms, not at the next of the clock's 50 ms marks a coarse timer keeps.
+    Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
+    Timer1.start();
+
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(versionText());
     setFont(tahoma(11, FontUnit::Pixels));
@@ -126,12 +136,6 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), instance_(MainForm,
     setCentralWidget(central);
 
     updateCommandStates();
-
-    Timer1.setObjectName(QStringLiteral("Timer1"));
-    Timer1.setInterval(500);
-    Timer1.setSingleShot(true);
-    connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
-    Timer1.start();
 }
 
 QToolButton *TMainForm::largeButton(const char *name, const QString &caption, const QIcon &icon)

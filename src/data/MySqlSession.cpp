@@ -29,8 +29,8 @@ namespace {
 
 void initLibrary()
 {
-    // Once per process, before threads make sessions: the library's own set-up is not
-    // safe to race.
+    // Once per process, before any handle is made: the library's own set-up is not safe
+    // to race, and sessions open on workers' threads.
     static std::once_flag once;
     std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
 }
@@ -155,13 +155,15 @@ bool says(const QString &text, std::initializer_list<const char *> words)
 
 }  // namespace
 
-MySqlSession::MySqlSession() { initLibrary(); }
+MySqlSession::MySqlSession() = default;
 
 MySqlSession::~MySqlSession() { close(); }
 
 bool MySqlSession::open(const Options &o)
 {
     close();
+    // Only at the first connection: the set-up starts OpenSSL, which start-up need not pay.
+    initLibrary();
     mysql_ = mysql_init(nullptr);
     if (!mysql_)
         return false;

@@ -88,6 +88,8 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("ZEL Build(63.8.26.1)"));
         QVERIFY(form.Timer1.isActive());
         QCOMPARE(form.Timer1.interval(), 500);
+        // Precise: a coarse timer may fire up to 5 % late, aligned to the clock's 50 ms marks.
+        QCOMPARE(form.Timer1.timerType(), Qt::PreciseTimer);
         QVERIFY(db.app_version.isEmpty());  // empty before the first tick
 
         QString versionShown;
