@@ -1,7 +1,7 @@
 #pragma once
 // Waiting for a window's work as its user does: the window thread runs its events meanwhile.
 #include "BenchKit.h"
-#include "frame/WindowWork.h"
+#include "frame/WorkRunner.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -11,7 +11,7 @@ namespace zel::bench {
 
 inline bool isBusy(const QWidget &w)
 {
-    for (const WindowWork *work : w.findChildren<WindowWork *>())
+    for (const WorkRunner *work : w.findChildren<WorkRunner *>())
         if (work->isBusy())
             return true;
     return false;
@@ -23,8 +23,8 @@ inline bool isBusy(const QWidget &w)
 inline void waitIdle(QWidget &w)
 {
     QEventLoop loop;
-    for (WindowWork *work : w.findChildren<WindowWork *>())
-        QObject::connect(work, &WindowWork::idle, &loop, &QEventLoop::quit);
+    for (WorkRunner *work : w.findChildren<WorkRunner *>())
+        QObject::connect(work, &WorkRunner::idle, &loop, &QEventLoop::quit);
     while (isBusy(w))
         loop.exec();
     QCoreApplication::processEvents();

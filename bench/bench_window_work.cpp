@@ -15,6 +15,7 @@
 #include "base/Errors.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
+#include "frame/BusyWindow.h"
 #include "frame/DataGrid.h"
 #include "invoice_upload/LomarSOu.h"
 #include "reports/GrNoIrU.h"
@@ -73,12 +74,12 @@ void pause(int ms)
 // The gap that spans the moment the window went idle holds the taking of the result.
 class StallMeter {
 public:
-    explicit StallMeter(WindowWork &work)
+    explicit StallMeter(WorkRunner &work)
     {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { ticks_ << msSince(clock_); });
-        QObject::connect(&work, &WindowWork::idle, &timer_, [this] {
+        QObject::connect(&work, &WorkRunner::idle, &timer_, [this] {
             if (idleAt_ < 0)
                 idleAt_ = msSince(clock_);
         });
@@ -369,12 +370,13 @@ int main(int argc, char **argv)
         QWidget window;
         auto *row = new QHBoxLayout(&window);
         row->addWidget(new QLineEdit(&window));
-        WindowWork *work = WindowWork::addTo(&window, row);
+        auto *work = new WorkRunner(DBModule->workSource(), &window);
+        BusyWindow::addTo(*work, &window, row);
         window.show();
         const Session before = askSession(ConnectionId::Dovel);
         using Clock = std::chrono::steady_clock;
         auto returned = std::make_shared<std::atomic<Clock::rep>>(0);
-        WindowWork::End end = WindowWork::End::Done;
+        WorkRunner::End end = WorkRunner::End::Done;
         const auto started = Clock::now();
         work->start<int>(
             QStringLiteral("กำลังรอ"), ConnectionId::Dovel,
@@ -386,13 +388,13 @@ int main(int argc, char **argv)
                 c[ConnectionId::Dovel].select(QStringLiteral("SELECT SLEEP(30) AS slept"));
                 return 0;
             },
-            {}, [&end](WindowWork::End e, const QString &) { end = e; });
+            {}, [&end](WorkRunner::End e, const QString &) { end = e; });
         cancelAndPrint(window, 1500, [&] { return work->isBusy(); });
         while (*returned == 0)
             pause(1);
         const double ranMs =
             std::chrono::duration<double, std::milli>(Clock::time_point(Clock::duration(returned->load())) - started).count();
-        std::printf("  the job ended %s after %.1f s of its 30 s\n", end == WindowWork::End::Cancelled ? "as cancelled" : "NOT cancelled",
+        std::printf("  the job ended %s after %.1f s of its 30 s\n", end == WorkRunner::End::Cancelled ? "as cancelled" : "NOT cancelled",
                     ranMs / 1e3);
         const Session after = askSession(ConnectionId::Dovel);
         std::printf("  the worker's ERP session: %llu before, %llu after: %s\n", qulonglong(before.id), qulonglong(after.id),

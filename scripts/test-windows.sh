@@ -177,7 +177,7 @@ all_tests=(test_win_platform test_profiles test_named_sql test_multi_row_insert 
            test_main_window test_login_user test_frame_core test_frame_daterange_db test_grid_find
            test_invoice_upload test_invoice_windows test_po_upload test_po_list test_po_windows
            test_mysql_statements test_server_errors test_invoice_connection test_every_window
-           test_tls test_odbc_encryption test_odbc_path test_db_sessions)
+           test_tls test_odbc_encryption test_odbc_path test_db_sessions test_work_runner)
 selected=("$@")
 [[ ${#selected[@]} -gt 0 ]] || selected=("${all_tests[@]}")
 for t in "${selected[@]}"; do

@@ -70,6 +70,11 @@ DbConnection &TDBModule::connection(ConnectionId id)
     return ZelConn;
 }
 
+WorkSource TDBModule::workSource()
+{
+    return {&workers, [this] { return connectionSettings(); }};
+}
+
 ConnectionSet TDBModule::connectionSettings()
 {
     ConnectionSet s;

@@ -35,6 +35,8 @@ public:
     ConnectionSet connectionSettings();
     // Where the windows' database and HTTP work runs, one thread per connection.
     Workers workers;
+    // The workers with the settings of this module's connections, for a window's runner.
+    WorkSource workSource();
 
     const AppSettings &settings() const { return settings_; }
     const QString &folder() const { return folder_; }

@@ -105,4 +105,11 @@ private:
     std::unique_ptr<Worker> records_;
 };
 
+// Where a window's requests go: the workers, and the connections' settings as the window
+// thread has them when it makes a request.
+struct WorkSource {
+    Workers *workers = nullptr;
+    std::function<ConnectionSet()> settings;
+};
+
 }  // namespace zel

@@ -2,7 +2,7 @@
 
 #include "frame/DateStyle.h"
 #include "frame/QtThai.h"
-#include "frame/WindowWork.h"
+#include "frame/BusyWindow.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -158,7 +158,7 @@ void DateBox::keyPressEvent(QKeyEvent *event)
     QDateEdit::keyPressEvent(event);
 }
 
-void showNotices(const QList<DateBox *> &boxes, WindowWork &work)
+void showNotices(const QList<DateBox *> &boxes, BusyWindow &work)
 {
     for (DateBox *box : boxes) {
         // What this box put on the label line, taken off again once a date is taken; a

@@ -3,7 +3,7 @@
 
 namespace zel {
 
-class WindowWork;
+class BusyWindow;
 
 // The one date box of every window and dialog: date only, in the user's date style, with
 // a calendar of Thai names in the same era. On focus and on a click its whole text is
@@ -43,6 +43,6 @@ private:
 
 // A typed date that does not exist changed nothing: the window's label line says so,
 // until its next work.
-void showNotices(const QList<DateBox *> &boxes, WindowWork &work);
+void showNotices(const QList<DateBox *> &boxes, BusyWindow &work);
 
 }  // namespace zel

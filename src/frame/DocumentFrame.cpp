@@ -78,7 +78,8 @@ const ToolItemDefinition &toolItemDefinition(ToolItem item)
 
 }  // namespace
 
-TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
+TDocumentFrame::TDocumentFrame(const WorkSource &source, QWidget *parent)
+    : QDialog(parent), work_(new WorkRunner(source, this))
 {
     setFont(windowFont());
     setSizeGripEnabled(true);
@@ -138,8 +139,8 @@ TDocumentFrame::TDocumentFrame(QWidget *parent) : QDialog(parent)
     labelLine_->addWidget(sourceLine_);
     labelLine_->addStretch(1);
     projectLayout_->addLayout(labelLine_);
-    work_ = WindowWork::addTo(this, labelLine_);
-    showNotices({Dtp1, Dtp2}, *work_);
+    busy_ = BusyWindow::addTo(*work_, this, labelLine_);
+    showNotices({Dtp1, Dtp2}, *busy_);
     projectRows_ = 1;
     cxPageControl1 = new QTabWidget(Project);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));

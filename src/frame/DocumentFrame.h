@@ -1,7 +1,7 @@
 #pragma once
 #include "frame/DataGrid.h"
 #include "frame/DateBox.h"
-#include "frame/WindowWork.h"
+#include "frame/BusyWindow.h"
 
 #include <QDate>
 #include <QDialog>
@@ -46,7 +46,8 @@ public:
     };
     Q_ENUM(ToolItem)
 
-    explicit TDocumentFrame(QWidget *parent = nullptr);
+    // source: where the window's work runs.
+    explicit TDocumentFrame(const WorkSource &source, QWidget *parent = nullptr);
     ~TDocumentFrame() override;
 
     // ---- configuration
@@ -103,7 +104,9 @@ public:
     QList<QWidget *> tabOrder() const;
 
     // The window's work on the workers: what it does, its cancel, whether it is busy.
-    WindowWork &work() const { return *work_; }
+    WorkRunner &work() const { return *work_; }
+    // The window shown busy while it works, and its label line.
+    BusyWindow &busy() const { return *busy_; }
 
     // Writes the list grid of the first tab to a workbook the user chooses: the save dialog
     // offers .xls, then .xlsx, and shows the given type first; the type chosen there decides.
@@ -173,7 +176,7 @@ protected:
     // Any other work of the window (details, uploads, deletes, notices).
     template <class R>
     void runWork(const QString &doing, ConnectionId on, std::function<R(WorkConnections &)> job,
-                 std::function<void(R &)> done, WindowWork::Ended ended = {})
+                 std::function<void(R &)> done, WorkRunner::Ended ended = {})
     {
         work_->start<R>(doing, on, std::move(job), std::move(done), std::move(ended));
     }
@@ -209,7 +212,8 @@ private:
     QHBoxLayout *labelLine_ = nullptr;  // the first row above the page control
     QLabel *sourceLine_ = nullptr;
     bool labelLineHasRow_ = false;
-    WindowWork *work_ = nullptr;
+    WorkRunner *work_ = nullptr;
+    BusyWindow *busy_ = nullptr;
     QVBoxLayout *detailsLayout_ = nullptr;
     QHBoxLayout *bottomLayout_ = nullptr;
     QWidget *toolItemsBox_ = nullptr;

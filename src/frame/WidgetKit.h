@@ -1,6 +1,6 @@
 #pragma once
 // What every window and dialog builds with: its font, its buttons and the Escape rule.
-// A window's search on the workers is startSearch (frame/WindowWork.h).
+// A window's search on the workers is startSearch (frame/WorkRunner.h).
 #include <QFont>
 #include <QLabel>
 #include <QString>

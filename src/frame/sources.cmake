@@ -14,11 +14,13 @@ target_sources(zel_widgets PRIVATE
   frame/DataGridWidgets.h frame/DataGridWidgets.cpp
   frame/DataGrid.h frame/DataGrid.cpp
   frame/GridLoad.h frame/GridLoad.cpp
-  frame/WindowWork.h frame/WindowWork.cpp
+  frame/BusyWindow.h frame/BusyWindow.cpp
   frame/DocumentFrame.h frame/DocumentFrame.cpp
   frame/QtThai.h frame/QtThai.cpp
   frame/DateBox.h frame/DateBox.cpp
   frame/WidgetKit.h frame/WidgetKit.cpp)
+# The window's work on the workers, which needs no widget.
+target_sources(zel_core PRIVATE frame/WorkRunner.h frame/WorkRunner.cpp)
 
 # Thai for Qt's own texts: Debian ships none, so the program carries the few it shows.
 find_program(ZEL_LRELEASE NAMES lrelease lrelease-qt6 HINTS /usr/lib/qt6/bin REQUIRED)

@@ -59,7 +59,8 @@ TFindARCodeForm::TFindARCodeForm(QWidget *parent) : QDialog(parent), instance_(F
     auto *workRow = new QHBoxLayout;
     workRow->addStretch(1);
     layout->addLayout(workRow);
-    work_ = WindowWork::addTo(this, workRow);
+    work_ = new WorkRunner(DBModule->workSource(), this);
+    BusyWindow::addTo(*work_, this, workRow);
 
     connect(BtnSelect, &QPushButton::clicked, this, [this] { guarded([this] { BtnSelectClick(); }); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { guarded([this] { BtnCloseClick(); }); });

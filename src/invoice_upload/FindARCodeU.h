@@ -2,7 +2,7 @@
 #include "base/GlobalInstance.h"
 #include "invoice_upload/FindARCode.h"
 
-#include "frame/WindowWork.h"
+#include "frame/BusyWindow.h"
 
 #include <QDialog>
 
@@ -32,7 +32,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    WindowWork *work_ = nullptr;
+    WorkRunner *work_ = nullptr;
     GlobalInstance<TFindARCodeForm> instance_;  // last: FindARCodeForm names this window while it lives
 };
 

@@ -18,7 +18,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <atomic>
 
 namespace zel {
 
@@ -78,7 +77,7 @@ GridColumns TLomarSOForm::detailColumns()
     };
 }
 
-TLomarSOForm::TLomarSOForm(QWidget *parent) : TDocumentFrame(parent), instance_(LomarSOForm, this)
+TLomarSOForm::TLomarSOForm(QWidget *parent) : TDocumentFrame(DBModule->workSource(), parent), instance_(LomarSOForm, this)
 {
     setObjectName(QStringLiteral("LomarSOForm"));
     setWindowTitle(QStringLiteral("ดึงข้อมูล"));
@@ -201,33 +200,14 @@ void TLomarSOForm::cxButton2Click()
     if (uploading_ || !seam().confirmBox(QStringLiteral("ยืนยันการนำเข้าข้อมูล")))
         return;
     auto scope = std::make_shared<UploadScope>(this);
-    QPointer<TLomarSOForm> self(this);
-    // The bar follows the worker through the window thread's queue, at most one step waiting
-    // there: a burst of invoices written by one statement moves it once, not once each (the
-    // bar repaints on every step it shows).
-    struct Steps {
-        std::atomic<int> latest{0};
-        std::atomic<bool> waiting{false};
-    };
-    auto steps = std::make_shared<Steps>();
-    LomarSO::Progress progress = [self, steps](int done) {
-        steps->latest = done;
-        if (steps->waiting.exchange(true))
-            return;
-        QMetaObject::invokeMethod(
-            qApp, [self, steps] {
-                steps->waiting = false;
-                if (self)
-                    self->onProgress(steps->latest);
-            },
-            Qt::QueuedConnection);
-    };
-    runWork<LomarSO::Outcome>(
+    // The bar follows the worker's invoices written.
+    work().startReporting<LomarSO::Outcome>(
         QStringLiteral("กำลังส่งข้อมูล"), ConnectionId::Zel,
-        [lomar = lomar, arcode = listedArCode_, invoices = listedInvoices_, progress](WorkConnections &c) {
+        [lomar = lomar, arcode = listedArCode_, invoices = listedInvoices_](WorkConnections &c, const WorkProgress &progress) {
             return lomar.Upload(c[ConnectionId::Zel], c[ConnectionId::Dovel], arcode, invoices, LomarSO::batched(),
                                 progress);
         },
+        [this](int done) { onProgress(done); },
         [](LomarSO::Outcome &outcome) {
             if (outcome.result == LomarSO::Result::Empty)
                 seam().errorBox(QStringLiteral("ไม่พบข้อมูลนำเข้า"));
@@ -236,11 +216,11 @@ void TLomarSOForm::cxButton2Click()
             else
                 seam().infoBox(QStringLiteral("นำเข้าสำเร็จ"));
         },
-        [this, scope](WindowWork::End end, const QString &error) mutable {
+        [this, scope](WorkRunner::End end, const QString &error) mutable {
             scope.reset();
-            if (end == WindowWork::End::Cancelled)
-                work().setStatus(QStringLiteral("ยกเลิกแล้ว: ไม่ได้นำเข้าข้อมูล ข้อมูลเดิมของลูกหนี้ยังอยู่ครบ"));
-            else if (end == WindowWork::End::Failed)
+            if (end == WorkRunner::End::Cancelled)
+                busy().setStatus(QStringLiteral("ยกเลิกแล้ว: ไม่ได้นำเข้าข้อมูล ข้อมูลเดิมของลูกหนี้ยังอยู่ครบ"));
+            else if (end == WorkRunner::End::Failed)
                 seam().errorBox(error);
         });
 }

@@ -1,5 +1,6 @@
 #include "purchase_orders/DetailWidgets.h"
 
+#include "data/DBM.h"
 #include "frame/CellFormat.h"
 
 #include <QGridLayout>
@@ -64,7 +65,8 @@ DetailDialog::DetailDialog(const QString &title, int width, int height, QWidget 
     auto *workRow = new QHBoxLayout;
     workRow->addStretch(1);
     outer->addLayout(workRow);
-    work_ = WindowWork::addTo(this, workRow);
+    work_ = new WorkRunner(DBModule->workSource(), this);
+    busy_ = BusyWindow::addTo(*work_, this, workRow);
 }
 
 DataGrid *DetailDialog::addTabGrid(const char *tabName, const char *gridName, const QString &caption,

@@ -3,7 +3,7 @@
 // the lines tab, Escape ignored.
 #include "frame/DataGrid.h"
 #include "frame/WidgetKit.h"
-#include "frame/WindowWork.h"
+#include "frame/BusyWindow.h"
 
 #include <QDialog>
 
@@ -38,7 +38,8 @@ protected:
     void showRemark(const ResultTable &header);
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    WindowWork *work_ = nullptr;  // loads another document while the view stays live
+    WorkRunner *work_ = nullptr;  // loads another document while the view stays live
+    BusyWindow *busy_ = nullptr;
 
 public:
     QGroupBox *dxLayoutGroup1 = nullptr;  // "รายละเอียด"

@@ -114,8 +114,9 @@ TFinTPOOrderForm::TFinTPOOrderForm(QWidget *parent) : QDialog(parent), instance_
     bottom->addWidget(BtnCancel);
     bottom->addStretch(1);
     outer->addLayout(bottom);
-    work_ = WindowWork::addTo(this, bottom);
-    showNotices({Dtp1, Dtp2}, *work_);
+    work_ = new WorkRunner(DBModule->workSource(), this);
+    busy_ = BusyWindow::addTo(*work_, this, bottom);
+    showNotices({Dtp1, Dtp2}, *busy_);
     setTabOrder(Dtp1, Dtp2);
     setTabOrder(Dtp2, BtnFind);
     setTabOrder(BtnFind, cxPageControl1);
@@ -197,7 +198,7 @@ void TFinTPOOrderForm::cxTabSheet2Show()
         QStringLiteral("กำลังโหลดรายการสินค้า"), ConnectionId::Dovel,
         [finder = finder, docno](WorkConnections &c) { return finder.orderLines(c[ConnectionId::Dovel], docno); },
         [this](ResultTable &lines) { cxGrid2->setResult(lines); },
-        emptyingOnFailure({cxGrid2}));
+        emptyingOnFailure([this] { cxGrid2->clear(); }));
 }
 
 void TFinTPOOrderForm::BtnSelectedClick()
@@ -238,12 +239,12 @@ void TFinTPOOrderForm::Insert_data(const std::function<void()> &afterwards)
             }
             takeOutcome(out);
         },
-        [this, afterwards](WindowWork::End end, const QString &error) {
-            if (end == WindowWork::End::Cancelled) {
-                work_->setStatus(QStringLiteral("ยกเลิกแล้ว: ไม่ได้บันทึกใบสั่งซื้อและไม่ได้แจ้ง Kerrow"));
+        [this, afterwards](WorkRunner::End end, const QString &error) {
+            if (end == WorkRunner::End::Cancelled) {
+                busy_->setStatus(QStringLiteral("ยกเลิกแล้ว: ไม่ได้บันทึกใบสั่งซื้อและไม่ได้แจ้ง Kerrow"));
                 return;
             }
-            if (end == WindowWork::End::Failed)
+            if (end == WorkRunner::End::Failed)
                 seam().errorBox(error);
             // The notices go on in a work of their own.
             if (!work_->isBusy() && afterwards)
@@ -271,8 +272,8 @@ void TFinTPOOrderForm::notifyAgain(FindTPOOrder::Outcome uploaded, const std::fu
             takeOutcome(uploaded);
         },
         // The order is stored whatever comes of its notices: the finder closes.
-        [afterwards](WindowWork::End end, const QString &error) {
-            if (end == WindowWork::End::Failed)
+        [afterwards](WorkRunner::End end, const QString &error) {
+            if (end == WorkRunner::End::Failed)
                 seam().errorBox(error);
             if (afterwards)
                 afterwards();

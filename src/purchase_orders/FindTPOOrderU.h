@@ -2,7 +2,7 @@
 #include "base/GlobalInstance.h"
 #include "frame/DataGrid.h"
 #include "frame/DateBox.h"
-#include "frame/WindowWork.h"
+#include "frame/BusyWindow.h"
 #include "purchase_orders/FindTPOOrder.h"
 
 #include <QDialog>
@@ -38,7 +38,8 @@ public:
     // Uploads the current order and tells Kerrow, on the worker; afterwards() runs once it
     // has ended, unless it was cancelled.
     void Insert_data(const std::function<void()> &afterwards = {});
-    WindowWork &work() const { return *work_; }
+    WorkRunner &work() const { return *work_; }
+    BusyWindow &busy() const { return *busy_; }
     // What the last upload leaves for the list's label line: that the notices went.
     const QString &noticeSummary() const { return noticeSummary_; }
     // The order the last "ยืนยันการเลือก" sent.
@@ -57,7 +58,8 @@ private:
     void cxTabSheet2Show();
     void BtnSelectedClick();
     bool shown_ = false;
-    WindowWork *work_ = nullptr;
+    WorkRunner *work_ = nullptr;
+    BusyWindow *busy_ = nullptr;
     ResultTable headers_;  // the list as fetched, amounts exact; the grid shows doubles
     // The upload's outcome shown, its notices kept for the log.
     void takeOutcome(const FindTPOOrder::Outcome &out);

@@ -88,7 +88,7 @@ GridColumns TPODetailForm::noticeColumns()
     };
 }
 
-QString TPODetailForm::note() const { return work_->status(); }
+QString TPODetailForm::note() const { return busy_->status(); }
 
 void TPODetailForm::showData(const DocumentDetail::Rows &rows, const ErpCheck *check, const QString &notCompared)
 {
@@ -110,7 +110,7 @@ void TPODetailForm::showData(const DocumentDetail::Rows &rows, const ErpCheck *c
     if (rows.noticesMissing)
         notes << QStringLiteral("ไม่มีประวัติการแจ้ง: ไม่พบตาราง zel_notice_log");
     notes_ = notes;
-    work_->setStatus(notes.join(QStringLiteral(" · ")));
+    busy_->setStatus(notes.join(QStringLiteral(" · ")));
 }
 
 void TPODetailForm::showAnswer(const AnswerCheck *answer, const QString &notCompared)
@@ -124,7 +124,7 @@ void TPODetailForm::showAnswer(const AnswerCheck *answer, const QString &notComp
         notes << QStringLiteral("ไม่พบใบสั่งขาย %1 ของ Kerrow").arg(answer->saleOrder);
     else if (answer && answer->verdict == AnswerCheck::Verdict::Same)
         notes << QStringLiteral("Kerrow ตอบตรงตามที่สั่ง");
-    work_->setStatus(notes.join(QStringLiteral(" · ")));
+    busy_->setStatus(notes.join(QStringLiteral(" · ")));
 }
 
 void TPODetailForm::BtnViewClick()

@@ -51,7 +51,7 @@ GridColumns TPOForm::lineColumns()
     };
 }
 
-TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent), instance_(POForm, this)
+TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(DBModule->workSource(), parent), instance_(POForm, this)
 {
     setObjectName(QStringLiteral("POForm"));
     setWindowTitle(QString());
@@ -91,23 +91,16 @@ TPOForm::TPOForm(QWidget *parent) : TDocumentFrame(parent), instance_(POForm, th
     connect(SendSlack1, &QAction::triggered, this, [this] { guarded([this] { SendSlack1Click(); }); });
     connect(grid, &DataGrid::currentRowChanged, this, [this](int row) { guarded([this, row] { rowSelected(row); }); });
 
-    refreshWork_ = quietWork();
-    quotaWork_ = quietWork();
+    // Runners of their own that no window shows busy: the window's inputs stay on and its
+    // label line is not touched.
+    refreshWork_ = new WorkRunner(DBModule->workSource(), this);
+    quotaWork_ = new WorkRunner(DBModule->workSource(), this);
     Timer1.setObjectName(QStringLiteral("Timer1"));
     const int minutes = DBModule->settings().poRefreshMinutes;
     Timer1.setInterval(minutes * 60 * 1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { guarded([this] { Timer1Timer(); }); });
     if (minutes > 0)
         Timer1.start();
-}
-
-WindowWork *TPOForm::quietWork()
-{
-    // A window of its own that is never shown: the real window's inputs stay on and its
-    // label line is not touched.
-    auto *quiet = new QWidget(this);
-    quiet->hide();
-    return new WindowWork(quiet, new QLabel(quiet), new QPushButton(quiet));
 }
 
 void TPOForm::FormShow()
@@ -128,8 +121,8 @@ void TPOForm::readQuota()
             quota_ = q;
             showQuota();
         },
-        [this](WindowWork::End end, const QString &error) {
-            if (end != WindowWork::End::Failed)
+        [this](WorkRunner::End end, const QString &error) {
+            if (end != WorkRunner::End::Failed)
                 return;
             quotaError_ = error;
             showQuota();
@@ -145,8 +138,8 @@ void TPOForm::showQuota()
                                  : QStringLiteral("อ่านโควตาข้อความ LINE ไม่ได้: ") + quotaError_);
     SendLine1->setStatusTip(SendLine1->toolTip());
     if (quota_ && quota_->usedUp()) {
-        const QString now = work().status();
-        work().setStatus(now.isEmpty() ? usedUpText() : now + QStringLiteral(" · ") + usedUpText());
+        const QString now = busy().status();
+        busy().setStatus(now.isEmpty() ? usedUpText() : now + QStringLiteral(" · ") + usedUpText());
     }
 }
 
@@ -203,7 +196,7 @@ void TPOForm::Timer1Timer()
                 takeListing(listing, true, {});
         },
         // A refresh that fails leaves the list as it is; the next one tries again.
-        [](WindowWork::End, const QString &) {});
+        [](WorkRunner::End, const QString &) {});
 }
 
 void TPOForm::takeListing(POList::Listing &listing, bool refresh, QStringList label, const QString &sent)
@@ -239,7 +232,7 @@ void TPOForm::takeListing(POList::Listing &listing, bool refresh, QStringList la
         lateNotes_.clear();
     }
     if (!refresh || !label.isEmpty())
-        work().setStatus(label.join(QStringLiteral(" · ")));
+        busy().setStatus(label.join(QStringLiteral(" · ")));
 }
 
 void TPOForm::showRows(const QString &currentDocNo)
@@ -307,8 +300,8 @@ void TPOForm::recordNotices(const QList<notice_log::Attempt> &attempts)
             lateNotes_ << label;
             return;
         }
-        const QString now = work().status();
-        work().setStatus(now.isEmpty() ? label.join(QStringLiteral(" · ")) : now + QStringLiteral(" · ") + label.join(QStringLiteral(" · ")));
+        const QString now = busy().status();
+        busy().setStatus(now.isEmpty() ? label.join(QStringLiteral(" · ")) : now + QStringLiteral(" · ") + label.join(QStringLiteral(" · ")));
     });
 }
 
@@ -335,7 +328,7 @@ void TPOForm::loadDetails()
         QStringLiteral("กำลังโหลดรายการสินค้า"), ConnectionId::KR,
         [list = list, docno](WorkConnections &c) { return list.orderLines(c[ConnectionId::KR], docno); },
         [this](ResultTable &lines) { cxGrid2->setResult(lines); },
-        emptyingOnFailure({cxGrid2}));
+        emptyingOnFailure([this] { cxGrid2->clear(); }));
 }
 
 void TPOForm::listGridDoubleClick(int) { viewClick(); }
@@ -488,7 +481,7 @@ void TPOForm::sendNotice(const QString &docno, bool line)
                 label << (line ? QStringLiteral("LINE: ") : QStringLiteral("Slack: ")) + sent.error;
                 seam().errorBox(sent.error);
             }
-            work().setStatus(label.join(QStringLiteral(" · ")));
+            busy().setStatus(label.join(QStringLiteral(" · ")));
             recordNotices({sent.attempt});
         });
 }

@@ -56,7 +56,6 @@ protected:
 
 private:
     // Work that leaves the window's inputs and label line alone.
-    WindowWork *quietWork();
     // The LINE quota and this month's use, once, on the Zel worker; shown beside "ส่ง Line".
     void readQuota();
     void showQuota();
@@ -95,8 +94,8 @@ private:
     QString answerNotCompared_;  // why the sale orders could not be compared
     QHash<QString, bool> answeredAtLastLook_;
     QSet<QString> newlyAnswered_;        // marked until the user selects them
-    WindowWork *refreshWork_ = nullptr;  // the refresh, which leaves the window's inputs on
-    WindowWork *quotaWork_ = nullptr;    // the quota read, likewise
+    WorkRunner *refreshWork_ = nullptr;  // the refresh, which leaves the window's inputs on
+    WorkRunner *quotaWork_ = nullptr;    // the quota read, likewise
     std::optional<LineQuota> quota_;
     QString quotaError_;
     bool childOpen_ = false;

@@ -28,7 +28,7 @@ GridColumns TDepositForm::useColumns()
     };
 }
 
-TDepositForm::TDepositForm(QWidget *parent) : TDocumentFrame(parent), instance_(DepositForm, this)
+TDepositForm::TDepositForm(QWidget *parent) : TDocumentFrame(DBModule->workSource(), parent), instance_(DepositForm, this)
 {
     setObjectName(QStringLiteral("DepositForm"));
     setWindowTitle(QStringLiteral("DepositForm"));

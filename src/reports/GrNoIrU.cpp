@@ -64,7 +64,7 @@ GridColumns TGrNoIrForm::irColumns()
     return {detailCode("DocNo", 69), detailCode("ItemCode", 84), {QStringLiteral("DocDate"), QStringLiteral("DocDate"), 56, GridFormat::DateTime}, detail("Qty", 0, true), detail("Price", 0, true), detail("DiscountWord"), detail("DiscountAmount", 0, true), detail("Amount", 0, true), detail("NetAmount", 0, true), detail("HomeAmount", 0, true), detail("BalanceAmount", 0, true), detailCode("UnitCode")};
 }
 
-TGrNoIrForm::TGrNoIrForm(QWidget *parent) : TDocumentFrame(parent), instance_(GrNoIrForm, this)
+TGrNoIrForm::TGrNoIrForm(QWidget *parent) : TDocumentFrame(DBModule->workSource(), parent), instance_(GrNoIrForm, this)
 {
     setObjectName(QStringLiteral("GrNoIrForm"));
     setWindowTitle(QStringLiteral("GrNoIrForm"));

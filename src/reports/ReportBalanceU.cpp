@@ -46,7 +46,7 @@ GridColumns TReportBalanceForm::columns()
     };
 }
 
-TReportBalanceForm::TReportBalanceForm(QWidget *parent) : TDocumentFrame(parent), instance_(ReportBalanceForm, this)
+TReportBalanceForm::TReportBalanceForm(QWidget *parent) : TDocumentFrame(DBModule->workSource(), parent), instance_(ReportBalanceForm, this)
 {
     setObjectName(QStringLiteral("ReportBalanceForm"));
     setWindowTitle(QStringLiteral("ReportBalanceForm"));

@@ -50,9 +50,9 @@ Opener opener()
 QString statusOf(QWidget *w)
 {
     if (auto *frame = qobject_cast<TDocumentFrame *>(w))
-        return frame->work().status();
+        return frame->busy().status();
     if (auto *finder = qobject_cast<TFinTPOOrderForm *>(w))
-        return finder->work().status();
+        return finder->busy().status();
     return {};
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Driving a DataGrid as a user does, and reading what it shows.
+#include "data/DBM.h"
 #include "frame/DataGrid.h"
 #include "frame/GridModel.h"
-#include "frame/WindowWork.h"
+#include "frame/WorkRunner.h"
 
 #include <QAbstractSpinBox>
 #include <QDeadlineTimer>
@@ -156,7 +157,7 @@ inline bool settle(QWidget &w, int timeoutMs = 60000)
 {
     const QDeadlineTimer deadline(timeoutMs);
     const auto busy = [&w] {
-        for (const WindowWork *work : w.findChildren<WindowWork *>())
+        for (const WorkRunner *work : w.findChildren<WorkRunner *>())
             if (work->isBusy())
                 return true;
         return false;

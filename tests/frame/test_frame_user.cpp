@@ -64,7 +64,7 @@ ResultTable smallItems()
 // second search button in the title group, a details grid.
 class TUserForm : public TDocumentFrame {
 public:
-    TUserForm()
+    TUserForm() : TDocumentFrame(WorkSource{})  // runs no work
     {
         setWindowTitle(QStringLiteral("UserForm"));
         setClientSize(1100, 700);
@@ -134,7 +134,7 @@ private:
 // A window with a header of its own in place of the title group, as the invoice pull has.
 class TOwnHeaderForm : public TDocumentFrame {
 public:
-    TOwnHeaderForm()
+    TOwnHeaderForm() : TDocumentFrame(WorkSource{})
     {
         setTitleGroupVisible(false);
         auto *band = new QWidget;
@@ -460,26 +460,26 @@ private slots:
         QTest::keyClicks(box, QStringLiteral("31/04/2026"));
         QTest::keyClick(box, Qt::Key_Tab);
         QCOMPARE(box->date(), before);
-        QVERIFY2(w->work().status().startsWith(QStringLiteral("ไม่มีวันที่")), qPrintable(w->work().status()));
+        QVERIFY2(w->busy().status().startsWith(QStringLiteral("ไม่มีวันที่")), qPrintable(w->busy().status()));
         // The date shown taken again (unchanged) ends the refusal too.
         QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
         QCoreApplication::processEvents();
         QTest::keyClicks(box, dateStyle().text(before));
         QTest::keyClick(box, Qt::Key_Tab);
-        QCOMPARE(w->work().status(), QString());
+        QCOMPARE(w->busy().status(), QString());
         // Refused, then a message of the window's own: a date taken leaves that one.
         QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
         QCoreApplication::processEvents();
         QTest::keyClicks(box, QStringLiteral("29/02/2025"));
         QTest::keyClick(box, Qt::Key_Tab);
-        QVERIFY(!w->work().status().isEmpty());
-        w->work().setStatus(QStringLiteral("ข้อความของหน้าต่าง"));
+        QVERIFY(!w->busy().status().isEmpty());
+        w->busy().setStatus(QStringLiteral("ข้อความของหน้าต่าง"));
         QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
         QCoreApplication::processEvents();
         QTest::keyClicks(box, dateStyle().text(QDate(2026, 3, 1)));
         QTest::keyClick(box, Qt::Key_Tab);
         QCOMPARE(box->date(), QDate(2026, 3, 1));
-        QCOMPARE(w->work().status(), QStringLiteral("ข้อความของหน้าต่าง"));
+        QCOMPARE(w->busy().status(), QStringLiteral("ข้อความของหน้าต่าง"));
     }
 
     // ---- the label line
@@ -501,13 +501,13 @@ private slots:
         for (int i = 0; i < 40; ++i)
             longText += QStringLiteral("ไม่ได้บันทึกประวัติการแจ้ง ");
         for (const QString &text : {QStringLiteral("สั้น"), longText.trimmed(), QString()}) {
-            w->work().setStatus(text);
+            w->busy().setStatus(text);
             QCoreApplication::processEvents();
             QCOMPARE(w->size(), size);
             QCOMPARE(pages->mapTo(w.get(), QPoint()).y(), top);
             QCOMPARE(label->text(), text);
         }
-        w->work().setStatus(longText);
+        w->busy().setStatus(longText);
         QCoreApplication::processEvents();
         QVERIFY(label->isElided());
         QVERIFY(label->geometry().right() <= w->findChild<QWidget *>(QStringLiteral("Project"))->width());

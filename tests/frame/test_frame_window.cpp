@@ -38,7 +38,7 @@ namespace {
 // A window as the reports build it on the frame.
 class TFrameTestForm : public TDocumentFrame {
 public:
-    TFrameTestForm()
+    TFrameTestForm() : TDocumentFrame(WorkSource{})  // runs no work
     {
         setWindowTitle(QStringLiteral("FrameTestForm"));
         setClientSize(994, 802);
@@ -701,7 +701,7 @@ private slots:
 
     void otherToolItems()
     {
-        TDocumentFrame w;
+        TDocumentFrame w{WorkSource{}};
         w.placeToolItem(ToolItem::Add);
         w.placeToolItem(ToolItem::Delete);
         w.placeToolItem(ToolItem::Resend);
@@ -732,7 +732,7 @@ private slots:
     void variants()
     {
         // As the stock report and the invoice window shape the frame.
-        TDocumentFrame w;
+        TDocumentFrame w{WorkSource{}};
         auto *from = new QLineEdit;
         from->setObjectName(QStringLiteral("cxTextEdit1"));
         w.addHeaderInput(QStringLiteral("รหัสเริ่มต้น"), from);

@@ -359,7 +359,7 @@ private slots:
         QTRY_VERIFY(test::cancelButton(w)->isVisible());
         QTest::mouseClick(test::cancelButton(w), Qt::LeftButton);
         QVERIFY(!w.work().isBusy() && !w.isUploading());
-        QVERIFY2(w.work().status().startsWith(QStringLiteral("ยกเลิกแล้ว: ไม่ได้นำเข้าข้อมูล")), qPrintable(w.work().status()));
+        QVERIFY2(w.busy().status().startsWith(QStringLiteral("ยกเลิกแล้ว: ไม่ได้นำเข้าข้อมูล")), qPrintable(w.busy().status()));
         QVERIFY(!w.Prgressbar->isVisible());
         QVERIFY(w.cxButton2->isEnabled());
         lock.reset();

@@ -563,7 +563,7 @@ private slots:
         // Success is no box to press: the list's label line says it, over the reloaded list.
         QCOMPARE(seam_->infos, QStringList{"พบ 1 แถว"});
         QCOMPARE(seam_->errors, error ? QStringList{message} : QStringList());
-        QCOMPARE(w->work().status(), error ? QString() : QStringLiteral("แจ้ง Kerrow แล้ว: PO'9, LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(w->busy().status(), error ? QString() : QStringLiteral("แจ้ง Kerrow แล้ว: PO'9, LINE ส่งแล้ว, Slack ส่งแล้ว"));
         // Every attempt recorded, by the server's clock, without token or address.
         QStringList logged;
         for (const QString &l : log)
@@ -656,7 +656,7 @@ private slots:
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-LC"});
         if (reachable) {
             QCOMPARE(seam_->errors, QStringList());
-            QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-LC, LINE ส่งแล้ว, Slack ส่งแล้ว"));
+            QCOMPARE(w->busy().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-LC, LINE ส่งแล้ว, Slack ส่งแล้ว"));
             QCOMPARE(line_->requests().size(), 1);
             QCOMPARE(slack_->requests().size(), 1);
         } else {
@@ -784,7 +784,7 @@ private slots:
         auto w = openList();
         (line ? w->SendLine1 : w->SendSlack1)->trigger();
         QVERIFY(test::settled());
-        QCOMPARE(w->work().status(), status);
+        QCOMPARE(w->busy().status(), status);
         QCOMPARE(seam_->errors, errors);
         QCOMPARE(seam_->infos, QStringList());
         QCOMPARE(line_->requests().size(), line && row ? 1 : 0);
@@ -818,7 +818,7 @@ private slots:
             if (!lock->waitUntilBlocking() || !f->work().isBusy())
                 return int(QDialog::Rejected);
             QTest::mouseClick(test::cancelButton(*f), Qt::LeftButton);
-            status = f->work().status();
+            status = f->busy().status();
             stayedOpen = f->isVisible() && !f->work().isBusy();
             lock.reset();
             test::drain(ConnectionId::KR);
@@ -840,7 +840,7 @@ private slots:
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-C"});
         QVERIFY2(seam_->errors.isEmpty(), qPrintable(seam_->errors.join(" / ")));
         QCOMPARE(seam_->infos, (QStringList{"พบ 1 แถว", "พบ 1 แถว"}));  // found twice; the notices went
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-C, LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(w->busy().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-C, LINE ส่งแล้ว, Slack ส่งแล้ว"));
         QCOMPARE(line_->requests().size(), 1);
         QCOMPARE(slack_->requests().size(), 1);
     }
@@ -918,7 +918,7 @@ private slots:
         QVERIFY(test::settled());
         QCOMPARE(seam_->confirms, QStringList{"ยืนยันการส่ง PO PO-G ให้ Kerrow ใหม่"});
         QCOMPARE(seam_->errors, QStringList());
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-G, LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(w->busy().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-G, LINE ส่งแล้ว, Slack ส่งแล้ว"));
         QCOMPARE(rowsOf(g, {"docno", "state", "kr_saleorder"}), (QStringList{"PO-G2|รอ SO|", "PO-G|ตอบไม่ตรง|SO-G"}));
         // The order sent again is still the one selected, not the first row.
         QCOMPARE(g->currentValue(QStringLiteral("docno")).toString(), QStringLiteral("PO-G"));
@@ -980,7 +980,7 @@ private slots:
         const auto back = qScopeGuard([] { exec("RENAME TABLE zel63.BCPurchaseOrder_away TO zel63.BCPurchaseOrder"); });
         auto w = openList();
         QCOMPARE(rowsOf(w->listGrid(), {"docno", "state"}), QStringList{"PO-H|รอ SO"});
-        QVERIFY2(w->work().status().startsWith(QStringLiteral("เทียบกับ ERP ไม่ได้: ")), qPrintable(w->work().status()));
+        QVERIFY2(w->busy().status().startsWith(QStringLiteral("เทียบกับ ERP ไม่ได้: ")), qPrintable(w->busy().status()));
         QCOMPARE(seam_->errors, QStringList());
         // Nothing goes without the user's word; asked, the upload itself says what is wrong.
         w->toolItem(TDocumentFrame::ToolItem::Resend)->click();
@@ -1013,8 +1013,8 @@ private slots:
         QCOMPARE(seam_->errors, QStringList());
         QCOMPARE(line_->requests().size() + slack_->requests().size(), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM kr_report.zel_purchaseorder WHERE docno = 'PO-W'"), 1);  // stored
-        QVERIFY2(w->work().status().startsWith(QStringLiteral("ไม่ได้แจ้ง Kerrow ซ้ำ: PO PO-W แจ้งไปแล้วเมื่อ %1 น.").arg(at)),
-                 qPrintable(w->work().status()));
+        QVERIFY2(w->busy().status().startsWith(QStringLiteral("ไม่ได้แจ้ง Kerrow ซ้ำ: PO PO-W แจ้งไปแล้วเมื่อ %1 น.").arg(at)),
+                 qPrintable(w->busy().status()));
         QCOMPARE(noticeLog("PO-W").size(), 3);  // nothing tried, nothing logged
 
         // Yes: both go again, and are logged.
@@ -1025,7 +1025,7 @@ private slots:
         QCOMPARE(seam_->confirms.size(), 2);
         QCOMPARE(line_->requests().size(), 1);
         QCOMPARE(slack_->requests().size(), 1);
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-W, LINE ส่งแล้ว, Slack ส่งแล้ว"));
+        QCOMPARE(w->busy().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-W, LINE ส่งแล้ว, Slack ส่งแล้ว"));
         QCOMPARE(noticeLog("PO-W").mid(3), (QStringList{"demo|LINE|ส่งแล้ว|200||1", "demo|Slack|ส่งแล้ว|200||1"}));
 
         // Longer ago than PO_NOTICE_REPEAT_MIN (10): announced without a question.
@@ -1072,12 +1072,12 @@ private slots:
         QCOMPARE(seam_->errors, QStringList());
         QCOMPARE(column(w->listGrid(), "docno"), QStringList{"PO-V"});
         const QString sent = QStringLiteral("แจ้ง Kerrow แล้ว: PO-V, LINE ส่งแล้ว, Slack ส่งแล้ว");
-        QVERIFY2(w->work().status().startsWith(sent), qPrintable(w->work().status()));
+        QVERIFY2(w->busy().status().startsWith(sent), qPrintable(w->busy().status()));
         QCOMPARE(line_->requests().size(), 1);
         QCOMPARE(slack_->requests().size(), 1);
         QVERIFY(test::settled());
-        QVERIFY2(w->work().status().startsWith(sent + QStringLiteral(" · บันทึกประวัติการแจ้งไม่ได้: มีผู้อื่นกำลังแก้ไขข้อมูล")),
-                 qPrintable(w->work().status()));
+        QVERIFY2(w->busy().status().startsWith(sent + QStringLiteral(" · บันทึกประวัติการแจ้งไม่ได้: มีผู้อื่นกำลังแก้ไขข้อมูล")),
+                 qPrintable(w->busy().status()));
         unlock.dismiss();
         locker.execute(QStringLiteral("UNLOCK TABLES"));
         QVERIFY(test::settled());
@@ -1086,7 +1086,7 @@ private slots:
         w->SendSlack1->trigger();
         QVERIFY(test::settled());
         QCOMPARE(noticeLog("PO-V"), QStringList{"demo|Slack|ส่งแล้ว|200||1"});
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-V, Slack ส่งแล้ว"));
+        QCOMPARE(w->busy().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-V, Slack ส่งแล้ว"));
     }
 
     // Without its log table the notices go as before; the label line says so once.
@@ -1100,11 +1100,11 @@ private slots:
         w->toolItem(TDocumentFrame::ToolItem::Add)->click();
         QVERIFY(test::settled());
         QCOMPARE(seam_->errors, QStringList());
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-U, LINE ส่งแล้ว, Slack ส่งแล้ว · ไม่ได้บันทึกประวัติการแจ้ง:"
+        QCOMPARE(w->busy().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-U, LINE ส่งแล้ว, Slack ส่งแล้ว · ไม่ได้บันทึกประวัติการแจ้ง:"
                                                     " ไม่พบตาราง zel_notice_log ในฐานข้อมูล zel"));
         w->SendLine1->trigger();
         QVERIFY(test::settled());
-        QCOMPARE(w->work().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-U, LINE ส่งแล้ว"));
+        QCOMPARE(w->busy().status(), QStringLiteral("แจ้ง Kerrow แล้ว: PO-U, LINE ส่งแล้ว"));
         QCOMPARE(line_->requests().size(), 2);
         QCOMPARE(slack_->requests().size(), 1);
         QString note;
@@ -1144,6 +1144,29 @@ private slots:
         QCOMPARE(w->listGrid()->currentValue("docno").toString(), QStringLiteral("PO-R2"));
         QCOMPARE(seam_->errors, QStringList());
         QCOMPARE(seam_->infos, QStringList());
+    }
+
+    // A refresh that waits on the server leaves the window as the user has it: inputs on, no
+    // busy cursor, the label line untouched, and the window's own work free to start.
+    void refreshUnderWayLeavesTheWindowAlone()
+    {
+        uploadToday("PO-Q1");
+        auto w = openList();
+        const QString line = w->busy().status();
+        auto lock = std::make_unique<test::TableLock>(QStringLiteral("kr_report.zel_purchaseorder"));
+        w->Timer1Timer();
+        QVERIFY(lock->waitUntilBlocking());
+        QVERIFY(!w->work().isBusy());
+        QVERIFY(w->findChild<QPushButton *>("BtnSearch")->isEnabled());
+        QVERIFY(w->listGrid()->isEnabled());
+        QVERIFY(w->cursor().shape() != Qt::BusyCursor);
+        QTest::qWait(700);  // past the moment a busy window would name its work
+        QCOMPARE(w->busy().status(), line);
+        QVERIFY(!test::cancelButton(*w)->isVisible());
+        lock.reset();
+        QVERIFY(test::settled());
+        QCOMPARE(rowsOf(w->listGrid(), {"docno"}), QStringList{"PO-Q1"});
+        QCOMPARE(seam_->errors, QStringList());
     }
 
     // Kerrow's answers in the list: as ordered or not, the promised date in the user's style,
@@ -1252,7 +1275,7 @@ private slots:
         auto w = openList();
         QCOMPARE(w->SendLine1->text(), QStringLiteral("ส่ง Line\t") + beside);
         QCOMPARE(w->lineQuota().has_value(), status == 200);
-        QCOMPARE(w->work().status().contains(QStringLiteral("โควตาข้อความ LINE ของเดือนนี้หมดแล้ว")), usedUp);
+        QCOMPARE(w->busy().status().contains(QStringLiteral("โควตาข้อความ LINE ของเดือนนี้หมดแล้ว")), usedUp);
         const int reads = status == 200 ? 2 : 1;  // quota and use, once for this opening
         QCOMPARE(line_->requests().size(), reads);
         w->Load_data();

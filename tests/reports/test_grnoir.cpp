@@ -488,20 +488,20 @@ private slots:
         for (const char *name : {"BtnSearch", "cxButton1", "Dtp1"})
             QVERIFY2(!w->findChild<QWidget *>(name)->isEnabled(), name);
         QTRY_VERIFY(test::cancelButton(*w)->isVisible());  // after half a second
-        QVERIFY2(w->work().status().startsWith(QStringLiteral("กำลังค้นหา… ")), qPrintable(w->work().status()));
-        QVERIFY(w->work().status().contains(QStringLiteral("วินาที")));
+        QVERIFY2(w->busy().status().startsWith(QStringLiteral("กำลังค้นหา… ")), qPrintable(w->busy().status()));
+        QVERIFY(w->busy().status().contains(QStringLiteral("วินาที")));
 
         if (how == u"cancel") {
             QTest::mouseClick(test::cancelButton(*w), Qt::LeftButton);
             QVERIFY(!w->work().isBusy());  // free at once, before the server has answered
-            QCOMPARE(w->work().status(), QStringLiteral("ยกเลิกแล้ว"));
+            QCOMPARE(w->busy().status(), QStringLiteral("ยกเลิกแล้ว"));
             QCOMPARE(w->cxGrid3->rowCount(), 0);
             QVERIFY(w->findChild<QWidget *>("BtnSearch")->isEnabled());
             QVERIFY(!test::cancelButton(*w)->isVisible());
             lock.reset();
             searchRange(*w);
             QCOMPARE(w->cxGrid3->rowCount(), 6);
-            QCOMPARE(w->work().status(), QString());
+            QCOMPARE(w->busy().status(), QString());
         } else {
             w->close();
             QVERIFY(!w->work().isBusy());
@@ -534,7 +534,7 @@ private slots:
         connect(&beat, &QTimer::timeout, [&] { ++ticks; });
         beat.start(10);
         QStringList statuses;
-        connect(&beat, &QTimer::timeout, [&] { statuses << w->work().status(); });
+        connect(&beat, &QTimer::timeout, [&] { statuses << w->busy().status(); });
         QTest::mouseClick(w->findChild<QPushButton *>("BtnSearch"), Qt::LeftButton);
         QVERIFY(test::settle(*w));
         beat.stop();
