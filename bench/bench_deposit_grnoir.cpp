@@ -15,6 +15,9 @@
 // processor time (what the client side of each path costs).
 // grnoir-memory PARTS [mysql|odbc]: one search with ERP_PARALLEL=PARTS on the path (default
 // mysql), the peak resident memory over the window's idle memory, per row.
+// fetch-memory [mysql|odbc]: a million rows of four columns (a number, a short text, a
+// decimal, a date) fetched forward only on the path, no window: the peak over what the
+// process held before, per row.
 // Each mode ends with the peak resident memory of this process.
 #include "BenchParallel.h"
 #include "BenchWindow.h"
@@ -192,7 +195,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 9) {
-        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE FROM TO deposit|grnoir|print|grnoir-split|grnoir-paths|grnoir-memory [PAIRS] [...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE FROM TO deposit|grnoir|print|grnoir-split|grnoir-paths|grnoir-memory|fetch-memory [PAIRS] [...]\n", argv[0]);
         return 2;
     }
     BenchSeam seam;
@@ -264,6 +267,21 @@ int main(int argc, char **argv)
                                                   [&](Provider p, int n, bool d) { return splitSearch(a, n, d, p); });
         corePerPath(a);
         return same ? 0 : 1;
+    }
+    if (mode == QLatin1String("fetch-memory")) {
+        const Provider provider = zel::bench::erpPathArgument(a.size() > 9 ? a[9] : QStringLiteral("mysql"));
+        DbConnection c(QStringLiteral("bench-fetch"), provider);
+        zel::bench::pointErp(c, a, 1, provider);
+        c.execute(QStringLiteral("SELECT 1"));  // the login outside the figure
+        const long beforeKb = zel::bench::statusKb("VmRSS");
+        const ResultTable rows = c.select(QStringLiteral("SELECT seq AS id, CONCAT('IT-', seq) AS code, seq / 10000 AS amount, "
+                                                         "DATE '2026-01-01' + INTERVAL (seq MOD 365) DAY AS day FROM seq_1_to_1000000"),
+                                          {}, DbConnection::Decimals::Exact);
+        const long peakKb = peakRssKb();
+        std::printf("a %d-row fetch, %s: %.0f bytes a row at its peak over the %ld MB before it\n", rows.rowCount(),
+                    zel::bench::erpPathName(provider), rows.rowCount() ? double(peakKb - beforeKb) * 1024.0 / rows.rowCount() : 0.0,
+                    beforeKb / 1024);
+        return 0;
     }
     if (mode == QLatin1String("grnoir-memory")) {
         const int parts = a.size() > 9 ? a[9].toInt() : 4;

@@ -6,7 +6,8 @@
 # goods-received search split by ERP_PARALLEL (4 and 8, or ZEL_BENCH_PARALLEL) against one
 # statement, paired, with its plans and the peak memory per row of each; the goods-received
 # search through the MySQL path against ODBC (QODBC over MariaDB Connector/ODBC), ERP_PARALLEL
-# 1 and 4 (or ZEL_BENCH_PATHS_PARALLEL), paired, with the peak memory per row of each path.
+# 1 and 4 (or ZEL_BENCH_PATHS_PARALLEL), paired, with the peak memory per row of each path, and
+# a million-row fetch on each path with its peak memory per row.
 #   bench_deposit_grnoir.sh BUILD_DIR [deposits] [uses] [gr-lines] [ir-lines] [print-deposits]
 # ZEL_BENCH_STEPS picks the steps (default all: plans deposit grnoir print split paths).
 set -euo pipefail
@@ -77,4 +78,6 @@ if want paths; then
   for p in $parts; do
     for path in mysql odbc; do bench "$from" "$to" grnoir-memory "$p" "$path"; done
   done
+  echo; echo "== a million rows fetched on each path, no window"
+  for path in mysql odbc; do bench "$from" "$to" fetch-memory "$path"; done
 fi

@@ -7,13 +7,9 @@
 #include "support/FaultProxy.h"
 #include "support/TestDb.h"
 
-#include <QFile>
 #include <QTest>
 #include <QThread>
 #include <atomic>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 using namespace zel;
 using test::ErpPath;
@@ -82,34 +78,6 @@ void post(Worker &w, const WorkTicketPtr &ticket, const ConnectionSet &set, Endi
         }
         end.over = true;
     });
-}
-
-// Kilobytes of this process's resident memory now ("VmRSS") or at its peak ("VmHWM").
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// The peak memory of one fetch over the resident size before it, in bytes a row.
-double peakBytesPerRow(const std::function<ResultTable()> &fetch, ResultTable &rows)
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        return -1;
-    clear.close();
-    const long before = statusKb("VmRSS");
-    rows = fetch();
-    return double(statusKb("VmHWM") - before) * 1024.0 / double(std::max(rows.rowCount(), 1));
 }
 
 ResultTable sessionId(DbConnection &c) { return c.select(QStringLiteral("SELECT CONNECTION_ID() AS id")); }
@@ -214,29 +182,19 @@ private slots:
         QCOMPARE(t.text(0, QStringLiteral("h")), QString::fromLatin1(text.toUtf8().toHex().toUpper()));
     }
 
-    // A million rows, forward only, through both paths: every row arrives, and the ODBC path's
-    // peak memory a row stays within twice the MySQL path's (whose figure is the column
-    // store's own) and a few hundred bytes more. Both figures are reported.
-    void millionRowsFitTheColumnStore()
+    // A million rows, forward only, through both paths: every row arrives, the last one exact.
+    // (What a row costs in memory on each path is the benchmark's: bench_deposit_grnoir.sh.)
+    void millionRowsArriveWhole()
     {
         const QString sql = QStringLiteral("SELECT seq AS id, CONCAT('IT-', seq) AS code, seq / 10000 AS amount, "
                                            "DATE '2026-01-01' + INTERVAL (seq MOD 365) DAY AS day FROM seq_1_to_1000000");
-        QHash<ErpPath, double> perRow;
         for (ErpPath path : {ErpPath::MySql, ErpPath::Odbc}) {
             auto c = connectionOn(path, QStringLiteral("million"));
-            ResultTable rows;
-            perRow[path] = peakBytesPerRow([&] { return c->select(sql, {}, DbConnection::Decimals::Exact); }, rows);
+            const ResultTable rows = c->select(sql, {}, DbConnection::Decimals::Exact);
             QCOMPARE(rows.rowCount(), 1000000);
             QCOMPARE(rows.text(999999, QStringLiteral("code")), QStringLiteral("IT-1000000"));
             QCOMPARE(rows.text(999999, QStringLiteral("amount")), QStringLiteral("100.0000"));
         }
-        qInfo("peak memory of a 1,000,000-row fetch: %.0f bytes a row through MySQL, %.0f through ODBC",
-              perRow[ErpPath::MySql], perRow[ErpPath::Odbc]);
-#ifndef Q_OS_LINUX
-        QSKIP("the memory figure is read from Linux's /proc/self");
-#endif
-        QVERIFY(perRow[ErpPath::MySql] > 0);
-        QVERIFY2(perRow[ErpPath::Odbc] < 2 * perRow[ErpPath::MySql] + 300, qPrintable(QString::number(perRow[ErpPath::Odbc])));
     }
 
     // A cancel that comes while the rows are being taken ends the fetch, repeatedly, without

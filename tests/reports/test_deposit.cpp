@@ -6,6 +6,7 @@
 #include "reports/Deposit.h"
 #include "reports/DepositPrint.h"
 #include "reports/DepositU.h"
+#include "support/DateStyleScope.h"
 #include "support/ErpKit.h"
 #include "support/RecordingSeam.h"
 #include "support/TestDb.h"
@@ -582,12 +583,7 @@ private slots:
     // The page heads follow the date style and era, as the months and the windows do.
     void printHeadInTheEra()
     {
-        const DateStyle before = dateStyle();
-        DateStyle buddhist = before;
-        buddhist.era = DateEra::Buddhist;
-        buddhist.format = QStringLiteral("dd/MM/yyyy");
-        setDateStyle(buddhist);
-        const auto restore = qScopeGuard([&] { setDateStyle(before); });
+        const test::DateStyleScope era(test::DateStyleScope::buddhist());
         const DepositPrint print(printRows({{"A1", "ลูกค้า ก", "DR1", 100, 60, "2569-03", 40}}), kFrom, kTo,
                                  QDateTime(QDate(2026, 12, 21), QTime(9, 15)));
         QBuffer buffer;

@@ -4,6 +4,7 @@
 #include "data/SplitSelect.h"
 #include "frame/GridTestKit.h"
 #include "reports/GrNoIrU.h"
+#include "support/DateStyleScope.h"
 #include "support/ErpKit.h"
 #include "support/FaultProxy.h"
 #include "support/RecordingSeam.h"
@@ -140,12 +141,7 @@ private slots:
     // With the Buddhist era the list's dates read as its date boxes do, though delivered as text.
     void listDatesInTheEra()
     {
-        const DateStyle before = dateStyle();
-        DateStyle buddhist = before;
-        buddhist.era = DateEra::Buddhist;
-        buddhist.format = QStringLiteral("dd/MM/yyyy");
-        setDateStyle(buddhist);
-        const auto restore = qScopeGuard([&] { setDateStyle(before); });
+        const test::DateStyleScope era(test::DateStyleScope::buddhist());
         auto w = open();
         QVERIFY(w);
         searchRange(*w, kFrom, kTo);
