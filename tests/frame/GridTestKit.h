@@ -1,7 +1,7 @@
 #pragma once
 // Driving a DataGrid as a user does, and reading what it shows.
-#include "frame/DataGrid.h"
-#include "frame/GridModel.h"
+#include "frame/grid/DataGrid.h"
+#include "frame/grid/GridModel.h"
 #include "frame/WindowWork.h"
 
 #include <QAbstractSpinBox>

@@ -68,7 +68,7 @@ check() {
 # folder/File, without the extension). An arrow listed here that is gone fails, so that the
 # list only ever shrinks.
 allowed_arrows=(
-  "frame/DataGridWidgets frame/DataGrid"  # the grid's inner widgets call back into the grid
+  "frame/grid/DataGridWidgets frame/grid/DataGrid"  # the grid's inner widgets call back into the grid
 )
 
 # "from to" for every include of one unit by another, folder/File without the extension.

@@ -3,7 +3,7 @@
 // settings and fonts are taken when a search starts, and the worker that fetched the rows
 // arranges them and measures the columns; the window thread then only swaps them in.
 #include "data/ResultTable.h"
-#include "frame/GridArrangement.h"
+#include "frame/grid/GridArrangement.h"
 
 #include <QFont>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "frame/GridLoad.h"
+#include "frame/grid/GridLoad.h"
 
 #include "frame/CellFormat.h"
 

@@ -1,8 +1,8 @@
-#include "frame/DataGridWidgets.h"
+#include "frame/grid/DataGridWidgets.h"
 
 #include "base/Guard.h"
-#include "frame/DataGrid.h"
-#include "frame/GridModel.h"
+#include "frame/grid/DataGrid.h"
+#include "frame/grid/GridModel.h"
 
 #include <QApplication>
 #include <QDrag>

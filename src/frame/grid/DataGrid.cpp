@@ -1,10 +1,10 @@
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 
 #include "base/Guard.h"
 #include "frame/CellFormat.h"
-#include "frame/DataGridWidgets.h"
-#include "frame/GridLayoutStore.h"
-#include "frame/GridModel.h"
+#include "frame/grid/DataGridWidgets.h"
+#include "frame/grid/GridLayoutStore.h"
+#include "frame/grid/GridModel.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,10 +1,10 @@
 #pragma once
 #include "data/ResultTable.h"
-#include "frame/GridArrangement.h"
-#include "frame/GridColumn.h"
-#include "frame/GridExport.h"
-#include "frame/GridLayoutStore.h"
-#include "frame/GridLoad.h"
+#include "frame/grid/GridArrangement.h"
+#include "frame/grid/GridColumn.h"
+#include "frame/grid/GridExport.h"
+#include "frame/grid/GridLayoutStore.h"
+#include "frame/grid/GridLoad.h"
 
 #include <QHash>
 #include <QSet>
