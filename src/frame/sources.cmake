@@ -7,6 +7,7 @@ target_sources(zel_core PRIVATE
   frame/XlsxExportSink.h frame/XlsxExportSink.cpp
   frame/grid/GridColumn.h
   frame/grid/GridArrangement.h frame/grid/GridArrangement.cpp
+  frame/grid/GridFit.h frame/grid/GridFit.cpp
   frame/grid/GridLayoutStore.h frame/grid/GridLayoutStore.cpp
   frame/grid/GridExport.h frame/grid/GridExport.cpp)
 target_sources(zel_widgets PRIVATE

@@ -16,3 +16,5 @@ add_test(NAME test_grid_find_thai COMMAND test_grid_find)
 set_tests_properties(test_grid_find_thai PROPERTIES ENVIRONMENT "LC_ALL=th_TH.UTF-8;LANG=th_TH.UTF-8" TIMEOUT 300)
 # The walk from a grid's arrangement into an export sink.
 zel_test(test_export_sink SOURCES frame/test_export_sink.cpp)
+# The columns' widths from their texts and the room, without a widget.
+zel_test(test_grid_fit SOURCES frame/test_grid_fit.cpp)

@@ -31,6 +31,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace zel {
 
@@ -264,22 +265,9 @@ GridMeasure DataGrid::measure() const
     return m;
 }
 
-// A number or code without a designed width is as wide as it needs, no wider: the room
-// goes to the columns that can use it.
-int DataGrid::designedWidth(int column) const
+int DataGrid::fittedWidth(int column) const
 {
-    const int declared = arrangement_.columns().at(column).width;
-    if (declared > 0)
-        return declared;
-    const GridRole role = arrangement_.role(column);
-    return role == GridRole::Number || role == GridRole::Code ? 0 : GridDefaultColumnWidth;
-}
-
-int DataGrid::fittedWidth(int column) const { return qMax(designedWidth(column), measure().neededWidth(arrangement_, column)); }
-
-int DataGrid::freeTextMinimum(int column) const
-{
-    return qMax(GridFreeTextMinimum, header_->captionWidth(column + 1));
+    return qMax(GridFit::designedWidth(arrangement_, column), measure().widths().neededWidth(arrangement_, column));
 }
 
 void DataGrid::setSectionWidth(int section, int width)
@@ -293,31 +281,11 @@ void DataGrid::setSectionWidth(int section, int width)
 void DataGrid::fitColumnWidths(bool measure)
 {
     const int n = arrangement_.columnCount();
-    if (measure || int(fitted_.size()) != n) {
-        const GridMeasure m = this->measure();
-        needed_.assign(n, 0);
-        wholeText_.assign(n, -1);
-        for (int c = 0; c < n; ++c)
-            needed_[c] = m.neededWidth(arrangement_, c);
-        fitFromNeeded();
-    }
-    for (int c = 0; c < n; ++c) {
-        const auto user = userWidths_.constFind(c);
-        int width = fitted_[c];
-        if (user != userWidths_.cend()) {
-            // A width the user set stays, except that a number or a code is never cut by it.
-            const GridRole role = arrangement_.role(c);
-            width = role == GridRole::Number || role == GridRole::Code ? qMax(*user, needed_[c]) : *user;
-        }
-        setSectionWidth(c + 1, width);
-    }
-    giveRoomToFigures();
-}
-
-// When the columns are wider than the grid, free text gives up room, the widest first, down
-// to its minimum; only then does the horizontal scrollbar take over.
-void DataGrid::giveRoomToFigures()
-{
+    if (measure || !fit_.isMeasured(n))
+        fit_.measure(arrangement_, this->measure().widths());
+    std::vector<int> widths = fit_.widths(arrangement_, userWidths_);
+    for (int c = 0; c < n; ++c)
+        setSectionWidth(c + 1, widths[c]);
     // Not laid out yet: done when the grid gets its size.
     fitPending_ = !view_->isVisible();
     if (fitPending_)
@@ -327,105 +295,23 @@ void DataGrid::giveRoomToFigures()
         room -= view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
     if (room <= 0)
         return;
-    int used = 0;
-    struct Free {
-        int section, least;
-    };
-    QList<Free> free;  // each with its least width, measured once: the loop below may go round often
-    for (int s = 0; s < header_->count(); ++s) {
-        if (header_->isSectionHidden(s))
-            continue;
-        used += header_->sectionSize(s);
-        if (s > 0 && arrangement_.role(s - 1) == GridRole::FreeText && !userWidths_.contains(s - 1))
-            free.append({s, freeTextMinimum(s - 1)});
+    GridFit::Room r{room, header_->count() > 0 && !header_->isSectionHidden(0) ? header_->sectionSize(0) : 0, {}, {}};
+    r.hidden.resize(size_t(n));
+    r.captions.resize(size_t(n));
+    for (int c = 0; c < n; ++c) {
+        r.hidden[c] = header_->isSectionHidden(c + 1);
+        r.captions[c] = header_->captionWidth(c + 1);
     }
-    int excess = used - room;
-    if (excess < 0) {
-        giveRoomToCutTexts(-excess);
-        return;
-    }
-    while (excess > 0) {
-        int widest = -1, least = 0, width = 0, next = 0;
-        for (const Free &f : std::as_const(free)) {
-            const int w = header_->sectionSize(f.section);
-            if (w <= f.least)
-                continue;
-            if (w > width) {
-                next = qMax(next, width);
-                widest = f.section;
-                least = f.least;
-                width = w;
-            } else {
-                next = qMax(next, w);
-            }
-        }
-        if (widest < 0)
-            break;
-        // Down to the next widest (or its minimum), so that the widest give up room together.
-        const int target = std::max({least, next, width - excess});
-        const int cut = qMax(1, width - target);
-        setSectionWidth(widest, width - cut);
-        excess -= cut;
-    }
-    // Free text at its least: the other columns come down from their designed widths to
-    // what their texts need (numbers, codes and captions stay whole).
-    for (int s = 1; s < header_->count() && excess > 0; ++s) {
-        const int c = s - 1;
-        if (header_->isSectionHidden(s) || arrangement_.role(c) == GridRole::FreeText || userWidths_.contains(c)
-            || c >= int(needed_.size()))
-            continue;
-        const int spare = header_->sectionSize(s) - needed_[c];
-        if (spare <= 0)
-            continue;
-        const int cut = qMin(spare, excess);
-        setSectionWidth(s, header_->sectionSize(s) - cut);
-        excess -= cut;
-    }
-}
-
-int DataGrid::wholeTextWidth(int column) const
-{
-    if (column >= int(wholeText_.size()))
-        return 0;
-    int &w = wholeText_[column];
-    if (w < 0)
-        w = measure().wholeTextWidth(arrangement_, column);
-    return w;
-}
-
-void DataGrid::fitFromNeeded()
-{
-    const int n = arrangement_.columnCount();
-    fitted_.assign(n, 0);
+    std::optional<GridTextMeasure> m;  // measured once, and only when a cut text needs it
+    const std::vector<int> before = widths;
+    fit_.share(arrangement_, userWidths_, r, widths, [&](int column) {
+        if (!m)
+            m = this->measure().widths();
+        return m->wholeTextWidth(arrangement_, column);
+    });
     for (int c = 0; c < n; ++c)
-        fitted_[c] = qMax(designedWidth(c), needed_[c]);
-}
-
-// Room to spare goes to the texts shown cut, each up to its widest text; where the
-// room is short of that, the least cut are made whole first and the rest share alike.
-void DataGrid::giveRoomToCutTexts(int spare)
-{
-    struct Cut {
-        int section, short_;
-    };
-    QList<Cut> cut;
-    for (int s = 1; s < header_->count(); ++s) {
-        const int c = s - 1;
-        // Free text, and a date or time that its designed width cuts.
-        if (header_->isSectionHidden(s) || !GridMeasure::mayShowCut(arrangement_, c) || userWidths_.contains(c))
-            continue;
-        if (const int missing = wholeTextWidth(c) - header_->sectionSize(s); missing > 0)
-            cut.append({s, missing});
-    }
-    std::sort(cut.begin(), cut.end(), [](const Cut &a, const Cut &b) { return a.short_ < b.short_; });
-    for (qsizetype i = 0; i < cut.size() && spare > 0; ++i) {
-        const int share = spare / int(cut.size() - i);
-        const int give = qMin(cut[i].short_, share);
-        if (give <= 0)
-            continue;
-        setSectionWidth(cut[i].section, header_->sectionSize(cut[i].section) + give);
-        spare -= give;
-    }
+        if (widths[c] != before[c])
+            setSectionWidth(c + 1, widths[c]);
 }
 
 void DataGrid::updateIndicatorWidth()
@@ -533,9 +419,7 @@ void DataGrid::take(GridLoad &load)
     rearrange(swap, true);
     applyColumnGeometry();
     if (load.needed.size() == size_t(arrangement_.columnCount()) && load.whole.size() == load.needed.size()) {
-        needed_ = std::move(load.needed);
-        wholeText_ = std::move(load.whole);
-        fitFromNeeded();
+        fit_.take(arrangement_, std::move(load.needed), std::move(load.whole));
         fitColumnWidths(false);
     } else {
         fitColumnWidths();

@@ -3,6 +3,7 @@
 #include "frame/grid/GridArrangement.h"
 #include "frame/grid/GridColumn.h"
 #include "frame/grid/GridExport.h"
+#include "frame/grid/GridFit.h"
 #include "frame/grid/GridLayoutStore.h"
 #include "frame/grid/GridLoad.h"
 
@@ -145,13 +146,7 @@ private:
     // Widths after a load (measure) or with the last load's measures when the room changes.
     void fitColumnWidths(bool measure = true);
     GridMeasure measure() const;
-    void fitFromNeeded();  // fitted_ from needed_ and the designed widths
     void take(GridLoad &load);
-    int designedWidth(int column) const;
-    int freeTextMinimum(int column) const;
-    int wholeTextWidth(int column) const;  // its widest text, measured once a load
-    void giveRoomToFigures();
-    void giveRoomToCutTexts(int spare);
     void setSectionWidth(int section, int width);  // a width the grid sets, not the user
     void layoutChanged();
     void saveLayout();
@@ -187,12 +182,10 @@ private:
     bool restoring_ = false;      // a layout is being applied, not made by the user
     bool layoutLoaded_ = false;   // the saved layout was looked for (at the first show)
     QTimer saveTimer_;
-    bool sizing_ = false;                 // the grid itself is setting a width
-    bool fitPending_ = false;             // loaded before the grid had its size
-    std::vector<int> fitted_;             // each column's width after the last load, before sharing room
-    std::vector<int> needed_;             // and what it needs at least
-    mutable std::vector<int> wholeText_;  // free text's widest text, -1 until asked for
-    quint64 generation_ = 0;              // counts the changes of what a load is arranged and measured by
+    bool sizing_ = false;      // the grid itself is setting a width
+    bool fitPending_ = false;  // loaded before the grid had its size
+    GridFit fit_;
+    quint64 generation_ = 0;  // counts the changes of what a load is arranged and measured by
 };
 
 }  // namespace zel

@@ -16,9 +16,7 @@ class GridModel;
 
 constexpr int GridRowHeight = 20;
 constexpr int GridIndicatorWidth = 16;
-constexpr int GridDefaultColumnWidth = 100;
 constexpr int GridGroupIndent = 18;
-constexpr int GridFreeTextMinimum = 80;  // free text narrower than this says too little
 
 // Cells of one fixed height, with grid lines; the indicator column is drawn by the view.
 class GridDelegate : public QStyledItemDelegate {
