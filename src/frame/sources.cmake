@@ -9,6 +9,7 @@ target_sources(zel_core PRIVATE
   frame/grid/GridArrangement.h frame/grid/GridArrangement.cpp
   frame/grid/GridFit.h frame/grid/GridFit.cpp
   frame/grid/GridLayoutStore.h frame/grid/GridLayoutStore.cpp
+  frame/grid/GridLayoutBinding.h frame/grid/GridLayoutBinding.cpp
   frame/grid/GridExport.h frame/grid/GridExport.cpp)
 target_sources(zel_widgets PRIVATE
   frame/grid/GridModel.h frame/grid/GridModel.cpp

@@ -3,7 +3,6 @@
 #include "base/Guard.h"
 #include "frame/CellFormat.h"
 #include "frame/grid/DataGridWidgets.h"
-#include "frame/grid/GridLayoutStore.h"
 #include "frame/grid/GridModel.h"
 
 #include <QAction>
@@ -54,7 +53,8 @@ public:
 };
 }
 
-DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+DataGrid::DataGrid(QWidget *parent)
+    : QWidget(parent), layout_([this] { return currentLayout(); }, [this] { return layoutKey(); })
 {
     model_ = new GridModel(arrangement_, this);
     model_->setBaseFont(font());
@@ -117,16 +117,13 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         connect(header_, signal, footer_, [this] { footer_->update(); });
     // A width the user gives a column stays through new searches.
     connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (header_->isUserAction() && !sizing_ && !restoring_ && size > 0 && logical > 0
+        if (header_->isUserAction() && !sizing_ && !layout_.isRestoring() && size > 0 && logical > 0
             && logical <= arrangement_.columnCount()) {
-            userWidths_.insert(logical - 1, size);
-            layoutChanged();
+            layout_.setUserWidth(logical - 1, size);
+            layout_.changed();
         }
     });
-    connect(header_, &QHeaderView::sectionMoved, this, [this] { layoutChanged(); });
-    saveTimer_.setSingleShot(true);
-    saveTimer_.setInterval(300);
-    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveLayout(); });
+    connect(header_, &QHeaderView::sectionMoved, this, [this] { layout_.changed(); });
     view_->viewport()->installEventFilter(this);
     connect(header_, &QHeaderView::geometriesChanged, footer_, [this] { footer_->update(); });
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
@@ -175,8 +172,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 
 DataGrid::~DataGrid()
 {
-    if (saveTimer_.isActive())
-        saveLayout();
+    layout_.flush();
     // The children read the arrangement, a member that goes before QWidget deletes them.
     // The view's viewport reports to this grid no more while the view goes.
     view_->viewport()->removeEventFilter(this);
@@ -222,8 +218,7 @@ void DataGrid::setColumns(const GridColumns &columns)
         header_->setSortIndicator(-1, Qt::AscendingOrder);
     }
     expandedKeys_.clear();
-    userWidths_.clear();
-    userHidden_.clear();
+    layout_.clearUser();
     rearrange([&] { arrangement_.setColumns(columns); }, true);
     sectionCount_ = -1;
     applyColumnGeometry();
@@ -283,7 +278,7 @@ void DataGrid::fitColumnWidths(bool measure)
     const int n = arrangement_.columnCount();
     if (measure || !fit_.isMeasured(n))
         fit_.measure(arrangement_, this->measure().widths());
-    std::vector<int> widths = fit_.widths(arrangement_, userWidths_);
+    std::vector<int> widths = fit_.widths(arrangement_, layout_.userWidths());
     for (int c = 0; c < n; ++c)
         setSectionWidth(c + 1, widths[c]);
     // Not laid out yet: done when the grid gets its size.
@@ -304,7 +299,7 @@ void DataGrid::fitColumnWidths(bool measure)
     }
     std::optional<GridTextMeasure> m;  // measured once, and only when a cut text needs it
     const std::vector<int> before = widths;
-    fit_.share(arrangement_, userWidths_, r, widths, [&](int column) {
+    fit_.share(arrangement_, layout_.userWidths(), r, widths, [&](int column) {
         if (!m)
             m = this->measure().widths();
         return m->wholeTextWidth(arrangement_, column);
@@ -340,7 +335,7 @@ void DataGrid::applyHiddenColumns()
     for (const auto &l : arrangement_.grouping())
         grouped.insert(l.column);
     for (int c = 0; c < arrangement_.columnCount(); ++c)
-        view_->setColumnHidden(c + 1, grouped.contains(c) || userHidden_.contains(c));
+        view_->setColumnHidden(c + 1, grouped.contains(c) || layout_.userHidden().contains(c));
     sizing_ = was;
 }
 
@@ -514,7 +509,7 @@ void DataGrid::restoreCurrent(int sourceRow)
 void DataGrid::setLevels(const QList<GridArrangement::GroupLevel> &levels)
 {
     rearrange([&] { arrangement_.setGrouping(levels); });
-    layoutChanged();
+    layout_.changed();
 }
 
 void DataGrid::groupByColumn(int column, int level)
@@ -590,7 +585,7 @@ void DataGrid::onSortIndicatorChanged(int section, Qt::SortOrder order)
             return;
         }
         rearrange([&] { arrangement_.setSort(section < 0 ? -1 : section - 1, order); });
-        layoutChanged();
+        layout_.changed();
     });
 }
 
@@ -742,7 +737,7 @@ QMenu *DataGrid::createContextMenu(QWidget *parent)
     for (int c = 0; c < arrangement_.columnCount(); ++c) {
         QAction *a = shown->addAction(arrangement_.columns().at(c).caption);
         a->setCheckable(true);
-        a->setChecked(!userHidden_.contains(c));
+        a->setChecked(isColumnShown(c));
         connect(a, &QAction::toggled, this, [this, c](bool on) { guarded([&] { setColumnShown(c, on); }); });
     }
     QAction *reset = menu->addAction(QStringLiteral("คืนค่าเริ่มต้น"));
@@ -757,16 +752,13 @@ void DataGrid::setColumnShown(int column, bool shown)
 {
     if (column < 0 || column >= arrangement_.columnCount())
         return;
-    if (shown)
-        userHidden_.remove(column);
-    else
-        userHidden_.insert(column);
+    layout_.setUserHidden(column, !shown);
     applyHiddenColumns();
     footer_->update();
-    layoutChanged();
+    layout_.changed();
 }
 
-bool DataGrid::isColumnShown(int column) const { return !userHidden_.contains(column); }
+bool DataGrid::isColumnShown(int column) const { return !layout_.userHidden().contains(column); }
 
 QString DataGrid::layoutKey() const
 {
@@ -783,7 +775,7 @@ GridLayout DataGrid::currentLayout() const
         if (logical <= 0 || logical > cols.size())
             continue;
         const int c = logical - 1;
-        l.columns.append({cols.at(c).field, userWidths_.value(c, 0), userHidden_.contains(c)});
+        l.columns.append({cols.at(c).field, layout_.userWidths().value(c, 0), layout_.userHidden().contains(c)});
     }
     for (const auto &level : arrangement_.grouping())
         l.grouping.append({cols.at(level.column).field, level.order == Qt::DescendingOrder});
@@ -794,9 +786,8 @@ GridLayout DataGrid::currentLayout() const
 
 void DataGrid::applyLayout(const GridLayout &layout)
 {
-    restoring_ = true;
-    userWidths_.clear();
-    userHidden_.clear();
+    layout_.setRestoring(true);
+    layout_.clearUser();
     // A column the layout names that the grid no longer has is passed over, and so is a column
     // named again; one the layout does not know keeps its designed place after those it orders.
     QSet<int> placed;
@@ -810,9 +801,9 @@ void DataGrid::applyLayout(const GridLayout &layout)
         placed.insert(c);
         header_->moveSection(header_->visualIndex(c + 1), visual++);
         if (saved.width > 0)
-            userWidths_.insert(c, saved.width);
+            layout_.setUserWidth(c, saved.width);
         if (saved.hidden)
-            userHidden_.insert(c);
+            layout_.setUserHidden(c, true);
     }
     QList<GridArrangement::GroupLevel> levels;
     for (const GridLayout::Level &g : layout.grouping)
@@ -834,51 +825,25 @@ void DataGrid::applyLayout(const GridLayout &layout)
         arrangement_.setSort(sortColumn, sortOrder);
     });
     fitColumnWidths(false);
-    restoring_ = false;
+    layout_.setRestoring(false);
 }
 
 void DataGrid::resetLayout()
 {
-    restoring_ = true;
+    layout_.setRestoring(true);
     for (int logical = 1; logical < header_->count(); ++logical)
         header_->moveSection(header_->visualIndex(logical), logical);
-    restoring_ = false;
+    layout_.setRestoring(false);
     applyLayout({});
-    saveTimer_.stop();
-    if (const QString key = layoutKey(); !key.isEmpty())
-        GridLayoutStore::remove(key);
-}
-
-void DataGrid::layoutChanged()
-{
-    if (!restoring_ && layoutLoaded_)
-        saveTimer_.start();
-}
-
-// A layout that cannot be written costs the user nothing but its keeping: the grid goes on.
-void DataGrid::saveLayout()
-{
-    saveTimer_.stop();
-    const QString key = layoutKey();
-    if (key.isEmpty())
-        return;
-    try {
-        GridLayoutStore::save(key, currentLayout());
-    } catch (const std::exception &e) {
-        qWarning("%s", e.what());
-    }
+    layout_.forget();
 }
 
 void DataGrid::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (layoutLoaded_)
-        return;
     // The window's and the grid's names are set by the time it first shows.
-    layoutLoaded_ = true;
-    if (const QString key = layoutKey(); !key.isEmpty())
-        if (const auto saved = GridLayoutStore::load(key))
-            guarded([&] { applyLayout(*saved); });
+    if (const auto saved = layout_.loadOnce())
+        guarded([&] { applyLayout(*saved); });
 }
 
 // ---- dragging columns into the grouping panel

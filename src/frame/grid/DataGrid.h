@@ -4,12 +4,10 @@
 #include "frame/grid/GridColumn.h"
 #include "frame/grid/GridExport.h"
 #include "frame/grid/GridFit.h"
-#include "frame/grid/GridLayoutStore.h"
+#include "frame/grid/GridLayoutBinding.h"
 #include "frame/grid/GridLoad.h"
 
-#include <QHash>
 #include <QSet>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -148,8 +146,6 @@ private:
     GridMeasure measure() const;
     void take(GridLoad &load);
     void setSectionWidth(int section, int width);  // a width the grid sets, not the user
-    void layoutChanged();
-    void saveLayout();
     void updateIndicatorWidth();
     void applyHiddenColumns();
     void restoreExpanded();
@@ -176,12 +172,8 @@ private:
     QSet<QString> expandedKeys_;
     QList<QAction *> contextActions_;
     QAction *copyAction_ = nullptr;
-    std::vector<QString> keys_;   // of the current groups
-    QHash<int, int> userWidths_;  // declared column -> width the user gave it
-    QSet<int> userHidden_;        // declared columns the user hid
-    bool restoring_ = false;      // a layout is being applied, not made by the user
-    bool layoutLoaded_ = false;   // the saved layout was looked for (at the first show)
-    QTimer saveTimer_;
+    std::vector<QString> keys_;  // of the current groups
+    GridLayoutBinding layout_;
     bool sizing_ = false;      // the grid itself is setting a width
     bool fitPending_ = false;  // loaded before the grid had its size
     GridFit fit_;
