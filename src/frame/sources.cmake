@@ -10,7 +10,8 @@ target_sources(zel_core PRIVATE
   frame/grid/GridFit.h frame/grid/GridFit.cpp
   frame/grid/GridLayoutStore.h frame/grid/GridLayoutStore.cpp
   frame/grid/GridLayoutBinding.h frame/grid/GridLayoutBinding.cpp
-  frame/grid/GridExport.h frame/grid/GridExport.cpp)
+  frame/grid/GridExport.h frame/grid/GridExport.cpp
+  frame/grid/GridSelectionText.h frame/grid/GridSelectionText.cpp)
 target_sources(zel_widgets PRIVATE
   frame/grid/GridModel.h frame/grid/GridModel.cpp
   frame/grid/DataGridWidgets.h frame/grid/DataGridWidgets.cpp

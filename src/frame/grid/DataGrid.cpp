@@ -4,11 +4,10 @@
 #include "frame/CellFormat.h"
 #include "frame/grid/DataGridWidgets.h"
 #include "frame/grid/GridModel.h"
+#include "frame/grid/GridSelectionText.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QDate>
-#include <QDateTime>
 #include <QDrag>
 #include <QGuiApplication>
 #include <QEvent>
@@ -639,79 +638,20 @@ QList<ExportColumn> DataGrid::exportColumns() const
     return out;
 }
 
-namespace {
-// A tab or a line end inside a value would split its row or column.
-QString tsvField(QString text)
-{
-    for (QChar &ch : text)
-        if (ch == u'\t' || ch == u'\n' || ch == u'\r')
-            ch = u' ';
-    return text;
-}
-}
-
 QString DataGrid::selectionText() const
 {
-    const auto &a = arrangement_;
-    std::vector<char> marked(a.rows().size(), 0);
-    bool any = false;
+    GridSelectionText text(arrangement_);
     const QItemSelection selection = view_->selectionModel()->selection();
     for (const QItemSelectionRange &range : selection) {
         for (int r = range.top(); r <= range.bottom(); ++r) {
             const QModelIndex index = model_->index(r, 0, range.parent());
-            const int group = model_->groupOf(index);
-            if (group >= 0) {
-                const auto &g = a.groups().at(group);
-                std::fill(marked.begin() + g.first, marked.begin() + g.last, 1);
-                any = true;
-            } else if (const int p = model_->positionOf(index); p >= 0) {
-                marked[p] = 1;
-                any = true;
-            }
+            if (const int group = model_->groupOf(index); group >= 0)
+                text.addGroup(group);
+            else if (const int p = model_->positionOf(index); p >= 0)
+                text.addPosition(p);
         }
     }
-    if (!any)
-        return {};
-    const QList<ExportColumn> cols = exportColumns();
-    QString out;
-    QStringList line;
-    for (const ExportColumn &c : cols)
-        line << tsvField(a.columns().at(c.column).caption);
-    out += line.join(u'\t') + u'\n';
-    for (int p = 0; p < int(marked.size()); ++p) {
-        if (!marked[p])
-            continue;
-        const int row = a.rows().at(p);
-        line.clear();
-        for (const ExportColumn &c : cols) {
-            const QVariant v = a.value(row, c.column);
-            switch (a.kind(c.column)) {
-            case GridKind::Number:
-                if (isEmptyValue(v))
-                    line << QString();
-                else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
-                    line << QString::number(v.toDouble(), 'g', 15);
-                else
-                    line << tsvField(v.toString());
-                break;
-            case GridKind::Date:
-                if (isEmptyValue(v))
-                    line << QString();
-                else if (v.metaType().id() == QMetaType::QDate)
-                    line << v.toDate().toString(Qt::ISODate);
-                else {
-                    const QDateTime dt = v.toDateTime();
-                    line << (dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
-                                                      : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-                }
-                break;
-            default:
-                line << tsvField(a.text(row, c.column));
-            }
-        }
-        out += line.join(u'\t') + u'\n';
-    }
-    return out;
+    return text.text(exportColumns());
 }
 
 void DataGrid::copySelection() const
