@@ -13,6 +13,7 @@ target_sources(zel_core PRIVATE
   frame/grid/GridExport.h frame/grid/GridExport.cpp
   frame/grid/GridSelectionText.h frame/grid/GridSelectionText.cpp)
 target_sources(zel_widgets PRIVATE
+  frame/grid/GridHost.h
   frame/grid/GridModel.h frame/grid/GridModel.cpp
   frame/grid/DataGridWidgets.h frame/grid/DataGridWidgets.cpp
   frame/grid/DataGrid.h frame/grid/DataGrid.cpp

@@ -84,9 +84,9 @@ DataGrid::DataGrid(QWidget *parent)
     findEdit_->installEventFilter(new FindEscape(findEdit_));
     findLayout->addWidget(findEdit_);
 
-    groupPanel_ = new GroupPanel(this);
+    groupPanel_ = new GroupPanel(this, this);
     groupPanel_->hide();
-    footer_ = new GridFooter(this, view_);
+    footer_ = new GridFooter(this, this, view_);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -788,7 +788,7 @@ void DataGrid::showEvent(QShowEvent *event)
 
 // ---- dragging columns into the grouping panel
 
-QString DataGrid::columnMimeType() { return QStringLiteral("application/x-zel-grid-column"); }
+QString DataGrid::columnMimeType() { return gridColumnMimeType(); }
 
 QByteArray DataGrid::columnMimeData(int column) const
 {

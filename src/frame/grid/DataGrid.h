@@ -4,6 +4,7 @@
 #include "frame/grid/GridColumn.h"
 #include "frame/grid/GridExport.h"
 #include "frame/grid/GridFit.h"
+#include "frame/grid/GridHost.h"
 #include "frame/grid/GridLayoutBinding.h"
 #include "frame/grid/GridLoad.h"
 
@@ -30,7 +31,7 @@ class GridFooter;
 // widths and display formats; row indicator, footer totals, a panel to group rows by
 // dragging a header into it, a find panel, sorting by a header click, movable columns.
 // Rows are shown as the tree view asks for them, so large results stay smooth.
-class DataGrid : public QWidget {
+class DataGrid : public QWidget, private GridHost {
     Q_OBJECT
 public:
     explicit DataGrid(QWidget *parent = nullptr);
@@ -76,11 +77,11 @@ public:
     void collapseAll();
 
     // By declared column number.
-    void groupByColumn(int column, int level = -1);
-    void ungroupColumn(int column);
-    void toggleGroupOrder(int column);
+    void groupByColumn(int column, int level = -1) override;
+    void ungroupColumn(int column) override;
+    void toggleGroupOrder(int column) override;
 
-    const GridArrangement &arrangement() const { return arrangement_; }
+    const GridArrangement &arrangement() const override { return arrangement_; }
     GridModel *model() const { return model_; }
     QTreeView *view() const;
     QHeaderView *header() const;
@@ -114,7 +115,7 @@ public:
     QString layoutKey() const;  // "window/grid", empty when either has no name
 
     // What the row indicator's footer cell shows: the number of data rows shown.
-    QString rowCountText() const;
+    QString rowCountText() const override;
     // The width a column needs after the last load: its declared width at least, never
     // narrower than its caption, a number column as wide as its widest formatted value.
     int fittedWidth(int column) const;
@@ -125,8 +126,8 @@ public:
     // Drag data of a column, for the grouping panel.
     static QString columnMimeType();
     QByteArray columnMimeData(int column) const;
-    int columnFromMimeData(const QByteArray &mime) const;  // -1 when not one of ours
-    Qt::DropAction dragColumn(int column, QWidget *source);
+    int columnFromMimeData(const QByteArray &mime) const override;  // -1 when not one of ours
+    Qt::DropAction dragColumn(int column, QWidget *source) override;
 
 signals:
     void cellClicked(int sourceRow);
