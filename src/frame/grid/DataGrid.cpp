@@ -1,7 +1,6 @@
 #include "frame/grid/DataGrid.h"
 
 #include "base/Guard.h"
-#include "frame/CellFormat.h"
 #include "frame/grid/DataGridWidgets.h"
 #include "frame/grid/GridModel.h"
 #include "frame/grid/GridSelectionText.h"
@@ -26,8 +25,6 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <memory>
 #include <optional>
 
