@@ -6,7 +6,7 @@
 #include "data/DBM.h"
 #include "data/SplitSelect.h"
 #include "data/Workers.h"
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

@@ -24,7 +24,7 @@
 #include "base/Seam.h"
 #include "data/DBM.h"
 #include "data/SplitSelect.h"
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 #include "reports/Deposit.h"
 #include "reports/DepositPrint.h"
 #include "reports/GrNoIr.h"

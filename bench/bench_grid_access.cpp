@@ -4,7 +4,7 @@
 // screen reader's bus and listener and without, alternately.
 //   bench_grid_access [ROWS...]
 #include "data/DBM.h"
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 #include "invoice_upload/LomarSOu.h"
 
 #include <QAccessible>

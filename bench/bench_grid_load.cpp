@@ -5,7 +5,7 @@
 // load is printed beside the first keystrokes.
 //   bench_grid_load [rows]
 #include "BenchKit.h"
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 #include "frame/XlsExportSink.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // against measuring every formatted text with QFontMetrics, interleaved A B over pairs.
 // Also prints how long the whole load takes, fitting included.
 //   bench_grid_widths [rows] [pairs]
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -14,7 +14,7 @@
 #include "base/Seam.h"
 #include "data/DBM.h"
 #include "data/SplitSelect.h"
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 #include "reports/ReportBalanceU.h"
 
 #include <QApplication>

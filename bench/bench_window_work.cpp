@@ -16,7 +16,7 @@
 #include "base/Seam.h"
 #include "data/DBM.h"
 #include "frame/BusyWindow.h"
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 #include "invoice_upload/LomarSOu.h"
 #include "reports/GrNoIrU.h"
 #include "reports/ReportBalanceU.h"

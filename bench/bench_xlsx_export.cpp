@@ -8,8 +8,8 @@
 //   bench_xlsx_export [rows] [pairs]
 #include "BenchKit.h"
 #include "ExportRows.h"
-#include "frame/GridArrangement.h"
-#include "frame/GridExport.h"
+#include "frame/grid/GridArrangement.h"
+#include "frame/grid/GridExport.h"
 #include "frame/XlsxExportSink.h"
 #include "xls/XlsCells.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "frame/GridColumn.h"
+#include "frame/grid/GridColumn.h"
 
 #include <QLocale>
 #include <QMetaType>

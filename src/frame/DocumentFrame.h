@@ -1,5 +1,5 @@
 #pragma once
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 #include "frame/DateBox.h"
 #include "frame/BusyWindow.h"
 

@@ -1,7 +1,7 @@
 #include "frame/XlsExportSink.h"
 
 #include "frame/CellFormat.h"
-#include "frame/GridExport.h"
+#include "frame/grid/GridExport.h"
 
 namespace zel {
 

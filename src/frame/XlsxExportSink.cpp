@@ -1,7 +1,7 @@
 #include "frame/XlsxExportSink.h"
 
 #include "base/Errors.h"
-#include "frame/GridExport.h"
+#include "frame/grid/GridExport.h"
 #include "frame/XlsExportSink.h"
 #include "xls/XlsCells.h"
 #include "xls/XlsFile.h"

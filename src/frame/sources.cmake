@@ -1,19 +1,23 @@
 # The document window frame, the data grid and export of the grid's view.
 target_sources(zel_core PRIVATE
-  frame/GridColumn.h
   frame/CellFormat.h frame/CellFormat.cpp
   frame/DateStyle.h frame/DateStyle.cpp
-  frame/GridArrangement.h frame/GridArrangement.cpp
-  frame/GridLayoutStore.h frame/GridLayoutStore.cpp
   frame/ExportSink.h
-  frame/GridExport.h frame/GridExport.cpp
   frame/XlsExportSink.h frame/XlsExportSink.cpp
-  frame/XlsxExportSink.h frame/XlsxExportSink.cpp)
+  frame/XlsxExportSink.h frame/XlsxExportSink.cpp
+  frame/grid/GridColumn.h
+  frame/grid/GridArrangement.h frame/grid/GridArrangement.cpp
+  frame/grid/GridFit.h frame/grid/GridFit.cpp
+  frame/grid/GridLayoutStore.h frame/grid/GridLayoutStore.cpp
+  frame/grid/GridLayoutBinding.h frame/grid/GridLayoutBinding.cpp
+  frame/grid/GridExport.h frame/grid/GridExport.cpp
+  frame/grid/GridSelectionText.h frame/grid/GridSelectionText.cpp)
 target_sources(zel_widgets PRIVATE
-  frame/GridModel.h frame/GridModel.cpp
-  frame/DataGridWidgets.h frame/DataGridWidgets.cpp
-  frame/DataGrid.h frame/DataGrid.cpp
-  frame/GridLoad.h frame/GridLoad.cpp
+  frame/grid/GridHost.h
+  frame/grid/GridModel.h frame/grid/GridModel.cpp
+  frame/grid/DataGridWidgets.h frame/grid/DataGridWidgets.cpp
+  frame/grid/DataGrid.h frame/grid/DataGrid.cpp
+  frame/grid/GridLoad.h frame/grid/GridLoad.cpp
   frame/BusyWindow.h frame/BusyWindow.cpp
   frame/DocumentFrame.h frame/DocumentFrame.cpp
   frame/QtThai.h frame/QtThai.cpp

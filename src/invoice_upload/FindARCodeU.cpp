@@ -2,7 +2,7 @@
 
 #include "base/Guard.h"
 #include "data/DBM.h"
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 #include "frame/WidgetKit.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // What the two detail views share: read-only boxes in labelled columns, the remark memo,
 // the lines tab, Escape ignored.
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 #include "frame/WidgetKit.h"
 #include "frame/BusyWindow.h"
 

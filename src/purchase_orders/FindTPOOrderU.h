@@ -1,6 +1,6 @@
 #pragma once
 #include "base/GlobalInstance.h"
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 #include "frame/DateBox.h"
 #include "frame/BusyWindow.h"
 #include "purchase_orders/FindTPOOrder.h"

@@ -3,7 +3,7 @@
 #include "base/Guard.h"
 #include "base/Seam.h"
 #include "data/DBM.h"
-#include "frame/GridModel.h"
+#include "frame/grid/GridModel.h"
 #include "purchase_orders/FindTPOOrderU.h"
 #include "purchase_orders/NoticeLog.h"
 #include "purchase_orders/PODetailU.h"

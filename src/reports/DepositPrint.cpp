@@ -6,7 +6,7 @@
 #include "frame/CellFormat.h"
 #include "frame/DateStyle.h"
 #include "frame/DocumentFrame.h"
-#include "frame/GridExport.h"
+#include "frame/grid/GridExport.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -3,12 +3,12 @@
 // cut, and free text gives up the room instead; every label reads to a screen reader what it
 // shows (the source line "ข้อมูลจาก …" among them).
 #include "data/DBM.h"
-#include "frame/DataGrid.h"
-#include "frame/DataGridWidgets.h"
+#include "frame/grid/DataGrid.h"
+#include "frame/grid/DataGridWidgets.h"
 #include "frame/GridTestKit.h"
 #include "invoice_upload/LomarSOu.h"
 #include "purchase_orders/FindTPOOrderU.h"
-#include "frame/GridModel.h"
+#include "frame/grid/GridModel.h"
 #include "purchase_orders/PODetailU.h"
 #include "purchase_orders/POU.h"
 #include "purchase_orders/SODetailU.h"

@@ -1,9 +1,9 @@
 #pragma once
 // Driving a DataGrid as a user does, and reading what it shows.
 #include "data/DBM.h"
-#include "frame/DataGrid.h"
-#include "frame/GridModel.h"
 #include "frame/WorkRunner.h"
+#include "frame/grid/DataGrid.h"
+#include "frame/grid/GridModel.h"
 
 #include <QAbstractSpinBox>
 #include <QDeadlineTimer>

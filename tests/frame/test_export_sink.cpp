@@ -1,6 +1,6 @@
 // The walk from a grid's arrangement to an export sink: what a sink is handed, in order.
 #include "base/Errors.h"
-#include "frame/GridExport.h"
+#include "frame/grid/GridExport.h"
 #include "frame/XlsxExportSink.h"
 #include "frame/XlsxReadBack.h"
 

@@ -2,7 +2,7 @@
 #include "frame/CellFormat.h"
 #include "data/DateRange.h"
 #include "frame/DateStyle.h"
-#include "frame/GridExport.h"
+#include "frame/grid/GridExport.h"
 
 #include <QDateTime>
 #include <QTest>

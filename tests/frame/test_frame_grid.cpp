@@ -1,7 +1,7 @@
-#include "frame/DataGrid.h"
-#include "frame/DataGridWidgets.h"
+#include "frame/grid/DataGrid.h"
+#include "frame/grid/DataGridWidgets.h"
 #include "frame/FrameFixture.h"
-#include "frame/GridModel.h"
+#include "frame/grid/GridModel.h"
 #include "frame/GridTestKit.h"
 #include "support/RecordingSeam.h"
 

@@ -5,7 +5,7 @@
 #include "app/Startup.h"
 #include "base/DesktopSeam.h"
 #include "frame/DocumentFrame.h"
-#include "frame/GridModel.h"
+#include "frame/grid/GridModel.h"
 #include "frame/GridTestKit.h"
 #include "frame/QtThai.h"
 #include "support/RecordingSeam.h"

@@ -2,7 +2,7 @@
 #include "frame/DateStyle.h"
 #include "frame/DocumentFrame.h"
 #include "frame/FrameFixture.h"
-#include "frame/GridModel.h"
+#include "frame/grid/GridModel.h"
 #include "frame/GridTestKit.h"
 #include "support/RecordingSeam.h"
 #include "frame/XlsxReadBack.h"

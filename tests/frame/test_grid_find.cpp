@@ -2,8 +2,8 @@
 // arrangement matches text fields on their values and skips columns of numbers and dates
 // that cannot show the needle; both must give what the display texts give.
 #include "frame/CellFormat.h"
-#include "frame/GridArrangement.h"
-#include "frame/GridModel.h"
+#include "frame/grid/GridArrangement.h"
+#include "frame/grid/GridModel.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -1,8 +1,8 @@
 // A grid's layout as the user leaves it: widths set by hand, order, hidden columns, grouping
 // and sort stay through a new search, come back in the next window of the same name, and go
 // back to the designed layout with "คืนค่าเริ่มต้น". The file lives in a folder of the test's own.
-#include "frame/DataGrid.h"
-#include "frame/GridLayoutStore.h"
+#include "frame/grid/DataGrid.h"
+#include "frame/grid/GridLayoutStore.h"
 #include "frame/GridTestKit.h"
 
 #include <QAction>

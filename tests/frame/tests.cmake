@@ -18,3 +18,5 @@ set_tests_properties(test_grid_find_thai PROPERTIES ENVIRONMENT "LC_ALL=th_TH.UT
 zel_test(test_export_sink SOURCES frame/test_export_sink.cpp)
 # A window's work on the workers without a window: results, endings, drops, steps.
 zel_test(test_work_runner SOURCES frame/test_work_runner.cpp)
+# The columns' widths from their texts and the room, without a widget.
+zel_test(test_grid_fit SOURCES frame/test_grid_fit.cpp)

@@ -67,9 +67,7 @@ check() {
 # Arrows between units that are known and on their way out, as "from to" (units named
 # folder/File, without the extension). An arrow listed here that is gone fails, so that the
 # list only ever shrinks.
-allowed_arrows=(
-  "frame/DataGridWidgets frame/DataGrid"  # the grid's inner widgets call back into the grid
-)
+allowed_arrows=()  # none left
 
 # "from to" for every include of one unit by another, folder/File without the extension.
 unit_arrows() {

@@ -2,9 +2,9 @@
 // platform, over the private server, with LINE and Slack on loopback sinks.
 #include "data/DBM.h"
 #include "frame/CellFormat.h"
-#include "frame/GridLayoutStore.h"
+#include "frame/grid/GridLayoutStore.h"
 #include "frame/GridTestKit.h"
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 #include "http_sink/HttpSink.h"
 #include "purchase_orders/FindTPOOrder.h"
 #include "purchase_orders/FindTPOOrderU.h"
@@ -30,7 +30,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
-#include "frame/GridModel.h"
+#include "frame/grid/GridModel.h"
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "support/ErpKit.h"
 
 #include "data/ResultTable.h"
-#include "frame/GridArrangement.h"
+#include "frame/grid/GridArrangement.h"
 #include "support/TestDb.h"
 
 namespace zel::test::erp {

@@ -5,8 +5,8 @@
 //   xls_cases dump FILE   prints a workbook's cells as FreeXL reads them (Linux)
 // The .xlsx export through the walk is written the same way and read back by openpyxl.
 #include "base/Errors.h"
-#include "frame/GridArrangement.h"
-#include "frame/GridExport.h"
+#include "frame/grid/GridArrangement.h"
+#include "frame/grid/GridExport.h"
 #include "frame/XlsxExportSink.h"
 #include "xls/XlsWriter.h"
 

@@ -1,4 +1,4 @@
-#include "frame/GridExport.h"
+#include "frame/grid/GridExport.h"
 
 #include "frame/CellFormat.h"
 

@@ -1,5 +1,7 @@
 #pragma once
-// The inner widgets of a DataGrid.
+// The inner widgets of a DataGrid, which they reach through GridHost.
+#include "frame/grid/GridHost.h"
+
 #include <QHeaderView>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -11,14 +13,11 @@ class QLabel;
 
 namespace zel {
 
-class DataGrid;
 class GridModel;
 
 constexpr int GridRowHeight = 20;
 constexpr int GridIndicatorWidth = 16;
-constexpr int GridDefaultColumnWidth = 100;
 constexpr int GridGroupIndent = 18;
-constexpr int GridFreeTextMinimum = 80;  // free text narrower than this says too little
 
 // Cells of one fixed height, with grid lines; the indicator column is drawn by the view.
 class GridDelegate : public QStyledItemDelegate {
@@ -97,7 +96,7 @@ private:
 class GroupChip : public QToolButton {
     Q_OBJECT
 public:
-    GroupChip(DataGrid *grid, int column, QWidget *parent);
+    GroupChip(GridHost *grid, int column, QWidget *parent);
     int column() const { return column_; }
 
 protected:
@@ -105,7 +104,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    DataGrid *grid_;
+    GridHost *grid_;
     int column_;
     QPoint pressPos_;
 };
@@ -113,7 +112,7 @@ private:
 class GroupPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit GroupPanel(DataGrid *grid);
+    GroupPanel(GridHost *grid, QWidget *parent);
     void rebuild();
     QList<GroupChip *> chips() const { return chips_; }
     // While a chip is being dragged the panel keeps its chips and rebuilds afterwards.
@@ -126,7 +125,7 @@ protected:
 
 private:
     int columnOf(const QMimeData *mime) const;
-    DataGrid *grid_;
+    GridHost *grid_;
     QHBoxLayout *layout_;
     QLabel *hint_;
     QList<GroupChip *> chips_;
@@ -139,7 +138,7 @@ private:
 class GridFooter : public QWidget {
     Q_OBJECT
 public:
-    GridFooter(DataGrid *grid, QTreeView *view);
+    GridFooter(GridHost *grid, QWidget *parent, QTreeView *view);
     // Left of the footer's cells under the header's sections, in the footer's coordinates.
     int sectionsLeft() const;
     QSize sizeHint() const override;
@@ -153,7 +152,7 @@ protected:
 
 private:
     QRect totalCell(int index) const;  // empty when its column is hidden
-    DataGrid *grid_;
+    GridHost *grid_;
     QTreeView *view_;
 };
 

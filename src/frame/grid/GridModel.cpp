@@ -1,4 +1,4 @@
-#include "frame/GridModel.h"
+#include "frame/grid/GridModel.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -1,14 +1,14 @@
 #pragma once
 #include "data/ResultTable.h"
-#include "frame/GridArrangement.h"
-#include "frame/GridColumn.h"
-#include "frame/GridExport.h"
-#include "frame/GridLayoutStore.h"
-#include "frame/GridLoad.h"
+#include "frame/grid/GridArrangement.h"
+#include "frame/grid/GridColumn.h"
+#include "frame/grid/GridExport.h"
+#include "frame/grid/GridFit.h"
+#include "frame/grid/GridHost.h"
+#include "frame/grid/GridLayoutBinding.h"
+#include "frame/grid/GridLoad.h"
 
-#include <QHash>
 #include <QSet>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -31,7 +31,7 @@ class GridFooter;
 // widths and display formats; row indicator, footer totals, a panel to group rows by
 // dragging a header into it, a find panel, sorting by a header click, movable columns.
 // Rows are shown as the tree view asks for them, so large results stay smooth.
-class DataGrid : public QWidget {
+class DataGrid : public QWidget, private GridHost {
     Q_OBJECT
 public:
     explicit DataGrid(QWidget *parent = nullptr);
@@ -77,11 +77,11 @@ public:
     void collapseAll();
 
     // By declared column number.
-    void groupByColumn(int column, int level = -1);
-    void ungroupColumn(int column);
-    void toggleGroupOrder(int column);
+    void groupByColumn(int column, int level = -1) override;
+    void ungroupColumn(int column) override;
+    void toggleGroupOrder(int column) override;
 
-    const GridArrangement &arrangement() const { return arrangement_; }
+    const GridArrangement &arrangement() const override { return arrangement_; }
     GridModel *model() const { return model_; }
     QTreeView *view() const;
     QHeaderView *header() const;
@@ -115,7 +115,7 @@ public:
     QString layoutKey() const;  // "window/grid", empty when either has no name
 
     // What the row indicator's footer cell shows: the number of data rows shown.
-    QString rowCountText() const;
+    QString rowCountText() const override;
     // The width a column needs after the last load: its declared width at least, never
     // narrower than its caption, a number column as wide as its widest formatted value.
     int fittedWidth(int column) const;
@@ -126,8 +126,8 @@ public:
     // Drag data of a column, for the grouping panel.
     static QString columnMimeType();
     QByteArray columnMimeData(int column) const;
-    int columnFromMimeData(const QByteArray &mime) const;  // -1 when not one of ours
-    Qt::DropAction dragColumn(int column, QWidget *source);
+    int columnFromMimeData(const QByteArray &mime) const override;  // -1 when not one of ours
+    Qt::DropAction dragColumn(int column, QWidget *source) override;
 
 signals:
     void cellClicked(int sourceRow);
@@ -145,16 +145,8 @@ private:
     // Widths after a load (measure) or with the last load's measures when the room changes.
     void fitColumnWidths(bool measure = true);
     GridMeasure measure() const;
-    void fitFromNeeded();  // fitted_ from needed_ and the designed widths
     void take(GridLoad &load);
-    int designedWidth(int column) const;
-    int freeTextMinimum(int column) const;
-    int wholeTextWidth(int column) const;  // its widest text, measured once a load
-    void giveRoomToFigures();
-    void giveRoomToCutTexts(int spare);
     void setSectionWidth(int section, int width);  // a width the grid sets, not the user
-    void layoutChanged();
-    void saveLayout();
     void updateIndicatorWidth();
     void applyHiddenColumns();
     void restoreExpanded();
@@ -181,18 +173,12 @@ private:
     QSet<QString> expandedKeys_;
     QList<QAction *> contextActions_;
     QAction *copyAction_ = nullptr;
-    std::vector<QString> keys_;   // of the current groups
-    QHash<int, int> userWidths_;  // declared column -> width the user gave it
-    QSet<int> userHidden_;        // declared columns the user hid
-    bool restoring_ = false;      // a layout is being applied, not made by the user
-    bool layoutLoaded_ = false;   // the saved layout was looked for (at the first show)
-    QTimer saveTimer_;
-    bool sizing_ = false;                 // the grid itself is setting a width
-    bool fitPending_ = false;             // loaded before the grid had its size
-    std::vector<int> fitted_;             // each column's width after the last load, before sharing room
-    std::vector<int> needed_;             // and what it needs at least
-    mutable std::vector<int> wholeText_;  // free text's widest text, -1 until asked for
-    quint64 generation_ = 0;              // counts the changes of what a load is arranged and measured by
+    std::vector<QString> keys_;  // of the current groups
+    GridLayoutBinding layout_;
+    bool sizing_ = false;      // the grid itself is setting a width
+    bool fitPending_ = false;  // loaded before the grid had its size
+    GridFit fit_;
+    quint64 generation_ = 0;  // counts the changes of what a load is arranged and measured by
 };
 
 }  // namespace zel

@@ -1,5 +1,5 @@
 #pragma once
-#include "frame/GridArrangement.h"
+#include "frame/grid/GridArrangement.h"
 
 #include <QAbstractItemModel>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "frame/GridLayoutStore.h"
+#include "frame/grid/GridLayoutStore.h"
 
 #include "base/Errors.h"
 

@@ -1,4 +1,4 @@
-#include "frame/GridArrangement.h"
+#include "frame/grid/GridArrangement.h"
 
 #include "frame/CellFormat.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "frame/ExportSink.h"
-#include "frame/GridArrangement.h"
+#include "frame/grid/GridArrangement.h"
 
 #include <QList>
 #include <QString>

@@ -1,15 +1,12 @@
-#include "frame/DataGrid.h"
+#include "frame/grid/DataGrid.h"
 
 #include "base/Guard.h"
-#include "frame/CellFormat.h"
-#include "frame/DataGridWidgets.h"
-#include "frame/GridLayoutStore.h"
-#include "frame/GridModel.h"
+#include "frame/grid/DataGridWidgets.h"
+#include "frame/grid/GridModel.h"
+#include "frame/grid/GridSelectionText.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QDate>
-#include <QDateTime>
 #include <QDrag>
 #include <QGuiApplication>
 #include <QEvent>
@@ -28,9 +25,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <memory>
+#include <optional>
 
 namespace zel {
 
@@ -53,7 +49,8 @@ public:
 };
 }
 
-DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+DataGrid::DataGrid(QWidget *parent)
+    : QWidget(parent), layout_([this] { return currentLayout(); }, [this] { return layoutKey(); })
 {
     model_ = new GridModel(arrangement_, this);
     model_->setBaseFont(font());
@@ -84,9 +81,9 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     findEdit_->installEventFilter(new FindEscape(findEdit_));
     findLayout->addWidget(findEdit_);
 
-    groupPanel_ = new GroupPanel(this);
+    groupPanel_ = new GroupPanel(this, this);
     groupPanel_->hide();
-    footer_ = new GridFooter(this, view_);
+    footer_ = new GridFooter(this, this, view_);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -116,16 +113,13 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         connect(header_, signal, footer_, [this] { footer_->update(); });
     // A width the user gives a column stays through new searches.
     connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (header_->isUserAction() && !sizing_ && !restoring_ && size > 0 && logical > 0
+        if (header_->isUserAction() && !sizing_ && !layout_.isRestoring() && size > 0 && logical > 0
             && logical <= arrangement_.columnCount()) {
-            userWidths_.insert(logical - 1, size);
-            layoutChanged();
+            layout_.setUserWidth(logical - 1, size);
+            layout_.changed();
         }
     });
-    connect(header_, &QHeaderView::sectionMoved, this, [this] { layoutChanged(); });
-    saveTimer_.setSingleShot(true);
-    saveTimer_.setInterval(300);
-    connect(&saveTimer_, &QTimer::timeout, this, [this] { saveLayout(); });
+    connect(header_, &QHeaderView::sectionMoved, this, [this] { layout_.changed(); });
     view_->viewport()->installEventFilter(this);
     connect(header_, &QHeaderView::geometriesChanged, footer_, [this] { footer_->update(); });
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
@@ -174,8 +168,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 
 DataGrid::~DataGrid()
 {
-    if (saveTimer_.isActive())
-        saveLayout();
+    layout_.flush();
     // The children read the arrangement, a member that goes before QWidget deletes them.
     // The view's viewport reports to this grid no more while the view goes.
     view_->viewport()->removeEventFilter(this);
@@ -221,8 +214,7 @@ void DataGrid::setColumns(const GridColumns &columns)
         header_->setSortIndicator(-1, Qt::AscendingOrder);
     }
     expandedKeys_.clear();
-    userWidths_.clear();
-    userHidden_.clear();
+    layout_.clearUser();
     rearrange([&] { arrangement_.setColumns(columns); }, true);
     sectionCount_ = -1;
     applyColumnGeometry();
@@ -264,22 +256,9 @@ GridMeasure DataGrid::measure() const
     return m;
 }
 
-// A number or code without a designed width is as wide as it needs, no wider: the room
-// goes to the columns that can use it.
-int DataGrid::designedWidth(int column) const
+int DataGrid::fittedWidth(int column) const
 {
-    const int declared = arrangement_.columns().at(column).width;
-    if (declared > 0)
-        return declared;
-    const GridRole role = arrangement_.role(column);
-    return role == GridRole::Number || role == GridRole::Code ? 0 : GridDefaultColumnWidth;
-}
-
-int DataGrid::fittedWidth(int column) const { return qMax(designedWidth(column), measure().neededWidth(arrangement_, column)); }
-
-int DataGrid::freeTextMinimum(int column) const
-{
-    return qMax(GridFreeTextMinimum, header_->captionWidth(column + 1));
+    return qMax(GridFit::designedWidth(arrangement_, column), measure().widths().neededWidth(arrangement_, column));
 }
 
 void DataGrid::setSectionWidth(int section, int width)
@@ -293,31 +272,11 @@ void DataGrid::setSectionWidth(int section, int width)
 void DataGrid::fitColumnWidths(bool measure)
 {
     const int n = arrangement_.columnCount();
-    if (measure || int(fitted_.size()) != n) {
-        const GridMeasure m = this->measure();
-        needed_.assign(n, 0);
-        wholeText_.assign(n, -1);
-        for (int c = 0; c < n; ++c)
-            needed_[c] = m.neededWidth(arrangement_, c);
-        fitFromNeeded();
-    }
-    for (int c = 0; c < n; ++c) {
-        const auto user = userWidths_.constFind(c);
-        int width = fitted_[c];
-        if (user != userWidths_.cend()) {
-            // A width the user set stays, except that a number or a code is never cut by it.
-            const GridRole role = arrangement_.role(c);
-            width = role == GridRole::Number || role == GridRole::Code ? qMax(*user, needed_[c]) : *user;
-        }
-        setSectionWidth(c + 1, width);
-    }
-    giveRoomToFigures();
-}
-
-// When the columns are wider than the grid, free text gives up room, the widest first, down
-// to its minimum; only then does the horizontal scrollbar take over.
-void DataGrid::giveRoomToFigures()
-{
+    if (measure || !fit_.isMeasured(n))
+        fit_.measure(arrangement_, this->measure().widths());
+    std::vector<int> widths = fit_.widths(arrangement_, layout_.userWidths());
+    for (int c = 0; c < n; ++c)
+        setSectionWidth(c + 1, widths[c]);
     // Not laid out yet: done when the grid gets its size.
     fitPending_ = !view_->isVisible();
     if (fitPending_)
@@ -327,105 +286,23 @@ void DataGrid::giveRoomToFigures()
         room -= view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
     if (room <= 0)
         return;
-    int used = 0;
-    struct Free {
-        int section, least;
-    };
-    QList<Free> free;  // each with its least width, measured once: the loop below may go round often
-    for (int s = 0; s < header_->count(); ++s) {
-        if (header_->isSectionHidden(s))
-            continue;
-        used += header_->sectionSize(s);
-        if (s > 0 && arrangement_.role(s - 1) == GridRole::FreeText && !userWidths_.contains(s - 1))
-            free.append({s, freeTextMinimum(s - 1)});
+    GridFit::Room r{room, header_->count() > 0 && !header_->isSectionHidden(0) ? header_->sectionSize(0) : 0, {}, {}};
+    r.hidden.resize(size_t(n));
+    r.captions.resize(size_t(n));
+    for (int c = 0; c < n; ++c) {
+        r.hidden[c] = header_->isSectionHidden(c + 1);
+        r.captions[c] = header_->captionWidth(c + 1);
     }
-    int excess = used - room;
-    if (excess < 0) {
-        giveRoomToCutTexts(-excess);
-        return;
-    }
-    while (excess > 0) {
-        int widest = -1, least = 0, width = 0, next = 0;
-        for (const Free &f : std::as_const(free)) {
-            const int w = header_->sectionSize(f.section);
-            if (w <= f.least)
-                continue;
-            if (w > width) {
-                next = qMax(next, width);
-                widest = f.section;
-                least = f.least;
-                width = w;
-            } else {
-                next = qMax(next, w);
-            }
-        }
-        if (widest < 0)
-            break;
-        // Down to the next widest (or its minimum), so that the widest give up room together.
-        const int target = std::max({least, next, width - excess});
-        const int cut = qMax(1, width - target);
-        setSectionWidth(widest, width - cut);
-        excess -= cut;
-    }
-    // Free text at its least: the other columns come down from their designed widths to
-    // what their texts need (numbers, codes and captions stay whole).
-    for (int s = 1; s < header_->count() && excess > 0; ++s) {
-        const int c = s - 1;
-        if (header_->isSectionHidden(s) || arrangement_.role(c) == GridRole::FreeText || userWidths_.contains(c)
-            || c >= int(needed_.size()))
-            continue;
-        const int spare = header_->sectionSize(s) - needed_[c];
-        if (spare <= 0)
-            continue;
-        const int cut = qMin(spare, excess);
-        setSectionWidth(s, header_->sectionSize(s) - cut);
-        excess -= cut;
-    }
-}
-
-int DataGrid::wholeTextWidth(int column) const
-{
-    if (column >= int(wholeText_.size()))
-        return 0;
-    int &w = wholeText_[column];
-    if (w < 0)
-        w = measure().wholeTextWidth(arrangement_, column);
-    return w;
-}
-
-void DataGrid::fitFromNeeded()
-{
-    const int n = arrangement_.columnCount();
-    fitted_.assign(n, 0);
+    std::optional<GridTextMeasure> m;  // measured once, and only when a cut text needs it
+    const std::vector<int> before = widths;
+    fit_.share(arrangement_, layout_.userWidths(), r, widths, [&](int column) {
+        if (!m)
+            m = this->measure().widths();
+        return m->wholeTextWidth(arrangement_, column);
+    });
     for (int c = 0; c < n; ++c)
-        fitted_[c] = qMax(designedWidth(c), needed_[c]);
-}
-
-// Room to spare goes to the texts shown cut, each up to its widest text; where the
-// room is short of that, the least cut are made whole first and the rest share alike.
-void DataGrid::giveRoomToCutTexts(int spare)
-{
-    struct Cut {
-        int section, short_;
-    };
-    QList<Cut> cut;
-    for (int s = 1; s < header_->count(); ++s) {
-        const int c = s - 1;
-        // Free text, and a date or time that its designed width cuts.
-        if (header_->isSectionHidden(s) || !GridMeasure::mayShowCut(arrangement_, c) || userWidths_.contains(c))
-            continue;
-        if (const int missing = wholeTextWidth(c) - header_->sectionSize(s); missing > 0)
-            cut.append({s, missing});
-    }
-    std::sort(cut.begin(), cut.end(), [](const Cut &a, const Cut &b) { return a.short_ < b.short_; });
-    for (qsizetype i = 0; i < cut.size() && spare > 0; ++i) {
-        const int share = spare / int(cut.size() - i);
-        const int give = qMin(cut[i].short_, share);
-        if (give <= 0)
-            continue;
-        setSectionWidth(cut[i].section, header_->sectionSize(cut[i].section) + give);
-        spare -= give;
-    }
+        if (widths[c] != before[c])
+            setSectionWidth(c + 1, widths[c]);
 }
 
 void DataGrid::updateIndicatorWidth()
@@ -454,7 +331,7 @@ void DataGrid::applyHiddenColumns()
     for (const auto &l : arrangement_.grouping())
         grouped.insert(l.column);
     for (int c = 0; c < arrangement_.columnCount(); ++c)
-        view_->setColumnHidden(c + 1, grouped.contains(c) || userHidden_.contains(c));
+        view_->setColumnHidden(c + 1, grouped.contains(c) || layout_.userHidden().contains(c));
     sizing_ = was;
 }
 
@@ -533,9 +410,7 @@ void DataGrid::take(GridLoad &load)
     rearrange(swap, true);
     applyColumnGeometry();
     if (load.needed.size() == size_t(arrangement_.columnCount()) && load.whole.size() == load.needed.size()) {
-        needed_ = std::move(load.needed);
-        wholeText_ = std::move(load.whole);
-        fitFromNeeded();
+        fit_.take(arrangement_, std::move(load.needed), std::move(load.whole));
         fitColumnWidths(false);
     } else {
         fitColumnWidths();
@@ -630,7 +505,7 @@ void DataGrid::restoreCurrent(int sourceRow)
 void DataGrid::setLevels(const QList<GridArrangement::GroupLevel> &levels)
 {
     rearrange([&] { arrangement_.setGrouping(levels); });
-    layoutChanged();
+    layout_.changed();
 }
 
 void DataGrid::groupByColumn(int column, int level)
@@ -706,7 +581,7 @@ void DataGrid::onSortIndicatorChanged(int section, Qt::SortOrder order)
             return;
         }
         rearrange([&] { arrangement_.setSort(section < 0 ? -1 : section - 1, order); });
-        layoutChanged();
+        layout_.changed();
     });
 }
 
@@ -760,79 +635,20 @@ QList<ExportColumn> DataGrid::exportColumns() const
     return out;
 }
 
-namespace {
-// A tab or a line end inside a value would split its row or column.
-QString tsvField(QString text)
-{
-    for (QChar &ch : text)
-        if (ch == u'\t' || ch == u'\n' || ch == u'\r')
-            ch = u' ';
-    return text;
-}
-}
-
 QString DataGrid::selectionText() const
 {
-    const auto &a = arrangement_;
-    std::vector<char> marked(a.rows().size(), 0);
-    bool any = false;
+    GridSelectionText text(arrangement_);
     const QItemSelection selection = view_->selectionModel()->selection();
     for (const QItemSelectionRange &range : selection) {
         for (int r = range.top(); r <= range.bottom(); ++r) {
             const QModelIndex index = model_->index(r, 0, range.parent());
-            const int group = model_->groupOf(index);
-            if (group >= 0) {
-                const auto &g = a.groups().at(group);
-                std::fill(marked.begin() + g.first, marked.begin() + g.last, 1);
-                any = true;
-            } else if (const int p = model_->positionOf(index); p >= 0) {
-                marked[p] = 1;
-                any = true;
-            }
+            if (const int group = model_->groupOf(index); group >= 0)
+                text.addGroup(group);
+            else if (const int p = model_->positionOf(index); p >= 0)
+                text.addPosition(p);
         }
     }
-    if (!any)
-        return {};
-    const QList<ExportColumn> cols = exportColumns();
-    QString out;
-    QStringList line;
-    for (const ExportColumn &c : cols)
-        line << tsvField(a.columns().at(c.column).caption);
-    out += line.join(u'\t') + u'\n';
-    for (int p = 0; p < int(marked.size()); ++p) {
-        if (!marked[p])
-            continue;
-        const int row = a.rows().at(p);
-        line.clear();
-        for (const ExportColumn &c : cols) {
-            const QVariant v = a.value(row, c.column);
-            switch (a.kind(c.column)) {
-            case GridKind::Number:
-                if (isEmptyValue(v))
-                    line << QString();
-                else if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
-                    line << QString::number(v.toDouble(), 'g', 15);
-                else
-                    line << tsvField(v.toString());
-                break;
-            case GridKind::Date:
-                if (isEmptyValue(v))
-                    line << QString();
-                else if (v.metaType().id() == QMetaType::QDate)
-                    line << v.toDate().toString(Qt::ISODate);
-                else {
-                    const QDateTime dt = v.toDateTime();
-                    line << (dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
-                                                      : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-                }
-                break;
-            default:
-                line << tsvField(a.text(row, c.column));
-            }
-        }
-        out += line.join(u'\t') + u'\n';
-    }
-    return out;
+    return text.text(exportColumns());
 }
 
 void DataGrid::copySelection() const
@@ -858,7 +674,7 @@ QMenu *DataGrid::createContextMenu(QWidget *parent)
     for (int c = 0; c < arrangement_.columnCount(); ++c) {
         QAction *a = shown->addAction(arrangement_.columns().at(c).caption);
         a->setCheckable(true);
-        a->setChecked(!userHidden_.contains(c));
+        a->setChecked(isColumnShown(c));
         connect(a, &QAction::toggled, this, [this, c](bool on) { guarded([&] { setColumnShown(c, on); }); });
     }
     QAction *reset = menu->addAction(QStringLiteral("คืนค่าเริ่มต้น"));
@@ -873,16 +689,13 @@ void DataGrid::setColumnShown(int column, bool shown)
 {
     if (column < 0 || column >= arrangement_.columnCount())
         return;
-    if (shown)
-        userHidden_.remove(column);
-    else
-        userHidden_.insert(column);
+    layout_.setUserHidden(column, !shown);
     applyHiddenColumns();
     footer_->update();
-    layoutChanged();
+    layout_.changed();
 }
 
-bool DataGrid::isColumnShown(int column) const { return !userHidden_.contains(column); }
+bool DataGrid::isColumnShown(int column) const { return !layout_.userHidden().contains(column); }
 
 QString DataGrid::layoutKey() const
 {
@@ -899,7 +712,7 @@ GridLayout DataGrid::currentLayout() const
         if (logical <= 0 || logical > cols.size())
             continue;
         const int c = logical - 1;
-        l.columns.append({cols.at(c).field, userWidths_.value(c, 0), userHidden_.contains(c)});
+        l.columns.append({cols.at(c).field, layout_.userWidths().value(c, 0), layout_.userHidden().contains(c)});
     }
     for (const auto &level : arrangement_.grouping())
         l.grouping.append({cols.at(level.column).field, level.order == Qt::DescendingOrder});
@@ -910,9 +723,8 @@ GridLayout DataGrid::currentLayout() const
 
 void DataGrid::applyLayout(const GridLayout &layout)
 {
-    restoring_ = true;
-    userWidths_.clear();
-    userHidden_.clear();
+    layout_.setRestoring(true);
+    layout_.clearUser();
     // A column the layout names that the grid no longer has is passed over, and so is a column
     // named again; one the layout does not know keeps its designed place after those it orders.
     QSet<int> placed;
@@ -926,9 +738,9 @@ void DataGrid::applyLayout(const GridLayout &layout)
         placed.insert(c);
         header_->moveSection(header_->visualIndex(c + 1), visual++);
         if (saved.width > 0)
-            userWidths_.insert(c, saved.width);
+            layout_.setUserWidth(c, saved.width);
         if (saved.hidden)
-            userHidden_.insert(c);
+            layout_.setUserHidden(c, true);
     }
     QList<GridArrangement::GroupLevel> levels;
     for (const GridLayout::Level &g : layout.grouping)
@@ -950,56 +762,30 @@ void DataGrid::applyLayout(const GridLayout &layout)
         arrangement_.setSort(sortColumn, sortOrder);
     });
     fitColumnWidths(false);
-    restoring_ = false;
+    layout_.setRestoring(false);
 }
 
 void DataGrid::resetLayout()
 {
-    restoring_ = true;
+    layout_.setRestoring(true);
     for (int logical = 1; logical < header_->count(); ++logical)
         header_->moveSection(header_->visualIndex(logical), logical);
-    restoring_ = false;
+    layout_.setRestoring(false);
     applyLayout({});
-    saveTimer_.stop();
-    if (const QString key = layoutKey(); !key.isEmpty())
-        GridLayoutStore::remove(key);
-}
-
-void DataGrid::layoutChanged()
-{
-    if (!restoring_ && layoutLoaded_)
-        saveTimer_.start();
-}
-
-// A layout that cannot be written costs the user nothing but its keeping: the grid goes on.
-void DataGrid::saveLayout()
-{
-    saveTimer_.stop();
-    const QString key = layoutKey();
-    if (key.isEmpty())
-        return;
-    try {
-        GridLayoutStore::save(key, currentLayout());
-    } catch (const std::exception &e) {
-        qWarning("%s", e.what());
-    }
+    layout_.forget();
 }
 
 void DataGrid::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (layoutLoaded_)
-        return;
     // The window's and the grid's names are set by the time it first shows.
-    layoutLoaded_ = true;
-    if (const QString key = layoutKey(); !key.isEmpty())
-        if (const auto saved = GridLayoutStore::load(key))
-            guarded([&] { applyLayout(*saved); });
+    if (const auto saved = layout_.loadOnce())
+        guarded([&] { applyLayout(*saved); });
 }
 
 // ---- dragging columns into the grouping panel
 
-QString DataGrid::columnMimeType() { return QStringLiteral("application/x-zel-grid-column"); }
+QString DataGrid::columnMimeType() { return gridColumnMimeType(); }
 
 QByteArray DataGrid::columnMimeData(int column) const
 {

@@ -3,32 +3,24 @@
 // settings and fonts are taken when a search starts, and the worker that fetched the rows
 // arranges them and measures the columns; the window thread then only swaps them in.
 #include "data/ResultTable.h"
-#include "frame/GridArrangement.h"
+#include "frame/grid/GridArrangement.h"
+#include "frame/grid/GridFit.h"
 
 #include <QFont>
 #include <vector>
 
 namespace zel {
 
-// How wide a column's texts are, from the grid's fonts and caption widths; usable on any
-// thread (text measuring outside the window thread is supported by Qt).
+// The grid's fonts and caption widths, taken when a search starts; usable on any thread
+// (text measuring outside the window thread is supported by Qt).
 struct GridMeasure {
     QFont cellFont;
     QFont footerFont;
     int cellMargin = 0;         // free room either side of a cell's text
     std::vector<int> captions;  // each declared column's caption width
 
-    // A number column's widest text (cells and its footer total).
-    int cellTextWidth(const GridArrangement &a, int column) const;
-    int totalsWidth(const GridArrangement &a, int column) const;
-    // A code column's widest text.
-    int codeTextWidth(const GridArrangement &a, int column) const;
-    // Caption and, for numbers and codes, the widest text.
-    int neededWidth(const GridArrangement &a, int column) const;
-    // The widest text of any column, caption included.
-    int wholeTextWidth(const GridArrangement &a, int column) const;
-    // Where a column's texts are free text or dates, which may be shown cut: their widest.
-    static bool mayShowCut(const GridArrangement &a, int column);
+    // The widths texts take in these fonts.
+    GridTextMeasure widths() const;
 };
 
 // A result arranged and measured for one grid, ready to be swapped in.

@@ -1,8 +1,8 @@
-#include "frame/DataGridWidgets.h"
+#include "frame/grid/DataGridWidgets.h"
 
 #include "base/Guard.h"
-#include "frame/DataGrid.h"
-#include "frame/GridModel.h"
+#include "frame/grid/GridArrangement.h"
+#include "frame/grid/GridModel.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -265,7 +265,7 @@ void GridHeader::cancelPress()
 
 // ---- grouping panel
 
-GroupChip::GroupChip(DataGrid *grid, int column, QWidget *parent) : QToolButton(parent), grid_(grid), column_(column)
+GroupChip::GroupChip(GridHost *grid, int column, QWidget *parent) : QToolButton(parent), grid_(grid), column_(column)
 {
     setObjectName(QStringLiteral("GroupChip"));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -315,7 +315,7 @@ void GroupPanel::setDragging(bool on)
         rebuild();
 }
 
-GroupPanel::GroupPanel(DataGrid *grid) : QFrame(grid), grid_(grid)
+GroupPanel::GroupPanel(GridHost *grid, QWidget *parent) : QFrame(parent), grid_(grid)
 {
     setObjectName(QStringLiteral("GroupByBox"));
     setAccessibleName(QStringLiteral("แผงจัดกลุ่ม"));
@@ -367,7 +367,7 @@ void GroupPanel::rebuild()
         close->setAccessibleName(QStringLiteral("ยกเลิกการจัดกลุ่มตาม ") + caption);
         close->setToolTip(close->accessibleName());
         const int column = l.column;
-        connect(close, &QToolButton::clicked, grid_, [g = grid_, column] { guarded([&] { g->ungroupColumn(column); }); });
+        connect(close, &QToolButton::clicked, this, [g = grid_, column] { guarded([&] { g->ungroupColumn(column); }); });
         layout_->insertWidget(at++, close);
         close->show();
         chips_ << chip;
@@ -377,9 +377,9 @@ void GroupPanel::rebuild()
 
 int GroupPanel::columnOf(const QMimeData *mime) const
 {
-    if (!mime || !mime->hasFormat(DataGrid::columnMimeType()))
+    if (!mime || !mime->hasFormat(gridColumnMimeType()))
         return -1;
-    return grid_->columnFromMimeData(mime->data(DataGrid::columnMimeType()));
+    return grid_->columnFromMimeData(mime->data(gridColumnMimeType()));
 }
 
 void GroupPanel::dragEnterEvent(QDragEnterEvent *event)
@@ -416,7 +416,7 @@ void GroupPanel::dropEvent(QDropEvent *event)
 
 // ---- footer
 
-GridFooter::GridFooter(DataGrid *grid, QTreeView *view) : QWidget(grid), grid_(grid), view_(view)
+GridFooter::GridFooter(GridHost *grid, QWidget *parent, QTreeView *view) : QWidget(parent), grid_(grid), view_(view)
 {
     setObjectName(QStringLiteral("GridFooter"));
     setAccessibleName(QStringLiteral("แถวสรุป"));
@@ -428,7 +428,7 @@ QSize GridFooter::sizeHint() const { return {100, GridRowHeight + 2}; }
 int GridFooter::sectionsLeft() const
 {
     // The viewport is no ancestor of the footer: both are measured from the grid.
-    return view_->viewport()->mapTo(grid_, QPoint(0, 0)).x() - mapTo(grid_, QPoint(0, 0)).x();
+    return view_->viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - mapTo(parentWidget(), QPoint(0, 0)).x();
 }
 
 void GridFooter::paintEvent(QPaintEvent *)

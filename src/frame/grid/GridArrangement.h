@@ -1,6 +1,6 @@
 #pragma once
 #include "data/ResultTable.h"
-#include "frame/GridColumn.h"
+#include "frame/grid/GridColumn.h"
 
 #include <QCollatorSortKey>
 #include <QHash>
