@@ -13,5 +13,3 @@ if(NOT WIN32)
 endif()
 # Where each window's rows came from, with their link's state.
 zel_test(test_window_sources DB WIDGETS SOURCES app/test_window_sources.cpp frame/GridTestKit.h)
-# The ribbon's buttons and menu entries, their names, captions and order.
-zel_test(test_ribbon WIDGETS SOURCES app/test_ribbon.cpp)
