@@ -1,5 +1,7 @@
 #include "data/CutTexts.h"
 
+#include "data/DbConnection.h"
+
 namespace zel {
 
 int serverChars(const QString &s) { return int(s.toUcs4().size()); }
@@ -33,6 +35,22 @@ std::pair<QString, int> warnedColumnAndRow(const QString &message)
     if (end < 0)
         return {};
     return {message.mid(start, end - start), message.mid(end + at.size()).trimmed().toInt()};
+}
+
+bool warnedOfCutText(DbConnection &c, const std::function<bool(const QString &column)> &isText,
+                     const std::function<void(int row, const QString &message)> &other)
+{
+    unsigned count = 0;
+    const QList<DbConnection::Warning> warnings = c.lastWarnings(&count);
+    bool cut = count > unsigned(warnings.size());
+    for (const DbConnection::Warning &w : warnings) {
+        const auto [column, row] = warnedColumnAndRow(w.message);
+        if (isText(column))
+            cut = true;
+        else if (other)
+            other(row, w.message);
+    }
+    return cut;
 }
 
 }  // namespace zel

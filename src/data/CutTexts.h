@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 namespace zel {
@@ -28,5 +29,13 @@ QStringList cutTextLines(const QString &tableOwner, const QList<CutText> &cuts);
 // "... for column 'itemname' at row 3" in a server's warning: the column and the row of the
 // statement, from 1; empty when the warning names none.
 std::pair<QString, int> warnedColumnAndRow(const QString &message);
+
+class DbConnection;
+// The warnings of the statement just run on `c` (a server without strict mode adjusts values
+// instead of refusing them): true when one names a text column (isText, by the column's name)
+// or when the list stops short of the count, so that more may have been cut. Every other warning
+// goes to other(row of the statement from 1, or 0; the message).
+bool warnedOfCutText(DbConnection &c, const std::function<bool(const QString &column)> &isText,
+                     const std::function<void(int row, const QString &message)> &other = {});
 
 }  // namespace zel

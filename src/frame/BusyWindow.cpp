@@ -62,6 +62,12 @@ void BusyWindow::setStatus(const QString &text)
     status_->setVisible(!text.isEmpty());
 }
 
+void BusyWindow::addStatus(const QString &text)
+{
+    const QString now = status();
+    setStatus(now.isEmpty() ? text : now + QStringLiteral(" · ") + text);
+}
+
 QString BusyWindow::status() const { return status_->text(); }
 
 void BusyWindow::workBegan()

@@ -29,6 +29,8 @@ public:
 
     // The label line's own text (what the work does, "ยกเลิกแล้ว"); empty hides it.
     void setStatus(const QString &text);
+    // A further message after what the line says, with " · " between.
+    void addStatus(const QString &text);
     QString status() const;
 
 private:

@@ -241,13 +241,7 @@ void LomarSO::Written::inserted(DbConnection &exchange, bool invoices)
     // The id comes with the insert's answer; the warnings' statement would clear it.
     if (invoices && firstInvoiceId_ == 0)
         firstInvoiceId_ = exchange.lastInsertId();
-    unsigned count = 0;
-    const QList<DbConnection::Warning> warnings = exchange.lastWarnings(&count);
-    for (const DbConnection::Warning &w : warnings)
-        if (TextColumns.contains(warnedColumnAndRow(w.message).first.toLower()))
-            textWarned_ = true;
-    // Past the list's end there may be more.
-    if (count > unsigned(warnings.size()))
+    if (warnedOfCutText(exchange, [](const QString &column) { return TextColumns.contains(column.toLower()); }))
         textWarned_ = true;
 }
 

@@ -7,8 +7,6 @@
 #include "invoice_upload/FindARCodeU.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>

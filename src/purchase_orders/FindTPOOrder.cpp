@@ -91,18 +91,20 @@ FindTPOOrder::Outcome FindTPOOrder::uploadAndNotify(DbConnection &erp, DbConnect
         out.warnings = upload(erp, kr, header, user).warningText();
     } catch (const CancelledError &) {
         throw;
-    } catch (const DbTooLargeError &e) {
-        out.failure = e.textFor(QStringLiteral("ใบสั่งซื้อ %1").arg(header.docno));
-        return out;
     } catch (const std::exception &e) {
         out.failure = errorText(e);
         return out;
     }
     if ((out.announced = po_notice::recentlySent(zel, header.docno, repeatMinutes)))
         return out;
-    ChatNotifier notifier(chat);
-    out.notices = po_notice::sendAfterUpload(notifier, zel, kr, header.docno);
+    out.notices = notify(zel, kr, header.docno, chat);
     return out;
+}
+
+po_notice::Report FindTPOOrder::notify(DbConnection &zel, DbConnection &kr, const QString &docno, const ChatSettings &chat)
+{
+    ChatNotifier notifier(chat);
+    return po_notice::sendAfterUpload(notifier, zel, kr, docno);
 }
 
 }  // namespace zel

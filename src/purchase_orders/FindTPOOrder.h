@@ -51,6 +51,9 @@ public:
     // again here (`announced` says who and when).
     Outcome uploadAndNotify(DbConnection &erp, DbConnection &kr, DbConnection &zel, const PurchaseOrder &header,
                             const QString &user, const ChatSettings &chat, int repeatMinutes = 0) const;
+    // Tells Kerrow of an uploaded order through LINE and Slack: the notice step of the upload,
+    // also run alone when the user asks for it again.
+    static po_notice::Report notify(DbConnection &zel, DbConnection &kr, const QString &docno, const ChatSettings &chat);
 };
 
 }  // namespace zel

@@ -264,8 +264,7 @@ void TFinTPOOrderForm::notifyAgain(FindTPOOrder::Outcome uploaded, const std::fu
     work_->start<po_notice::Report>(
         QStringLiteral("กำลังแจ้ง Kerrow"), ConnectionId::KR,
         [docno = uploaded_, chatSettings = DBModule->chat().settings()](WorkConnections &c) {
-            ChatNotifier notifier(chatSettings);
-            return po_notice::sendAfterUpload(notifier, c[ConnectionId::Zel], c[ConnectionId::KR], docno);
+            return FindTPOOrder::notify(c[ConnectionId::Zel], c[ConnectionId::KR], docno, chatSettings);
         },
         [this, uploaded](po_notice::Report &notices) mutable {
             uploaded.notices = notices;

@@ -11,7 +11,6 @@
 #include "purchase_orders/POStates.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTreeView>
@@ -137,10 +136,8 @@ void TPOForm::showQuota()
     SendLine1->setToolTip(quota_ ? QStringLiteral("โควตาข้อความ LINE: ") + beside
                                  : QStringLiteral("อ่านโควตาข้อความ LINE ไม่ได้: ") + quotaError_);
     SendLine1->setStatusTip(SendLine1->toolTip());
-    if (quota_ && quota_->usedUp()) {
-        const QString now = busy().status();
-        busy().setStatus(now.isEmpty() ? usedUpText() : now + QStringLiteral(" · ") + usedUpText());
-    }
+    if (quota_ && quota_->usedUp())
+        busy().addStatus(usedUpText());
 }
 
 QString TPOForm::usedUpText() const
@@ -300,8 +297,7 @@ void TPOForm::recordNotices(const QList<notice_log::Attempt> &attempts)
             lateNotes_ << label;
             return;
         }
-        const QString now = busy().status();
-        busy().setStatus(now.isEmpty() ? label.join(QStringLiteral(" · ")) : now + QStringLiteral(" · ") + label.join(QStringLiteral(" · ")));
+        busy().addStatus(label.join(QStringLiteral(" · ")));
     });
 }
 

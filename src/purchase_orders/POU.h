@@ -55,7 +55,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Work that leaves the window's inputs and label line alone.
     // The LINE quota and this month's use, once, on the Zel worker; shown beside "ส่ง Line".
     void readQuota();
     void showQuota();

@@ -51,14 +51,6 @@ const TextColumn LineTexts[] = {
     {"apcode", "รหัสผู้จำหน่าย", &PurchaseOrderLine::apcode},
 };
 
-bool isLineText(const QString &column)
-{
-    for (const TextColumn &c : LineTexts)
-        if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 // The header's texts; zel_user is the uploading user's name.
 struct HeaderText {
     const char *name;
@@ -72,24 +64,21 @@ const HeaderText HeaderTexts[] = {
 };
 const char *const HeaderPlace = "หัวใบสั่งซื้อ";
 
+// Whether a column is one of the texts (LineTexts or HeaderTexts), whatever the server's case.
+template <class Texts>
+bool isTextOf(const Texts &texts, const QString &column)
+{
+    return std::any_of(std::begin(texts), std::end(texts),
+                       [&](const auto &c) { return column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0; });
+}
+
 // What a server without strict mode adjusted in the header statement just run: true when a
 // text was cut (measured afterwards), the rest named here.
 bool noteHeaderWarnings(DbConnection &kr, QStringList &others)
 {
-    unsigned count = 0;
-    const QList<DbConnection::Warning> warnings = kr.lastWarnings(&count);
-    bool textCut = count > unsigned(warnings.size());  // past the list's end there may be more
-    for (const DbConnection::Warning &w : warnings) {
-        const QString column = warnedColumnAndRow(w.message).first;
-        const bool text = std::any_of(std::begin(HeaderTexts), std::end(HeaderTexts), [&](const HeaderText &c) {
-            return column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0;
-        });
-        if (text)
-            textCut = true;
-        else
-            others << QStringLiteral("%1: %2").arg(QString::fromUtf8(HeaderPlace), w.message);
-    }
-    return textCut;
+    return warnedOfCutText(
+        kr, [](const QString &column) { return isTextOf(HeaderTexts, column); },
+        [&](int, const QString &message) { others << QStringLiteral("%1: %2").arg(QString::fromUtf8(HeaderPlace), message); });
 }
 
 // The stored texts of the header against what was sent.
@@ -116,22 +105,16 @@ QList<CutText> headerCuts(DbConnection &kr, const PurchaseOrder &h, const QStrin
 void noteWarnings(DbConnection &kr, const QList<PurchaseOrderLine> &lines, int first, bool &textCut,
                   QStringList &others)
 {
-    unsigned count = 0;
-    const QList<DbConnection::Warning> warnings = kr.lastWarnings(&count);
-    for (const DbConnection::Warning &w : warnings) {
-        const auto [column, row] = warnedColumnAndRow(w.message);
-        if (isLineText(column)) {
-            textCut = true;
-            continue;
-        }
-        const int line = first + row;  // row counts from 1
-        const QString where = line > first && line <= lines.size()
-                                  ? QStringLiteral("บรรทัด %1 (%2)").arg(line).arg(lines.at(line - 1).itemcode)
-                                  : QStringLiteral("บรรทัด");
-        others << QStringLiteral("%1: %2").arg(where, w.message);
-    }
-    // Past the list's end there may be more cut texts.
-    if (count > unsigned(warnings.size()))
+    const bool cut = warnedOfCutText(
+        kr, [](const QString &column) { return isTextOf(LineTexts, column); },
+        [&](int row, const QString &message) {
+            const int line = first + row;  // row counts from 1
+            const QString where = line > first && line <= lines.size()
+                                      ? QStringLiteral("บรรทัด %1 (%2)").arg(line).arg(lines.at(line - 1).itemcode)
+                                      : QStringLiteral("บรรทัด");
+            others << QStringLiteral("%1: %2").arg(where, message);
+        });
+    if (cut)
         textCut = true;
 }
 
@@ -239,31 +222,36 @@ POUploadOutcome uploadPurchaseOrder(DbConnection &kr, const PurchaseOrder &h, co
     for (const PurchaseOrderLine &l : lines)
         rows.append(lineParams(l, docdate));
 
+    const QString label = QStringLiteral("ใบสั่งซื้อ %1").arg(h.docno);
     TransactionGuard tx(kr);
-    kr.execute(headerSql(), {
-                                {QStringLiteral("roworder"), h.roworder},
-                                {QStringLiteral("docno"), h.docno},
-                                {QStringLiteral("docdate"), docdate},
-                                {QStringLiteral("ordertoarcode"), h.ordertoarcode},
-                                {QStringLiteral("mydescription"), h.mydescription},
-                                {QStringLiteral("postatus"), h.postatus},
-                                {QStringLiteral("totalamount"), h.totalamount},
-                                {QStringLiteral("discountamount"), h.discountamount},
-                                {QStringLiteral("netamount"), h.netamount},
-                                {QStringLiteral("sorefno"), h.sorefno},
-                                {QStringLiteral("zel_user"), user},
-                            });
-
     POUploadOutcome out;
-    const bool headerCut = noteHeaderWarnings(kr, out.otherWarnings);
-    bool textCut = false;
-    out.statements = writeLines(kr, rows, [&](int first) { noteWarnings(kr, lines, first, textCut, out.otherWarnings); });
-    if (headerCut)
-        out.cuts = headerCuts(kr, h, user);
-    if (textCut)
-        out.cuts += cutTexts(kr, h.docno, lines);
-    tx.commit([&](DbConnection &c) { return storedByThisUpload(c, h.docno, lines, clock.elapsed() / 1000); },
-              QStringLiteral("ใบสั่งซื้อ %1").arg(h.docno));
+    try {
+        kr.execute(headerSql(), {
+                                    {QStringLiteral("roworder"), h.roworder},
+                                    {QStringLiteral("docno"), h.docno},
+                                    {QStringLiteral("docdate"), docdate},
+                                    {QStringLiteral("ordertoarcode"), h.ordertoarcode},
+                                    {QStringLiteral("mydescription"), h.mydescription},
+                                    {QStringLiteral("postatus"), h.postatus},
+                                    {QStringLiteral("totalamount"), h.totalamount},
+                                    {QStringLiteral("discountamount"), h.discountamount},
+                                    {QStringLiteral("netamount"), h.netamount},
+                                    {QStringLiteral("sorefno"), h.sorefno},
+                                    {QStringLiteral("zel_user"), user},
+                                });
+
+        const bool headerCut = noteHeaderWarnings(kr, out.otherWarnings);
+        bool textCut = false;
+        out.statements = writeLines(kr, rows, [&](int first) { noteWarnings(kr, lines, first, textCut, out.otherWarnings); });
+        if (headerCut)
+            out.cuts = headerCuts(kr, h, user);
+        if (textCut)
+            out.cuts += cutTexts(kr, h.docno, lines);
+    } catch (const DbTooLargeError &e) {
+        // A statement over the server's packet limit is refused before it is sent: the order is named.
+        throw Error(e.textFor(label));
+    }
+    tx.commit([&](DbConnection &c) { return storedByThisUpload(c, h.docno, lines, clock.elapsed() / 1000); }, label);
     return out;
 }
 

@@ -2,6 +2,8 @@
 // with what it holds, the one font of the windows; and where there are date boxes, what the
 // one date box does: Tab leaves it, its calendar is Thai in the Buddhist era, a date typed in
 // one go is taken, an impossible one changes nothing and the window says so, arrow keys step.
+// And each window's global names the window while it lives: set as it is made, given to a newer
+// window of its class, cleared as the window that holds it goes.
 #include "app/MainU.h"
 #include "data/DBM.h"
 #include "frame/DateBox.h"
@@ -46,6 +48,17 @@ Opener opener()
     return [] { return std::unique_ptr<QWidget>(new W); };
 }
 
+// The window its global names now, or null.
+using Current = std::function<QWidget *()>;
+
+// A row of the windows' table: how to open one, its global, the font it shows.
+template <class W>
+void addWindow(const char *name, W *&global, const QFont &font)
+{
+    W **named = &global;
+    QTest::newRow(name) << opener<W>() << Current([named]() -> QWidget * { return *named; }) << font;
+}
+
 // The label line (or the finder's line beside its buttons) of a window.
 QString statusOf(QWidget *w)
 {
@@ -67,6 +80,7 @@ void typeAndLeave(DateBox *box, const QString &typed)
 }  // namespace
 
 Q_DECLARE_METATYPE(Opener)
+Q_DECLARE_METATYPE(Current)
 
 class TestEveryWindow : public QObject {
     Q_OBJECT
@@ -93,19 +107,20 @@ private slots:
     void everyWindow_data()
     {
         QTest::addColumn<Opener>("open");
+        QTest::addColumn<Current>("current");
         QTest::addColumn<QFont>("font");
         const QFont window = windowFont(), login = tahoma(11, FontUnit::Pixels);
-        QTest::newRow("deposit report") << opener<TDepositForm>() << window;
-        QTest::newRow("goods received not invoiced") << opener<TGrNoIrForm>() << window;
-        QTest::newRow("stock report") << opener<TReportBalanceForm>() << window;
-        QTest::newRow("purchase-order list") << opener<TPOForm>() << window;
-        QTest::newRow("purchase-order finder") << opener<TFinTPOOrderForm>() << window;
-        QTest::newRow("purchase-order view") << opener<TPODetailForm>() << window;
-        QTest::newRow("sale-order view") << opener<TSODetailForm>() << window;
-        QTest::newRow("invoice pull") << opener<TLomarSOForm>() << window;
-        QTest::newRow("customer lookup") << opener<TFindARCodeForm>() << window;
-        QTest::newRow("login") << opener<TLoginForm>() << login;
-        QTest::newRow("main window") << opener<TMainForm>() << login;
+        addWindow("deposit report", DepositForm, window);
+        addWindow("goods received not invoiced", GrNoIrForm, window);
+        addWindow("stock report", ReportBalanceForm, window);
+        addWindow("purchase-order list", POForm, window);
+        addWindow("purchase-order finder", FinTPOOrderForm, window);
+        addWindow("purchase-order view", PODetailForm, window);
+        addWindow("sale-order view", SODetailForm, window);
+        addWindow("invoice pull", LomarSOForm, window);
+        addWindow("customer lookup", FindARCodeForm, window);
+        addWindow("login", LoginForm, login);
+        addWindow("main window", MainForm, login);
     }
     void everyWindow()
     {
@@ -236,6 +251,30 @@ private slots:
         }
         // The invoice pull has no date range; every other window has its two boxes.
         QCOMPARE(visible, qobject_cast<TLomarSOForm *>(w.get()) ? 0 : 2);
+    }
+
+    void globalFollowsTheWindow_data() { everyWindow_data(); }
+    void globalFollowsTheWindow()
+    {
+        QFETCH(Opener, open);
+        QFETCH(Current, current);
+        QCOMPARE(current(), nullptr);
+        std::unique_ptr<QWidget> first = open();
+        QCOMPARE(current(), first.get());
+        // A second window of the class takes the name; the first going leaves it there.
+        std::unique_ptr<QWidget> second = open();
+        QCOMPARE(current(), second.get());
+        first.reset();
+        QCOMPARE(current(), second.get());
+        second.reset();
+        QCOMPARE(current(), nullptr);
+        // In the order made, the last one going clears it too.
+        first = open();
+        second = open();
+        second.reset();
+        QCOMPARE(current(), nullptr);
+        first.reset();
+        QCOMPARE(current(), nullptr);
     }
 };
 

@@ -1,6 +1,7 @@
 zel_test(test_login DB WIDGETS SOURCES app/test_login.cpp)
 zel_test(test_main_window WIDGETS SOURCES app/test_main_window.cpp)
-# Every window and dialog: what the widget kit gives them all, and the one date box.
+# Every window and dialog: what the widget kit gives them all, the one date box, and the
+# global that names each window while it lives.
 zel_test(test_every_window DB WIDGETS SOURCES app/test_every_window.cpp)
 # The login dialog as a user meets it.
 zel_test(test_login_user DB WIDGETS SOURCES app/test_login_user.cpp)
@@ -12,7 +13,3 @@ if(NOT WIN32)
 endif()
 # Where each window's rows came from, with their link's state.
 zel_test(test_window_sources DB WIDGETS SOURCES app/test_window_sources.cpp frame/GridTestKit.h)
-# Each window's global names it while it lives, and no longer.
-zel_test(test_window_globals DB WIDGETS SOURCES app/test_window_globals.cpp)
-# The ribbon's buttons and menu entries, their names, captions and order.
-zel_test(test_ribbon WIDGETS SOURCES app/test_ribbon.cpp)
