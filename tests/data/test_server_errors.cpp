@@ -239,8 +239,7 @@ private slots:
             test::FaultProxy proxy(s.host, quint16(s.port));
             DbConnection c(QStringLiteral("lost"), Provider::MySQL);
             pointAt(c);
-            c.setServer(QStringLiteral("127.0.0.1"));
-            c.setPort(proxy.port());
+            test::throughProxy(c, proxy, {.connectTimeoutS = 0, .tls = true});
             c.startTransaction();  // inside a transaction nothing is repeated: the user hears of it
             proxy.cutAll();
             const QString text = failureOf([&] { c.execute(QStringLiteral("UPDATE r SET n = 4 WHERE k = 1")); });
@@ -253,10 +252,9 @@ private slots:
             test::FaultProxy proxy(s.host, quint16(s.port));
             DbConnection c(QStringLiteral("silent"), Provider::MySQL, QStringLiteral("Zel"));
             pointAt(c);
-            c.setServer(QStringLiteral("127.0.0.1"));
-            c.setPort(proxy.port());
+            // Without TLS: the library words it as over plain TCP.
+            test::throughProxy(c, proxy, {.connectTimeoutS = 0});
             c.setQueryTimeout(1);
-            test::withoutTls(c);  // the library words it as over plain TCP
             c.open();
             proxy.setStalled(true);
             return failureOf([&] { c.select(QStringLiteral("SELECT 1")); });
@@ -268,8 +266,7 @@ private slots:
             test::FaultProxy proxy(s.host, quint16(s.port));
             DbConnection c(QStringLiteral("silent"), Provider::MySQL, QStringLiteral("Zel"));
             pointAt(c);
-            c.setServer(QStringLiteral("127.0.0.1"));
-            c.setPort(proxy.port());
+            test::throughProxy(c, proxy, {.connectTimeoutS = 0, .tls = true});
             c.setQueryTimeout(1);
             c.open();
             proxy.setStalled(true);

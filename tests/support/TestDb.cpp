@@ -3,6 +3,7 @@
 #include "data/AppSettings.h"
 #include "data/DBM.h"
 #include "data/TransactionGuard.h"
+#include "support/FaultProxy.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -51,6 +52,16 @@ void withoutTls(DbConnection &c)
     TlsSettings off;
     off.mode = TlsSettings::Mode::Off;
     c.setTls(off);
+}
+
+void throughProxy(DbConnection &c, const FaultProxy &proxy, ProxyLink link)
+{
+    c.setServer(QStringLiteral("127.0.0.1"));
+    c.setPort(proxy.port());
+    if (link.connectTimeoutS > 0)
+        c.setConnectTimeout(link.connectTimeoutS);
+    if (!link.tls)
+        withoutTls(c);
 }
 
 DbConnection &admin()
