@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 #include <QTextStream>
@@ -62,6 +63,16 @@ void throughProxy(DbConnection &c, const FaultProxy &proxy, ProxyLink link)
         c.setConnectTimeout(link.connectTimeoutS);
     if (!link.tls)
         withoutTls(c);
+}
+
+quint16 closedPort()
+{
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        qFatal("cannot bind a loopback port");
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
 }
 
 DbConnection &admin()

@@ -48,6 +48,8 @@ struct ProxyLink {
 // Points a connection (its user and database already set) at the proxy in front of the test
 // server.
 void throughProxy(DbConnection &c, const FaultProxy &proxy, ProxyLink link = {});
+// A loopback port that was bound and is closed again: connecting to it is refused.
+quint16 closedPort();
 // A worker's settings with only the connection id set: what a split search or a worker test
 // runs on.
 inline ConnectionSet onlyConnection(ConnectionId id, const ConnectionSettings &settings)
