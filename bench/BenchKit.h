@@ -81,9 +81,10 @@ inline bool resetPeak()
     return bool(out.flush());
 }
 
-// One timed run and its peak memory over the resident size before it.
+// One timed run, the resident size before it and its peak memory over that.
 struct Run {
     double seconds = 0;
+    long beforeKb = -1;
     long extraKb = -1;
 };
 
@@ -94,13 +95,13 @@ inline Run measure(const std::function<void()> &work, bool peaks)
     malloc_trim(0);
     if (peaks)
         resetPeak();
-    const long before = statusKb("VmRSS");
+    Run r;
+    r.beforeKb = statusKb("VmRSS");
     const auto t0 = std::chrono::steady_clock::now();
     work();
-    Run r;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (peaks)
-        r.extraKb = statusKb("VmHWM") - before;
+        r.extraKb = statusKb("VmHWM") - r.beforeKb;
     return r;
 }
 

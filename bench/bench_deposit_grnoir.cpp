@@ -273,14 +273,21 @@ int main(int argc, char **argv)
         DbConnection c(QStringLiteral("bench-fetch"), provider);
         zel::bench::pointErp(c, a, 1, provider);
         c.execute(QStringLiteral("SELECT 1"));  // the login outside the figure
-        const long beforeKb = zel::bench::statusKb("VmRSS");
-        const ResultTable rows = c.select(QStringLiteral("SELECT seq AS id, CONCAT('IT-', seq) AS code, seq / 10000 AS amount, "
-                                                         "DATE '2026-01-01' + INTERVAL (seq MOD 365) DAY AS day FROM seq_1_to_1000000"),
-                                          {}, DbConnection::Decimals::Exact);
-        const long peakKb = peakRssKb();
+        ResultTable rows;
+        const zel::bench::Run run = zel::bench::measure(
+            [&] {
+                rows = c.select(QStringLiteral("SELECT seq AS id, CONCAT('IT-', seq) AS code, seq / 10000 AS amount, "
+                                               "DATE '2026-01-01' + INTERVAL (seq MOD 365) DAY AS day FROM seq_1_to_1000000"),
+                                {}, DbConnection::Decimals::Exact);
+            },
+            zel::bench::resetPeak());
+        if (run.extraKb < 0) {
+            std::fprintf(stderr, "the peak memory cannot be started anew here (/proc/self/clear_refs)\n");
+            return 1;
+        }
         std::printf("a %d-row fetch, %s: %.0f bytes a row at its peak over the %ld MB before it\n", rows.rowCount(),
-                    zel::bench::erpPathName(provider), rows.rowCount() ? double(peakKb - beforeKb) * 1024.0 / rows.rowCount() : 0.0,
-                    beforeKb / 1024);
+                    zel::bench::erpPathName(provider), rows.rowCount() ? double(run.extraKb) * 1024.0 / rows.rowCount() : 0.0,
+                    run.beforeKb / 1024);
         return 0;
     }
     if (mode == QLatin1String("grnoir-memory")) {

@@ -16,7 +16,6 @@
 #include <QTest>
 #include <QTreeView>
 
-#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 
@@ -47,13 +46,6 @@ ResultTable makeRows(int count)
                        QStringLiteral("ชิ้น"), qty, qty * cost, start.addSecs(qint64(i) * 3600)});
     }
     return t;
-}
-
-long peakRssKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
 }
 
 double ms(QElapsedTimer &t)
@@ -180,7 +172,7 @@ int main(int argc, char **argv)
     std::printf("sort by Thai name         %8.1f ms\n", sorted);
     std::printf("group, expand, scroll     %8.1f ms\n", grouped);
     std::printf("find \"น้ำ\"                %8.1f ms (%d rows)\n", found, grid.rowCount());
-    std::printf("peak RSS                  %8.1f MB (goal < 300)\n", peakRssKb() / 1024.0);
+    std::printf("peak RSS                  %8.1f MB (goal < 300)\n", bench::peakRssKb() / 1024.0);
 
     // Keystrokes of the find panel on fresh grids: letters, then digits, which match the
     // formatted numbers and dates.

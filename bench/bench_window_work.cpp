@@ -10,6 +10,7 @@
 // - pairs: PAIRS pairs A B after one warm-up pair, A the window's search through its worker
 //   (click to grid filled, window idle), B the same core call on the window thread followed by
 //   the grid's setResult; stock report over FROM..TO, goods received over PAIR_FROM..PAIR_TO.
+#include "BenchKit.h"
 #include "BenchWindow.h"
 #include "LomarData.h"
 #include "base/Errors.h"
@@ -26,7 +27,6 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -252,8 +252,7 @@ int main(int argc, char **argv)
         zel::bench::pointErp(c, {at, QString::number(atPort), user, pass, database}, 0);
     };
     point(db.DovelConn, host, port, QStringLiteral("zel63"));
-    if (QFile load(QStringLiteral("/proc/loadavg")); load.open(QIODevice::ReadOnly))
-        std::printf("machine load at the start: %s", load.readLine().constData());
+    std::printf("machine load at the start: %s\n", bench::machineLoad().c_str());
 
     // ---- the window thread during the year's goods-received search
     double yearMs = 0;

@@ -54,17 +54,6 @@ QString formValue(const QByteArray &encoded)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(v));
 }
 
-// A loopback port that was bound and is closed again: connecting to it is refused.
-quint16 closedPort()
-{
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0))
-        qFatal("cannot bind a loopback port");
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
-}
-
 void setLineTokens(const QStringList &tokens)
 {
     test::exec(QStringLiteral("delete from zel.line_token"));
@@ -593,7 +582,7 @@ private slots:
         QUrl target = sink_->url(service == lineName ? QStringLiteral("/api/notify") : hookPath);
         target.setScheme(scheme);
         if (server == u"closed")
-            target.setPort(closedPort());
+            target.setPort(test::closedPort());
         if (server == u"silent")
             sink_->setMode(HttpSink::Mode::Hold);
         ChatSettings s = sinkSettings();
@@ -855,7 +844,7 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(QString, action);
         QFETCH(QString, detail);
-        const QUrl base = failure == u"refused" ? QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())) : sink_->url();
+        const QUrl base = failure == u"refused" ? QUrl(QStringLiteral("http://127.0.0.1:%1").arg(test::closedPort())) : sink_->url();
         ChatSettings s;
         s.lineEndpoint = base.resolved(QUrl(QStringLiteral("/api/notify")));
         s.linePushEndpoint = base.resolved(QUrl(QStringLiteral("/v2/bot/message/push")));

@@ -228,9 +228,7 @@ private slots:
         test::FaultProxy proxy(s.host, quint16(s.port));
         DbConnection c(QStringLiteral("wire"), Provider::MySQL);
         point(c);
-        c.setServer(QStringLiteral("127.0.0.1"));
-        c.setPort(proxy.port());
-        test::withoutTls(c);
+        test::throughProxy(c, proxy, {.connectTimeoutS = 0});
         c.open();
         // The login itself: the greeting is answered once (more only if the server asks for
         // another authentication method, which this one does not).

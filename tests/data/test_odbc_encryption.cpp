@@ -5,6 +5,7 @@
 #include "data/OdbcDrivers.h"
 #include "data/ServerErrors.h"
 #include "base/Errors.h"
+#include "support/TestDb.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -135,16 +136,6 @@ private:
     int port_ = 0;
     std::atomic<int> clientEncryption_{-1};
 };
-
-// A loopback port nobody listens on.
-quint16 closedPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
-}
 
 DbError failureOfOpen(DbConnection &c)
 {
@@ -443,7 +434,7 @@ private slots:
         requireFreeTds();
         QFETCH(Mode, mode);
         DbConnection c(QStringLiteral("closed-port"), Provider::SQLServer);
-        pointAtLoopback(c, closedPort(), {mode, true});
+        pointAtLoopback(c, test::closedPort(), {mode, true});
         const DbError e = failureOfOpen(c);
         QCOMPARE(e.nativeCode(), QStringLiteral("20009"));
         QVERIFY2(e.text().contains(QStringLiteral("[FreeTDS]")) && !e.text().contains(QStringLiteral("ERP_ENCRYPT")), qPrintable(e.text()));

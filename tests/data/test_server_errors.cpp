@@ -1,3 +1,4 @@
+#include "data/AppSettings.h"
 #include "data/DbConnection.h"
 #include "data/ServerErrors.h"
 #include "base/Errors.h"
@@ -7,7 +8,6 @@
 #include "data/OdbcDrivers.h"
 
 #include <QDeadlineTimer>
-#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
@@ -58,14 +58,6 @@ QString failureOf(const std::function<void()> &provoke)
         return e.text();
     }
     return QStringLiteral("<no failure>");
-}
-
-// A loopback port that nothing listens on: one just given up by a listener of ours.
-int closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
 }
 
 // The first failure a new user meets: connecting where no server answers.
@@ -239,8 +231,7 @@ private slots:
             test::FaultProxy proxy(s.host, quint16(s.port));
             DbConnection c(QStringLiteral("lost"), Provider::MySQL);
             pointAt(c);
-            c.setServer(QStringLiteral("127.0.0.1"));
-            c.setPort(proxy.port());
+            test::throughProxy(c, proxy, {.connectTimeoutS = 0, .tls = true});
             c.startTransaction();  // inside a transaction nothing is repeated: the user hears of it
             proxy.cutAll();
             const QString text = failureOf([&] { c.execute(QStringLiteral("UPDATE r SET n = 4 WHERE k = 1")); });
@@ -253,10 +244,9 @@ private slots:
             test::FaultProxy proxy(s.host, quint16(s.port));
             DbConnection c(QStringLiteral("silent"), Provider::MySQL, QStringLiteral("Zel"));
             pointAt(c);
-            c.setServer(QStringLiteral("127.0.0.1"));
-            c.setPort(proxy.port());
+            // Without TLS: the library words it as over plain TCP.
+            test::throughProxy(c, proxy, {.connectTimeoutS = 0});
             c.setQueryTimeout(1);
-            test::withoutTls(c);  // the library words it as over plain TCP
             c.open();
             proxy.setStalled(true);
             return failureOf([&] { c.select(QStringLiteral("SELECT 1")); });
@@ -268,8 +258,7 @@ private slots:
             test::FaultProxy proxy(s.host, quint16(s.port));
             DbConnection c(QStringLiteral("silent"), Provider::MySQL, QStringLiteral("Zel"));
             pointAt(c);
-            c.setServer(QStringLiteral("127.0.0.1"));
-            c.setPort(proxy.port());
+            test::throughProxy(c, proxy, {.connectTimeoutS = 0, .tls = true});
             c.setQueryTimeout(1);
             c.open();
             proxy.setStalled(true);
@@ -283,19 +272,19 @@ private slots:
 #endif
 
         QTest::newRow("nothing listens on the port") << std::function<QString()>([] {
-            return openFailure(Provider::MySQL, QStringLiteral("127.0.0.1"), closedPort());
+            return openFailure(Provider::MySQL, QStringLiteral("127.0.0.1"), test::closedPort());
         }) << kUnreachable << QStringLiteral("Can't connect");
         // (.invalid never resolves: RFC 6761.)
         QTest::newRow("no such server") << std::function<QString()>([] {
             return openFailure(Provider::MySQL, QStringLiteral("no-such-host.invalid"), 3306);
         }) << kNotFound << QStringLiteral("no-such-host.invalid");
-        if (odbcDriverInstalled(QStringLiteral("MariaDB Unicode")))
+        if (odbcDriverInstalled(mariaDbOdbcDriver()))
             QTest::newRow("nothing listens, Connector/ODBC") << std::function<QString()>([] {
-                return openFailure(Provider::MySqlOdbc, QStringLiteral("127.0.0.1"), closedPort(), QStringLiteral("MariaDB Unicode"));
+                return openFailure(Provider::MySqlOdbc, QStringLiteral("127.0.0.1"), test::closedPort(), mariaDbOdbcDriver());
             }) << kUnreachable << QStringLiteral("Can't connect");
         if (odbcDriverInstalled(QStringLiteral("FreeTDS")))
             QTest::newRow("nothing listens, FreeTDS") << std::function<QString()>([] {
-                return openFailure(Provider::SQLServer, QStringLiteral("127.0.0.1"), closedPort(), QStringLiteral("FreeTDS"));
+                return openFailure(Provider::SQLServer, QStringLiteral("127.0.0.1"), test::closedPort(), QStringLiteral("FreeTDS"));
             }) << kUnreachable << QStringLiteral("FreeTDS");
 
         QTest::newRow("other errors as the server words them") << std::function<QString()>([] {

@@ -21,11 +21,10 @@ class TestTimeouts : public QObject {
     Q_OBJECT
 
     // A connection to conn_test through the proxy, with short time-outs.
-    static void throughProxy(DbConnection &c, const test::FaultProxy &proxy)
+    static void connTestThroughProxy(DbConnection &c, const test::FaultProxy &proxy)
     {
         test::pointAtTestServer(c, QStringLiteral("conn_test"));
-        c.setPort(proxy.port());
-        c.setConnectTimeout(kTimeoutS);
+        test::throughProxy(c, proxy, {.connectTimeoutS = kTimeoutS, .tls = true});
         c.setQueryTimeout(kTimeoutS);
     }
 
@@ -49,7 +48,7 @@ private slots:
         const auto s = test::testServer();
         test::FaultProxy proxy(s.host, quint16(s.port));
         DbConnection c(QStringLiteral("TimeoutConn"), Provider::MySQL);
-        throughProxy(c, proxy);
+        connTestThroughProxy(c, proxy);
         if (when == u"search")
             QCOMPARE(c.select(QStringLiteral("SELECT COUNT(*) AS n FROM t")).rowCount(), 1);
         else if (when != u"connect")
@@ -126,7 +125,7 @@ private slots:
         const auto s = test::testServer();
         test::FaultProxy proxy(s.host, quint16(s.port));
         DbConnection c(QStringLiteral("TimeoutTx"), Provider::MySQL);
-        throughProxy(c, proxy);
+        connTestThroughProxy(c, proxy);
         c.startTransaction();
         c.execute(QStringLiteral("INSERT INTO t (txt) VALUES ('first')"));
         proxy.setStalled(true);

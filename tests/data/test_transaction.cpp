@@ -182,8 +182,7 @@ private slots:
         QFETCH(qint64, cutAfter);
         test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
         auto c = connection();
-        c->setServer(QStringLiteral("127.0.0.1"));
-        c->setPort(proxy.port());
+        test::throughProxy(*c, proxy, {.connectTimeoutS = 0, .tls = true});
         for (int i = 1; i <= 200; ++i)
             insert(*c, i, QStringLiteral("row %1").arg(i));
         try {
@@ -225,10 +224,7 @@ private slots:
         QFETCH(QString, outcome);
         test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
         auto c = connection();
-        c->setServer(QStringLiteral("127.0.0.1"));
-        c->setPort(proxy.port());
-        c->setConnectTimeout(5);
-        test::withoutTls(*c);
+        test::throughProxy(*c, proxy);
         if (test::FaultProxy::Lost(lost) == test::FaultProxy::Lost::Late)
             c->setQueryTimeout(2);
         int checks = 0;
@@ -297,9 +293,7 @@ private slots:
         test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
         auto c = connection();
         test::setErpPath(*c, test::ErpPath::Odbc);
-        c->setServer(QStringLiteral("127.0.0.1"));
-        c->setPort(proxy.port());
-        c->setConnectTimeout(5);
+        test::throughProxy(*c, proxy, {.tls = true});
         const auto stored = [](DbConnection &again) {
             return again.select(QStringLiteral("SELECT COUNT(*) AS n FROM t WHERE id = 9")).value(0, QStringLiteral("n")).toInt() == 1;
         };

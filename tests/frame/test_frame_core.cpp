@@ -3,6 +3,7 @@
 #include "data/DateRange.h"
 #include "frame/DateStyle.h"
 #include "frame/grid/GridExport.h"
+#include "support/DateStyleScope.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -232,9 +233,8 @@ private slots:
         QFETCH(QString, emptyText);
         QFETCH(QString, text);
         const QLocale us(QLocale::English, QLocale::UnitedStates);
-        setDateStyle({us, QStringLiteral("M/d/yyyy"), DateEra::Gregorian});
+        const test::DateStyleScope style({us, QStringLiteral("M/d/yyyy"), DateEra::Gregorian});
         QCOMPARE(formatCell(value, format, emptyText, us), text);
-        setDateStyle(DateStyle::ofSystem());
     }
 
     // Windows' digit substitution and native digits, as GetLocaleInfoEx gives them.
@@ -288,7 +288,7 @@ private slots:
         QFETCH(QStringList, row);
         const QLocale l(locale);
         setDisplayDigits({zero.at(0)});
-        setDateStyle({l, QStringLiteral("dd/MM/yyyy"), DateEra::Gregorian});
+        const test::DateStyleScope style({l, QStringLiteral("dd/MM/yyyy"), DateEra::Gregorian});
         const QDate day(2026, 1, 5);
         const QStringList got{formatCell(1234.5, GridFormat::Amount, {}, l), formatCell(42, GridFormat::Integer, {}, l),
                               formatCell(day, GridFormat::Date, {}, l),
@@ -296,7 +296,6 @@ private slots:
                               formatCell(12345.5, GridFormat::AsStored, {}, l),
                               formatCell(QStringLiteral("PO6901-๐๐1"), GridFormat::AsStored, {}, l)};
         setDisplayDigits({});
-        setDateStyle(DateStyle::ofSystem());
         QCOMPARE(got, row);
         QCOMPARE(formatAmount(-0.5, l), QStringLiteral("-0.50"));  // back to European
     }

@@ -4,6 +4,7 @@
 #include "frame/FrameFixture.h"
 #include "frame/grid/GridModel.h"
 #include "frame/GridTestKit.h"
+#include "support/DateStyleScope.h"
 #include "support/RecordingSeam.h"
 #include "frame/XlsxReadBack.h"
 #include "xls/XlsReadBack.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTreeView>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -306,8 +306,7 @@ private slots:
     void buddhistEraShownAndTypedGregorianKept()
     {
         // A Thai desktop that counts years in the Buddhist era (or DATE_CALENDAR=buddhist).
-        setDateStyle({QLocale(QLocale::Thai, QLocale::Thailand), QStringLiteral("dd/MM/yyyy"), DateEra::Buddhist});
-        const auto restore = qScopeGuard([] { setDateStyle(DateStyle::ofSystem()); });
+        const test::DateStyleScope style({QLocale(QLocale::Thai, QLocale::Thailand), QStringLiteral("dd/MM/yyyy"), DateEra::Buddhist});
         auto w = open();
         QVERIFY(w);
         const struct {

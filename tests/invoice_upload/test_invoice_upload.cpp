@@ -372,10 +372,7 @@ private slots:
         QFETCH(QString, outcome);
         const auto s = test::testServer();
         test::FaultProxy proxy(s.host, quint16(s.port));
-        m->db->ZelConn.setServer(QStringLiteral("127.0.0.1"));
-        m->db->ZelConn.setPort(proxy.port());
-        test::withoutTls(m->db->ZelConn);
-        m->db->ZelConn.setConnectTimeout(5);
+        test::throughProxy(m->db->ZelConn, proxy);
         Listed l = listed(arcode);
         const Rows before = allRows();
         proxy.loseAt(QStringLiteral("^\\s*commit\\b"), test::FaultProxy::Lost(lost));
@@ -424,10 +421,7 @@ private slots:
         const auto s = test::testServer();
         test::FaultProxy proxy(s.host, quint16(s.port));
         DbConnection &zel = m->db->ZelConn;
-        zel.setServer(QStringLiteral("127.0.0.1"));
-        zel.setPort(proxy.port());
-        test::withoutTls(zel);
-        zel.setConnectTimeout(5);
+        test::throughProxy(zel, proxy);
         Listed l = listed("AR-L1");
         QCOMPARE(l.invoices.text(0, "docno"), QStringLiteral("IV-003"));
         const Rows before = allRows();
@@ -484,8 +478,7 @@ private slots:
         QFETCH(Mode, mode);
         const auto s = test::testServer();
         test::FaultProxy proxy(s.host, quint16(s.port));
-        m->db->DovelConn.setServer(QStringLiteral("127.0.0.1"));
-        m->db->DovelConn.setPort(proxy.port());
+        test::throughProxy(m->db->DovelConn, proxy, {.connectTimeoutS = 0, .tls = true});
         Listed l = listed("AR-L1");
         QCOMPARE(l.invoices.rowCount(), 3);
         const Rows before = allRows();

@@ -100,13 +100,10 @@ class TestPoUpload : public QObject {
     }
 
     // kr_report on the test server, reached through the proxy.
-    static void throughProxy(DbConnection &kr, const test::FaultProxy &proxy)
+    static void krThroughProxy(DbConnection &kr, const test::FaultProxy &proxy)
     {
         pointAtTestServer(kr, "kr_report");
-        kr.setServer(QStringLiteral("127.0.0.1"));
-        kr.setPort(proxy.port());
-        kr.setConnectTimeout(5);
-        test::withoutTls(kr);
+        test::throughProxy(kr, proxy);
     }
 
 private slots:
@@ -351,7 +348,7 @@ private slots:
         QFETCH(QString, outcome);
         test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
         DbConnection kr(QStringLiteral("po-kr-proxy"), Provider::MySQL);
-        throughProxy(kr, proxy);
+        krThroughProxy(kr, proxy);
         const std::optional<PurchaseOrder> h = headerOf("PO-A");
         QVERIFY(h);
         QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().orderLines(*erp_, "PO-A"));
@@ -418,7 +415,7 @@ private slots:
         QFETCH(QString, outcome);
         test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
         DbConnection kr(QStringLiteral("po-kr-proxy"), Provider::MySQL);
-        throughProxy(kr, proxy);
+        krThroughProxy(kr, proxy);
         std::optional<PurchaseOrder> h = headerOf("PO-A");
         QVERIFY(h);
         QList<PurchaseOrderLine> ls = FindTPOOrder::lines(FindTPOOrder().orderLines(*erp_, "PO-A"));
@@ -556,7 +553,7 @@ private slots:
         QFETCH(QString, failure);
         test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(test::testServer().port));
         DbConnection kr(QStringLiteral("po-kr-proxy"), Provider::MySQL);
-        throughProxy(kr, proxy);
+        krThroughProxy(kr, proxy);
         if (earlier) {
             QVERIFY(uploadVia(kr, "PO-A", "tester", mode));
             changeErpAfterFirstUpload();

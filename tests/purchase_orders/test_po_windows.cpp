@@ -632,10 +632,7 @@ private slots:
         line_->setAnswer(200, "{}");
         slack_->setAnswer(200, "ok", "text/plain");
         test::FaultProxy proxy(QStringLiteral("127.0.0.1"), quint16(testServer().port));
-        db_->KRConnection.setServer(QStringLiteral("127.0.0.1"));
-        db_->KRConnection.setPort(proxy.port());
-        test::withoutTls(db_->KRConnection);
-        db_->KRConnection.setConnectTimeout(5);
+        test::throughProxy(db_->KRConnection, proxy);
         const QString now = today.toString("yyyy-MM-dd") + " 08:15:00";
         po::header("PO-LC", {{"DocDate", now}});
         po::line("PO-LC", "K1", 2, 100, {{"DocDate", now}});

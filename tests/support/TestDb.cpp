@@ -3,9 +3,11 @@
 #include "data/AppSettings.h"
 #include "data/DBM.h"
 #include "data/TransactionGuard.h"
+#include "support/FaultProxy.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 #include <QTextStream>
@@ -51,6 +53,26 @@ void withoutTls(DbConnection &c)
     TlsSettings off;
     off.mode = TlsSettings::Mode::Off;
     c.setTls(off);
+}
+
+void throughProxy(DbConnection &c, const FaultProxy &proxy, ProxyLink link)
+{
+    c.setServer(QStringLiteral("127.0.0.1"));
+    c.setPort(proxy.port());
+    if (link.connectTimeoutS > 0)
+        c.setConnectTimeout(link.connectTimeoutS);
+    if (!link.tls)
+        withoutTls(c);
+}
+
+quint16 closedPort()
+{
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        qFatal("cannot bind a loopback port");
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
 }
 
 DbConnection &admin()

@@ -13,6 +13,8 @@ class TDBModule;
 
 namespace zel::test {
 
+class FaultProxy;
+
 // The private server the ctest fixture started (its folder is $ZEL_TESTDB_DIR).
 struct ServerInfo {
     QString host = QStringLiteral("127.0.0.1");
@@ -38,6 +40,16 @@ void pointAtTestServer(DbConnection &c, const QString &database);
 // Sessions whose statements the fault proxy must read (its statement watch, its round-trip
 // count) go without TLS, which would hide them from it.
 void withoutTls(DbConnection &c);
+// How throughProxy leaves a connection's connect time-out and TLS.
+struct ProxyLink {
+    int connectTimeoutS = 5;  // 0 keeps the connection's own
+    bool tls = false;         // off unless asked: the proxy reads the session's statements
+};
+// Points a connection (its user and database already set) at the proxy in front of the test
+// server.
+void throughProxy(DbConnection &c, const FaultProxy &proxy, ProxyLink link = {});
+// A loopback port that was bound and is closed again: connecting to it is refused.
+quint16 closedPort();
 // A worker's settings with only the connection id set: what a split search or a worker test
 // runs on.
 inline ConnectionSet onlyConnection(ConnectionId id, const ConnectionSettings &settings)
