@@ -379,13 +379,12 @@ GridLoader DataGrid::loader() const
 
 void DataGrid::setLoad(GridLoad &load)
 {
-    // Settings changed since the search started: the rows are arranged anew here.
-    if (load.generation != generation_) {
-        GridLoad again{GridArrangement(arrangement_.settings(), load.arrangement.table()), {}, {}, generation_};
-        take(again);
-        return;
-    }
-    take(load);
+    // Settings changed since the search started: the rows are arranged anew here (their
+    // decimals are doubles already, so setResult shares the rows as they are).
+    if (load.generation != generation_)
+        setResult(load.arrangement.table());
+    else
+        take(load);
 }
 
 namespace {
