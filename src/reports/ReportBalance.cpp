@@ -5,7 +5,6 @@
 #include "data/FetchRows.h"
 #include "data/SqlText.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <algorithm>
 #include <array>
