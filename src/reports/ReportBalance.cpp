@@ -13,12 +13,13 @@
 
 namespace zel {
 
-ReportBalance::ReportBalance() : ReportBalance(sqlText(QStringLiteral(":/reports/sql/erp/QryBalance.sql")))
-{
-    splits_ = true;
-}
+ReportBalance::ReportBalance() : ReportBalance(sqlText(QStringLiteral(":/reports/sql/erp/QryBalance.sql")), true) {}
 
-ReportBalance::ReportBalance(QString qryBalanceSql) : qryBalanceSql_(std::move(qryBalanceSql)), splits_(false) {}
+ReportBalance::ReportBalance(QString qryBalanceSql) : ReportBalance(std::move(qryBalanceSql), false) {}
+
+ReportBalance::ReportBalance(QString qryBalanceSql, bool splits) : qryBalanceSql_(std::move(qryBalanceSql)), splits_(splits)
+{
+}
 
 namespace {
 Params balanceParams(const QDate &from, const QDate &to, const QString &code1, const QString &code2)
