@@ -205,8 +205,8 @@ std::optional<ResultTable> ReportBalance::QryBalance(WorkConnections &c, Connect
     // the order they come in does not matter.
     std::mutex lock;
     QList<QHash<QString, ExactDecimal>> sums;
-    std::vector<ResultTable> results = selectSideBySide(c, erp, statements, [&](ResultTable &rows) {
-        if (rows.columnCount() != 2)
+    std::vector<ResultTable> results = selectSideBySide(c, erp, statements, [&](ResultTable &rows, int statement) {
+        if (statement == 0)
             return;  // the items
         QHash<QString, ExactDecimal> part = partSums(rows);
         rows = ResultTable();
