@@ -3,6 +3,7 @@ target_sources(zel_core PRIVATE
   base/Errors.h
   base/Seam.h base/Seam.cpp
   base/Guard.h
+  base/RegularFile.h base/RegularFile.cpp
   base/GlobalInstance.h)
 target_sources(zel_widgets PRIVATE
   base/DesktopSeam.h base/DesktopSeam.cpp)

@@ -1,6 +1,7 @@
 #include "data/IniFile.h"
 
 #include "base/Errors.h"
+#include "base/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,72 +53,20 @@ mode_t newFileMode()
     ::umask(mask);
     return 0666 & ~mask;
 }
-
-[[noreturn]] void cannotRead(const QString &path, const QString &why)
-{
-    throw Error(QStringLiteral("Cannot read %1: %2").arg(path, why));
-}
-
-// Closes the descriptor on every way out.
-struct Fd {
-    int fd;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 }
 #endif
 
 IniFile IniFile::load(const QString &path)
 {
     IniFile ini;
-#ifndef Q_OS_WIN
-    // Non-blocking, so that a FIFO cannot hold the open; then only a regular file is read.
-    const Fd f{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (f.fd < 0) {
-        if (errno == ENOENT)
+    QString why;
+    std::optional<QByteArray> data = readRegularFile(path, kMaxBytes, &why);
+    if (!data) {
+        if (why.isEmpty())  // no file yet
             return ini;
-        cannotRead(path, systemReason(errno));
+        throw Error(QStringLiteral("Cannot read %1: %2").arg(path, why));
     }
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0)
-        cannotRead(path, systemReason(errno));
-    if (!S_ISREG(st.st_mode))
-        cannotRead(path, QStringLiteral("not a regular file"));
-    if (st.st_size > kMaxBytes)
-        cannotRead(path, QStringLiteral("too large (%1 bytes, at most %2)").arg(st.st_size).arg(kMaxBytes));
-    QByteArray data;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(f.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            cannotRead(path, systemReason(errno));
-        if (n == 0)
-            break;
-        data.append(buf, n);
-        if (data.size() > kMaxBytes)  // grew while we read
-            cannotRead(path, QStringLiteral("too large (more than %1 bytes)").arg(kMaxBytes));
-    }
-    ini.data_ = data;
-#else
-    QFile f(path);
-    if (!f.exists())
-        return ini;
-    const QFileInfo info(path);
-    if (!info.isFile())
-        throw Error(QStringLiteral("Cannot read %1: not a regular file").arg(path));
-    if (info.size() > kMaxBytes)
-        throw Error(QStringLiteral("Cannot read %1: too large (%2 bytes, at most %3)").arg(path).arg(info.size()).arg(kMaxBytes));
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
-    ini.data_ = f.read(kMaxBytes + 1);
-    if (ini.data_.size() > kMaxBytes)
-        throw Error(QStringLiteral("Cannot read %1: too large").arg(path));
-#endif
+    ini.data_ = std::move(*data);
     ini.existed_ = true;
     return ini;
 }

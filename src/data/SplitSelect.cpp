@@ -42,7 +42,7 @@ struct Split {
         try {
             ResultTable rows = erp.select(statement.sql, statement.params, statement.decimals);
             if (finish)
-                finish(rows);
+                finish(rows, i);
             std::lock_guard guard(lock);
             results[size_t(i)] = std::move(rows);
         } catch (const CancelledError &) {
@@ -152,7 +152,7 @@ ResultTable selectSplit(WorkConnections &c, ConnectionId id, const SplitStatemen
     if (ranges.isEmpty()) {
         ResultTable rows = erp.select(statement.sql, params);
         if (eachPart)
-            eachPart(rows);
+            eachPart(rows, 0);
         return rows;
     }
 

@@ -51,8 +51,9 @@ struct SideStatement {
 // Runs the statements at the same time, the first on c[id], the others on c's side threads with
 // the same settings, and gives their rows in the same order. Cancelling the current work cancels
 // every statement; when one fails the others are cancelled and this fails with its error.
-// `eachPart`, when given, finishes each statement's rows on its own thread.
-using PartFinish = std::function<void(ResultTable &)>;
+// `eachPart`, when given, finishes each statement's rows on its own thread; it is told the
+// statement's index in `statements`.
+using PartFinish = std::function<void(ResultTable &rows, int statement)>;
 std::vector<ResultTable> selectSideBySide(WorkConnections &c, ConnectionId id, const QList<SideStatement> &statements,
                                           const PartFinish &eachPart = {});
 
@@ -60,7 +61,8 @@ std::vector<ResultTable> selectSideBySide(WorkConnections &c, ConnectionId id, c
 // threads with the same settings; with parts 1, fewer than two ranges, or no KEY_RANGE in
 // the statement, it runs whole on c[id]. Cancelling the current work cancels every range's statement; when one range fails
 // the others are cancelled and the read fails with that range's error, without rows.
-// `eachPart`, when given, finishes each range's rows on its own thread before they are joined.
+// `eachPart`, when given, finishes each range's rows on its own thread before they are joined
+// (statement: the range's index, 0 when it runs whole).
 ResultTable selectSplit(WorkConnections &c, ConnectionId id, const SplitStatement &statement, const Params &params,
                         int parts, SplitPlan *plan = nullptr, const PartFinish &eachPart = {});
 

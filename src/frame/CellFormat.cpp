@@ -7,6 +7,7 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <cmath>
@@ -31,6 +32,23 @@ const QLocale &grouped(const QLocale &locale)
     return made;
 }
 
+// c in the digits of zero when it is a decimal digit of any script, else c itself.
+char16_t inDigit(char16_t c, char16_t zero)
+{
+    if (c < 0x80 && (c < u'0' || c > u'9'))
+        return c;
+    const QChar q(c);
+    if (q.category() != QChar::Number_DecimalDigit)
+        return c;
+    const int v = q.digitValue();
+    return v >= 0 && v <= 9 ? char16_t(zero + v) : c;
+}
+
+bool hasOtherDigits(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return inDigit(c.unicode(), u'0') != c.unicode(); });
+}
+
 // The symbols of an amount, and whether the locale groups every three digits as the plain
 // writer below does (a locale that groups otherwise, or writes digits beyond one code unit,
 // goes through QLocale).
@@ -42,6 +60,7 @@ struct AmountSymbols {
     // locale's currency shows two decimals in this way.
     QString before, after, negBefore, negAfter;
     bool plainCurrency = false;
+    bool europeanDigits = false;  // no digit but '0' to '9' is written
 };
 
 QString plainAmount(qint64 cents, const AmountSymbols &s);
@@ -72,6 +91,8 @@ const AmountSymbols &amountSymbols(const QLocale &locale)
                 made.negAfter = negative.mid(negAt + amount.size());
                 made.plainCurrency = l.toCurrencyString(0.5) == made.before + plainAmount(50, made) + made.after;
             }
+            made.europeanDigits = made.zero == u'0' && !hasOtherDigits(made.point) && !hasOtherDigits(QString(made.group))
+                                  && !hasOtherDigits(made.before + made.after + made.negBefore + made.negAfter);
         }
     }
     return made;
@@ -193,11 +214,11 @@ qsizetype amountText(double value, GridFormat format, const QLocale &locale, cha
     o = std::copy(end - 2, end, o);
     if (currency)
         o = put(o, negative ? s.negAfter : s.after);
-    // In the display digits, as every other text of a cell (the find panel matches this one).
-    if (const char16_t zero = displayDigits().zero.unicode(); zero != u'0')
+    // In the display digits, as every other text of a cell (the find panel matches this one),
+    // whatever digits the locale has.
+    if (const char16_t zero = displayDigits().zero.unicode(); zero != u'0' || !s.europeanDigits)
         for (char16_t *c = out; c != o; ++c)
-            if (*c >= u'0' && *c <= u'9')
-                *c = char16_t(zero + (*c - u'0'));
+            *c = inDigit(*c, zero);
     return o - out;
 }
 
@@ -275,24 +296,17 @@ void setDisplayDigits(const DisplayDigits &digits) { chosenDigits() = digits; }
 
 QString inDigits(QString text, QChar zero)
 {
-    for (QChar &c : text) {
-        if (c.unicode() < 0x80 && (c < u'0' || c > u'9'))
-            continue;
-        if (c.category() != QChar::Number_DecimalDigit)
-            continue;
-        const int v = c.digitValue();
-        if (v >= 0 && v <= 9)
-            c = QChar(char16_t(zero.unicode() + v));
-    }
+    for (QChar &c : text)
+        c = QChar(inDigit(c.unicode(), zero.unicode()));
     return text;
 }
 
 namespace {
-QString amountText(double value, const QLocale &locale)
+// A text QLocale made, in the display digits (amountText's buffer form writes those itself).
+QString shownDigits(const QString &text) { return inDigits(text, displayDigits().zero); }
+
+QString localeAmountText(double value, const QLocale &locale)
 {
-    char16_t shown[AmountTextRoom];
-    if (const qsizetype n = amountText(value, GridFormat::Amount, locale, shown); n >= 0)
-        return QString(reinterpret_cast<const QChar *>(shown), n);
     const QLocale &l = grouped(locale);
     if (!std::isfinite(value))
         return l.toString(value);
@@ -308,10 +322,19 @@ QString amountText(double value, const QLocale &locale)
     return value < 0 && cents != 0 ? u'-' + text : text;
 }
 
+// In the display digits.
+QString amountText(double value, const QLocale &locale)
+{
+    char16_t shown[AmountTextRoom];
+    if (const qsizetype n = amountText(value, GridFormat::Amount, locale, shown); n >= 0)
+        return QString(reinterpret_cast<const QChar *>(shown), n);
+    return shownDigits(localeAmountText(value, locale));
+}
+
 QString cellText(const QVariant &value, GridFormat format, const QString &emptyText, const QLocale &locale);
 }  // namespace
 
-QString formatAmount(double value, const QLocale &locale) { return inDigits(amountText(value, locale), displayDigits().zero); }
+QString formatAmount(double value, const QLocale &locale) { return amountText(value, locale); }
 
 QString formatCell(const QVariant &value, GridFormat format, const QString &emptyText, const QLocale &locale)
 {
@@ -321,7 +344,10 @@ QString formatCell(const QVariant &value, GridFormat format, const QString &empt
     // Text stays as it is (codes and document numbers carry digits of their own).
     if (format == GridFormat::AsStored && (value.metaType().id() == QMetaType::QString || value.metaType().id() == QMetaType::QByteArray))
         return text;
-    return inDigits(text, displayDigits().zero);
+    // Amounts are in the display digits already.
+    if (format == GridFormat::Amount || format == GridFormat::Currency)
+        return text;
+    return shownDigits(text);
 }
 
 bool isEmptyValue(const QVariant &value) { return !value.isValid() || value.isNull(); }
@@ -337,16 +363,16 @@ QString cellText(const QVariant &value, GridFormat format, const QString &emptyT
         return asStored(value, locale);
     case GridFormat::Amount: {
         const double v = value.toDouble(&ok);
-        return ok ? amountText(v, locale) : value.toString();
+        return ok ? amountText(v, locale) : shownDigits(value.toString());
     }
     case GridFormat::Currency: {
         const double v = value.toDouble(&ok);
         if (!ok)
-            return value.toString();
+            return shownDigits(value.toString());
         char16_t shown[AmountTextRoom];
         if (const qsizetype n = amountText(v, GridFormat::Currency, locale, shown); n >= 0)
             return QString(reinterpret_cast<const QChar *>(shown), n);
-        return grouped(locale).toCurrencyString(v);
+        return shownDigits(grouped(locale).toCurrencyString(v));
     }
     case GridFormat::Integer: {
         const double v = value.toDouble(&ok);

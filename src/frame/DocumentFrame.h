@@ -155,8 +155,7 @@ protected:
     }
     // A search whose rows fill `grid`: arranged and measured for it on the worker, so that
     // taking them reads no row on the window thread. No rows (std::nullopt): nothing shown.
-    void runGridSearch(ConnectionId on, DataGrid *grid, std::function<std::optional<ResultTable>(WorkConnections &)> fetch,
-                       std::function<void()> shown = {})
+    void runGridSearch(ConnectionId on, DataGrid *grid, std::function<std::optional<ResultTable>(WorkConnections &)> fetch)
     {
         runSearch<std::optional<GridLoad>>(
             on,
@@ -165,12 +164,9 @@ protected:
                     return load.prepare(*rows);
                 return std::nullopt;
             },
-            [grid, shown = std::move(shown)](std::optional<GridLoad> &load) {
-                if (!load)
-                    return;
-                grid->setLoad(*load);
-                if (shown)
-                    shown();
+            [grid](std::optional<GridLoad> &load) {
+                if (load)
+                    grid->setLoad(*load);
             });
     }
     // Any other work of the window (details, uploads, deletes, notices).

@@ -4,6 +4,7 @@
 #include "frame/grid/GridExport.h"
 #include "frame/XlsExportSink.h"
 #include "xls/XlsCells.h"
+#include "xls/WriteFailure.h"
 #include "xls/XlsFile.h"
 #ifdef Q_OS_WIN
 #include "base/WinFiles.h"

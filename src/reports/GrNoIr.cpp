@@ -52,7 +52,7 @@ ResultTable GrNoIr::QryBCAPInvoice(WorkConnections &c, ConnectionId erp, const Q
     static const QString bounds = sql("QryBCAPInvoiceParts.sql");
     // Each range's dates become text on its own thread.
     return selectSplit(c, erp, {qryBCAPInvoiceSql_, bounds}, dateRangeParams(from, to), parts, plan,
-                       [](ResultTable &part) { dateColumnAsText(part, QStringLiteral("DocDate")); });
+                       [](ResultTable &part, int) { dateColumnAsText(part, QStringLiteral("DocDate")); });
 }
 
 ResultTable GrNoIr::QryBCIR(DbConnection &erp, const QString &docNo) const

@@ -5,7 +5,6 @@
 #include "data/FetchRows.h"
 #include "data/SqlText.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <algorithm>
 #include <array>
@@ -14,12 +13,13 @@
 
 namespace zel {
 
-ReportBalance::ReportBalance() : ReportBalance(sqlText(QStringLiteral(":/reports/sql/erp/QryBalance.sql")))
-{
-    splits_ = true;
-}
+ReportBalance::ReportBalance() : ReportBalance(sqlText(QStringLiteral(":/reports/sql/erp/QryBalance.sql")), true) {}
 
-ReportBalance::ReportBalance(QString qryBalanceSql) : qryBalanceSql_(std::move(qryBalanceSql)), splits_(false) {}
+ReportBalance::ReportBalance(QString qryBalanceSql) : ReportBalance(std::move(qryBalanceSql), false) {}
+
+ReportBalance::ReportBalance(QString qryBalanceSql, bool splits) : qryBalanceSql_(std::move(qryBalanceSql)), splits_(splits)
+{
+}
 
 namespace {
 Params balanceParams(const QDate &from, const QDate &to, const QString &code1, const QString &code2)
@@ -205,8 +205,8 @@ std::optional<ResultTable> ReportBalance::QryBalance(WorkConnections &c, Connect
     // the order they come in does not matter.
     std::mutex lock;
     QList<QHash<QString, ExactDecimal>> sums;
-    std::vector<ResultTable> results = selectSideBySide(c, erp, statements, [&](ResultTable &rows) {
-        if (rows.columnCount() != 2)
+    std::vector<ResultTable> results = selectSideBySide(c, erp, statements, [&](ResultTable &rows, int statement) {
+        if (statement == 0)
             return;  // the items
         QHash<QString, ExactDecimal> part = partSums(rows);
         rows = ResultTable();

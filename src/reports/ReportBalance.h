@@ -40,8 +40,10 @@ public:
     const QString &qryBalanceSql() const { return qryBalanceSql_; }
 
 private:
+    ReportBalance(QString qryBalanceSql, bool splits);
+
     QString qryBalanceSql_;
-    bool splits_ = true;
+    bool splits_;  // the movement tables may be fetched in parts
 };
 
 }  // namespace zel

@@ -1,6 +1,6 @@
 #include "xls/XlsFile.h"
 
-#include "base/Errors.h"
+#include "xls/WriteFailure.h"
 #include "xls/XlsCells.h"
 
 #include <QDir>
@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 #ifdef Q_OS_WIN

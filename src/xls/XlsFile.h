@@ -1,6 +1,4 @@
 #pragma once
-#include "xls/WriteFailure.h"
-
 #include <QString>
 #include <QTemporaryFile>
 

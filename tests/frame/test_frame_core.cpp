@@ -6,6 +6,7 @@
 #include "support/DateStyleScope.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace zel;
@@ -180,6 +181,36 @@ private slots:
         const QString asQt = inDigits(grouped.toCurrencyString(value), u'0');
         QCOMPARE(formatCell(value, GridFormat::Currency, {}, l), asQt);
         QCOMPARE(formatCell(value, GridFormat::Currency, {}, l), asQt);  // and again, as the next cell
+    }
+
+    // The text an amount is written to in place (what the find panel looks in) is the cell's
+    // text, in the display digits, also where the locale has digits of its own.
+    void amountInPlaceAsShown_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("zero");
+        for (const char *locale : {"en_US", "th_TH", "ar_EG"})
+            for (const QString &zero : {QStringLiteral("0"), QStringLiteral("๐")})
+                QTest::addRow("%s %s", locale, qPrintable(zero)) << QString::fromLatin1(locale) << zero;
+    }
+    void amountInPlaceAsShown()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, zero);
+        const QLocale l(locale);
+        setDisplayDigits({zero.at(0)});
+        const auto restore = qScopeGuard([] { setDisplayDigits({}); });
+        int written = 0;
+        for (GridFormat format : {GridFormat::Amount, GridFormat::Currency})
+            for (double value : {1234.5, -0.25, 98765432.1}) {
+                char16_t shown[AmountTextRoom];
+                const qsizetype n = amountText(value, format, l, shown);
+                if (n < 0)
+                    continue;  // written through QLocale
+                ++written;
+                QCOMPARE(QStringView(shown, n).toString(), formatCell(value, format, {}, l));
+            }
+        QVERIFY(written > 0);
     }
 
     void cell_data()

@@ -272,8 +272,21 @@ void DataGrid::setSectionWidth(int section, int width)
 void DataGrid::fitColumnWidths(bool measure)
 {
     const int n = arrangement_.columnCount();
+    // The captions' and the fonts' widths, taken once in a fit and only when wanted.
+    std::optional<GridMeasure> measured;
+    std::optional<GridTextMeasure> texts;
+    const auto measures = [&]() -> const GridMeasure & {
+        if (!measured)
+            measured = this->measure();
+        return *measured;
+    };
+    const auto textWidths = [&]() -> const GridTextMeasure & {
+        if (!texts)
+            texts = measures().widths();
+        return *texts;
+    };
     if (measure || !fit_.isMeasured(n))
-        fit_.measure(arrangement_, this->measure().widths());
+        fit_.measure(arrangement_, textWidths());
     std::vector<int> widths = fit_.widths(arrangement_, layout_.userWidths());
     for (int c = 0; c < n; ++c)
         setSectionWidth(c + 1, widths[c]);
@@ -288,18 +301,12 @@ void DataGrid::fitColumnWidths(bool measure)
         return;
     GridFit::Room r{room, header_->count() > 0 && !header_->isSectionHidden(0) ? header_->sectionSize(0) : 0, {}, {}};
     r.hidden.resize(size_t(n));
-    r.captions.resize(size_t(n));
-    for (int c = 0; c < n; ++c) {
+    for (int c = 0; c < n; ++c)
         r.hidden[c] = header_->isSectionHidden(c + 1);
-        r.captions[c] = header_->captionWidth(c + 1);
-    }
-    std::optional<GridTextMeasure> m;  // measured once, and only when a cut text needs it
+    r.captions = measures().captions;
     const std::vector<int> before = widths;
-    fit_.share(arrangement_, layout_.userWidths(), r, widths, [&](int column) {
-        if (!m)
-            m = this->measure().widths();
-        return m->wholeTextWidth(arrangement_, column);
-    });
+    fit_.share(arrangement_, layout_.userWidths(), r, widths,
+               [&](int column) { return textWidths().wholeTextWidth(arrangement_, column); });
     for (int c = 0; c < n; ++c)
         if (widths[c] != before[c])
             setSectionWidth(c + 1, widths[c]);
@@ -379,13 +386,12 @@ GridLoader DataGrid::loader() const
 
 void DataGrid::setLoad(GridLoad &load)
 {
-    // Settings changed since the search started: the rows are arranged anew here.
-    if (load.generation != generation_) {
-        GridLoad again{GridArrangement(arrangement_.settings(), load.arrangement.table()), {}, {}, generation_};
-        take(again);
-        return;
-    }
-    take(load);
+    // Settings changed since the search started: the rows are arranged anew here (their
+    // decimals are doubles already, so setResult shares the rows as they are).
+    if (load.generation != generation_)
+        setResult(load.arrangement.table());
+    else
+        take(load);
 }
 
 namespace {

@@ -175,13 +175,18 @@ bool GridFit::mayShowCut(const GridArrangement &a, int column)
     return a.role(column) == GridRole::FreeText || a.kind(column) == GridKind::Date;
 }
 
+std::vector<int> GridFit::neededWidths(const GridArrangement &a, const GridTextMeasure &m)
+{
+    std::vector<int> needed(size_t(a.columnCount()), 0);
+    for (int c = 0; c < a.columnCount(); ++c)
+        needed[size_t(c)] = m.neededWidth(a, c);
+    return needed;
+}
+
 void GridFit::measure(const GridArrangement &a, const GridTextMeasure &m)
 {
-    const int n = a.columnCount();
-    needed_.assign(n, 0);
-    wholeText_.assign(n, -1);
-    for (int c = 0; c < n; ++c)
-        needed_[c] = m.neededWidth(a, c);
+    needed_ = neededWidths(a, m);
+    wholeText_.assign(size_t(a.columnCount()), -1);
     fitFromNeeded(a);
 }
 

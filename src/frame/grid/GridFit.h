@@ -48,6 +48,8 @@ public:
     static int designedWidth(const GridArrangement &a, int column);
     // Free text and dates, which may be shown cut.
     static bool mayShowCut(const GridArrangement &a, int column);
+    // What each column's texts need, measured in m.
+    static std::vector<int> neededWidths(const GridArrangement &a, const GridTextMeasure &m);
 
     // What each column needs after a load; the widest texts are measured when first wanted.
     void measure(const GridArrangement &a, const GridTextMeasure &m);

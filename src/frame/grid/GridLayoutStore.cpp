@@ -1,6 +1,7 @@
 #include "frame/grid/GridLayoutStore.h"
 
 #include "base/Errors.h"
+#include "base/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,49 +12,18 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace zel {
 
 namespace {
 
 constexpr qint64 MaxFileSize = 1 << 20;  // a few windows' layouts take a few KB
 
-// Only a regular file is read: a FIFO would hold the window until someone writes to it, a device
-// such as /dev/zero never ends. Its size is taken from the open file, before anything is read.
-bool openRegular(QFile &f)
-{
-#ifdef Q_OS_WIN
-    if (!QFileInfo(f.fileName()).isFile())
-        return false;
-    return f.open(QIODevice::ReadOnly);
-#else
-    // Non-blocking, so that opening a FIFO returns at once; the check is on what was opened.
-    const int fd = ::open(QFile::encodeName(f.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-#endif
-}
-
 QJsonObject readRoot()
 {
-    QFile f(GridLayoutStore::filePath());
-    if (!openRegular(f) || f.size() > MaxFileSize)
+    const std::optional<QByteArray> text = readRegularFile(GridLayoutStore::filePath(), MaxFileSize);
+    if (!text)
         return {};
-    const QByteArray text = f.read(MaxFileSize + 1);  // bounded even if the file grows meanwhile
-    if (text.size() > MaxFileSize)
-        return {};
-    const QJsonObject root = QJsonDocument::fromJson(text).object();
+    const QJsonObject root = QJsonDocument::fromJson(*text).object();
     return root.value(QStringLiteral("version")).toInt() == 1 ? root : QJsonObject();
 }
 

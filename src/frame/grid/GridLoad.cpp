@@ -28,14 +28,11 @@ GridLoad GridLoader::prepare(const ResultTable &table) const
     if (!measures || size_t(a.columnCount()) != measure.captions.size())
         return load;
     const GridTextMeasure m = measure.widths();
-    const int n = a.columnCount();
-    load.needed.assign(size_t(n), 0);
-    load.whole.assign(size_t(n), -1);
-    for (int c = 0; c < n; ++c) {
-        load.needed[size_t(c)] = m.neededWidth(a, c);
+    load.needed = GridFit::neededWidths(a, m);
+    load.whole.assign(size_t(a.columnCount()), -1);
+    for (int c = 0; c < a.columnCount(); ++c)
         if (GridFit::mayShowCut(a, c))
             load.whole[size_t(c)] = m.wholeTextWidth(a, c);
-    }
     return load;
 }
 
