@@ -509,8 +509,8 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
     if (!session_->bind(values))
         failSession(sql);
     // A packet over the server's limit would be cut off by the server with the link, which
-    // reads as a lost link. Below 1 KB every server takes it, and nothing is asked.
-    if (const qint64 bytes = session_->statementBytes(); bytes > 1024) {
+    // reads as a lost link. A small one every server takes, and nothing is asked.
+    if (const qint64 bytes = session_->statementBytes(); bytes > SmallStatementBytes) {
         startWait(queryTimeout_);
         const qint64 limit = session_->packetLimit();
         endWait();
@@ -599,6 +599,17 @@ int DbConnection::execute(const QString &sql, const Params &params)
 }
 
 quint64 DbConnection::serverSessionId() const { return session_->isOpen() ? session_->serverSessionId() : 0; }
+
+qint64 DbConnection::packetLimit()
+{
+    open();
+    if (!inTransaction_ && session_->linkLooksDead())
+        reopenAfterLostLink();
+    startWait(queryTimeout_);
+    const qint64 limit = session_->packetLimit();
+    endWait();
+    return limit;
+}
 
 quint64 DbConnection::lastInsertId() const { return session_->isOpen() ? session_->lastInsertId() : 0; }
 
