@@ -1,9 +1,7 @@
 #pragma once
 #include "base/Errors.h"
 #include "data/ConnectionSettings.h"
-#include "data/Provider.h"
 #include "data/ResultTable.h"
-#include "data/TlsSettings.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -28,8 +26,6 @@ public:
 class DbTooLargeError : public DbError {
 public:
     DbTooLargeError(qint64 bytes, qint64 limit, const QString &server);
-    qint64 bytes() const { return bytes_; }
-    qint64 limit() const { return limit_; }
     // The same, naming what was to be stored ("ใบสั่งซื้อ PO6912-0001").
     QString textFor(const QString &document) const;
 
