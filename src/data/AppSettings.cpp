@@ -125,7 +125,8 @@ AppSettings AppSettings::load(const QString &folder)
         s.odbcDriver = mariaDbOdbcDriver();
     r.text("ERP_ODBC_DRIVER", s.odbcDriver);
     using Encrypt = OdbcEncryption::Mode;
-    r.choice<Encrypt>("ERP_ENCRYPT", {{"yes", Encrypt::Yes}, {"no", Encrypt::No}, {"strict", Encrypt::Strict}}, s.erpEncryption.mode);
+    const auto word = [](Encrypt m) { return std::pair{OdbcEncryption::modeName(m), m}; };
+    r.choice<Encrypt>("ERP_ENCRYPT", {word(Encrypt::Yes), word(Encrypt::No), word(Encrypt::Strict)}, s.erpEncryption.mode);
     r.choice<bool>("ERP_TRUST_SERVER_CERTIFICATE", {{"no", false}, {"yes", true}}, s.erpEncryption.trustServerCertificate);
     r.number("CONNECT_TIMEOUT_S", s.connectTimeoutSeconds, 1, 600);
     r.number("QUERY_TIMEOUT_S", s.queryTimeoutSeconds, 1, 86400);

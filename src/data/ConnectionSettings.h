@@ -14,6 +14,16 @@ struct OdbcEncryption {
         No,      // the data plain unless the server insists
         Strict,  // TDS 8.0: encrypted from the first packet, the certificate always checked
     };
+    // As ERP_ENCRYPT spells it.
+    static constexpr const char *modeName(Mode m)
+    {
+        switch (m) {
+        case Mode::Yes: return "yes";
+        case Mode::No: return "no";
+        case Mode::Strict: break;
+        }
+        return "strict";
+    }
     Mode mode = Mode::Yes;
     bool trustServerCertificate = false;
     bool operator==(const OdbcEncryption &) const = default;

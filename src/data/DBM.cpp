@@ -129,9 +129,11 @@ ProfileValues TDBModule::profileDefaults(Profile p) const
 
 ProfileCheck TDBModule::checkProfile(Profile p) const { return zel::checkProfile(profilePath(p)); }
 
-ProfileValues TDBModule::profileForEditing(Profile p) const
+ProfileValues TDBModule::profileForEditing(Profile p, ProfileCheck *found) const
 {
     const ProfileCheck check = checkProfile(p);
+    if (found)
+        *found = check;
     if (check.problem == ProfileProblem::Unreadable)
         throw Error(profileProblemText(profilePath(p), check));
     const ProfileValues d = profileDefaults(p);
@@ -139,12 +141,12 @@ ProfileValues TDBModule::profileForEditing(Profile p) const
     for (auto [value, fallback] : {std::pair{&v.server, &d.server}, {&v.database, &d.database}, {&v.username, &d.username}})
         if (value->trimmed().isEmpty())
             *value = *fallback;
-    if (check.problem == ProfileProblem::NoPort || check.problem == ProfileProblem::BadPort || v.port.trimmed().isEmpty())
+    if (check.problem == ProfileProblem::BadPort || v.port.trimmed().isEmpty())
         v.port = d.port;
     return v;
 }
 
-void TDBModule::readProfile(Profile p, LockedPassword locked) { applyProfile(profileConnection(p), profilePath(p), locked); }
+void TDBModule::readProfile(Profile p) { applyProfile(profileConnection(p), profilePath(p)); }
 void TDBModule::writeProfile(Profile p, const ProfileValues &v) { zel::writeProfile(profilePath(p), v); }
 
 void TDBModule::Read_INIFile() { readProfile(Profile::Zel); }

@@ -56,15 +56,14 @@ public:
     void Write_INIFile(const QString &server, const QString &db, const QString &user, const QString &pass, const QString &dbport);
     void Write_DovelINIFile(const QString &server, const QString &db, const QString &user, const QString &pass, const QString &dbport);
     void Write_TarnbeckINIFile(const QString &server, const QString &db, const QString &user, const QString &pass, const QString &dbport);
-    // For editing, a stored password that does not open applies as empty instead of failing.
-    void readProfile(Profile p, LockedPassword locked = LockedPassword::Refuse);
+    void readProfile(Profile p);
     // What the program takes for a profile without a file: server from Settings.ini, the
     // profile's database and user name, no password, the standard port.
     ProfileValues profileDefaults(Profile p) const;
     // What the connection dialog starts from: the file's values, each empty one (all of them
     // for a missing or damaged file) its default, a missing or bad port 0. Throws Error for a
-    // file that cannot be read.
-    ProfileValues profileForEditing(Profile p) const;
+    // file that cannot be read. found, when given, gets the file as checked.
+    ProfileValues profileForEditing(Profile p, ProfileCheck *found = nullptr) const;
     ProfileCheck checkProfile(Profile p) const;
     void writeProfile(Profile p, const ProfileValues &v);
 

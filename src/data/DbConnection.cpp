@@ -10,7 +10,6 @@
 
 #include <QHostAddress>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -238,8 +237,10 @@ QString odbcHost(QString server)
     // An IPv6 address may be bracketed; a comma or a backslash ends the host.
     if (server.startsWith(u'['))
         return server.mid(1, server.indexOf(u']') - 1);
-    const qsizetype end = server.indexOf(QRegularExpression(QStringLiteral("[,\\\\]")));
-    return (end < 0 ? server : server.left(end)).trimmed();
+    qsizetype end = 0;
+    while (end < server.size() && server[end] != u',' && server[end] != u'\\')
+        ++end;
+    return server.left(end).trimmed();
 }
 }  // namespace
 
@@ -264,8 +265,6 @@ QString RowSource::linkText() const
         text = link.text();
     } else {
         using Mode = OdbcEncryption::Mode;
-        const QString mode = odbc.mode == Mode::Yes ? QStringLiteral("yes") : odbc.mode == Mode::No ? QStringLiteral("no")
-                                                                                                    : QStringLiteral("strict");
         if (provider == Provider::MySqlOdbc)
             text = QStringLiteral("ไม่ได้ขอให้ไดรเวอร์เข้ารหัส (MySQL ODBC)");
         else if (odbc.mode == Mode::No)
@@ -273,7 +272,7 @@ QString RowSource::linkText() const
         else if (odbc.mode == Mode::Yes && odbc.trustServerCertificate)
             text = QStringLiteral("ขอให้ไดรเวอร์เข้ารหัสโดยไม่ตรวจใบรับรอง (ERP_ENCRYPT=yes, ERP_TRUST_SERVER_CERTIFICATE=yes)");
         else
-            text = QStringLiteral("ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=%1)").arg(mode);
+            text = QStringLiteral("ขอให้ไดรเวอร์เข้ารหัส (ERP_ENCRYPT=%1)").arg(QLatin1String(OdbcEncryption::modeName(odbc.mode)));
     }
     if (exposed())
         text += QStringLiteral(" ผ่านเครือข่ายภายนอก");
@@ -509,8 +508,8 @@ DbConnection::Outcome DbConnection::runOnce(const QString &sql, const Params &pa
     if (!session_->bind(values))
         failSession(sql);
     // A packet over the server's limit would be cut off by the server with the link, which
-    // reads as a lost link. Below 1 KB every server takes it, and nothing is asked.
-    if (const qint64 bytes = session_->statementBytes(); bytes > 1024) {
+    // reads as a lost link. A small one every server takes, and nothing is asked.
+    if (const qint64 bytes = session_->statementBytes(); bytes > SmallStatementBytes) {
         startWait(queryTimeout_);
         const qint64 limit = session_->packetLimit();
         endWait();
@@ -599,6 +598,17 @@ int DbConnection::execute(const QString &sql, const Params &params)
 }
 
 quint64 DbConnection::serverSessionId() const { return session_->isOpen() ? session_->serverSessionId() : 0; }
+
+qint64 DbConnection::packetLimit()
+{
+    open();
+    if (!inTransaction_ && session_->linkLooksDead())
+        reopenAfterLostLink();
+    startWait(queryTimeout_);
+    const qint64 limit = session_->packetLimit();
+    endWait();
+    return limit;
+}
 
 quint64 DbConnection::lastInsertId() const { return session_->isOpen() ? session_->lastInsertId() : 0; }
 

@@ -1,9 +1,7 @@
 #pragma once
 #include "base/Errors.h"
 #include "data/ConnectionSettings.h"
-#include "data/Provider.h"
 #include "data/ResultTable.h"
-#include "data/TlsSettings.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -28,8 +26,6 @@ public:
 class DbTooLargeError : public DbError {
 public:
     DbTooLargeError(qint64 bytes, qint64 limit, const QString &server);
-    qint64 bytes() const { return bytes_; }
-    qint64 limit() const { return limit_; }
     // The same, naming what was to be stored ("ใบสั่งซื้อ PO6912-0001").
     QString textFor(const QString &document) const;
 
@@ -145,6 +141,12 @@ public:
     // The server's number of the open session (MySQL: what KILL names); 0 when none is open
     // or the provider does not say.
     quint64 serverSessionId() const;
+    // The bytes of one packet the server takes (MySQL's max_allowed_packet), asked once per
+    // session and kept; 0 when unknown or the provider has no such limit (ODBC). Opens the
+    // connection.
+    qint64 packetLimit();
+    // A statement of up to this many bytes every server takes: it is sent without asking the limit.
+    static constexpr qint64 SmallStatementBytes = 1024;
     // The first AUTO_INCREMENT value the last INSERT gave (MySQL; 0 otherwise or when none).
     quint64 lastInsertId() const;
 

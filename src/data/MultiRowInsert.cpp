@@ -153,6 +153,18 @@ qint64 MultiRowInsert::valueBytes(const Params &row)
     return n;
 }
 
+qint64 MultiRowInsert::budgetOn(DbConnection &conn, const QList<qint64> &rowBytes, qint64 packetLimit) const
+{
+    if (packetLimit <= 0) {
+        qint64 all = textBytes(int(rowBytes.size()));
+        for (const qint64 b : rowBytes)
+            all += b;
+        if (all > DbConnection::SmallStatementBytes)
+            packetLimit = conn.packetLimit();
+    }
+    return packetBudget(packetLimit);
+}
+
 qint64 MultiRowInsert::packetBudget(qint64 maxAllowedPacket)
 {
     // Unknown: the smallest default of current servers. Above 16 MiB the client library's

@@ -39,6 +39,10 @@ public:
     static qint64 valueBytes(const Params &row);
     // What a statement may use of a server's max_allowed_packet (0: unknown).
     static qint64 packetBudget(qint64 maxAllowedPacket);
+    // The budget for statements of rows of these sizes on `conn`: from packetLimit, or when 0
+    // from the session's limit, which is asked only when the rows would not go as one small
+    // statement.
+    qint64 budgetOn(DbConnection &conn, const QList<qint64> &rowBytes, qint64 packetLimit = 0) const;
 
 private:
     qint64 textBytes(int rows) const;

@@ -195,6 +195,18 @@ bool MySqlSession::open(const Options &o)
     }
     connected_ = true;
     database_ = o.database;
+    // Where a named host led, fixed for the session: the socket knows it without asking anyone.
+    sockaddr_storage peer{};
+#ifdef Q_OS_WIN
+    int size = sizeof peer;
+#else
+    socklen_t size = sizeof peer;
+#endif
+    if (getpeername(my_socket(socket()), reinterpret_cast<sockaddr *>(&peer), &size) == 0) {
+        const QHostAddress a(reinterpret_cast<const sockaddr *>(&peer));
+        if (!a.isNull())
+            peer_ = a.toString();
+    }
     return true;
 }
 
@@ -338,19 +350,7 @@ LinkState MySqlSession::linkState() const
     // Schannel names no cipher for some suites it uses; the protocol's version it always knows.
     if (mariadb_get_infov(mysql_, MARIADB_CONNECTION_TLS_VERSION, &version) == 0 && version && *version)
         s.version = QString::fromLatin1(version);
-    // Where a named host led: the socket knows it without asking anyone.
-    sockaddr_storage peer{};
-#ifdef Q_OS_WIN
-    int size = sizeof peer;
-#else
-    socklen_t size = sizeof peer;
-#endif
-    const my_socket fd = mysql_get_socket(mysql_);
-    if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) == 0) {
-        const QHostAddress a(reinterpret_cast<const sockaddr *>(&peer));
-        if (!a.isNull())
-            s.peer = a.toString();
-    }
+    s.peer = peer_;
     return s;
 }
 
@@ -361,6 +361,7 @@ void MySqlSession::close()
     mysql_ = nullptr;
     connected_ = false;
     database_.clear();
+    peer_.clear();
 }
 
 bool MySqlSession::selectDatabase(const QString &database)

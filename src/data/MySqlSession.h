@@ -86,6 +86,7 @@ private:
 
     st_mysql *mysql_ = nullptr;
     QString database_, host_;
+    QString peer_;  // the server's address, found once the session is open
     QString tlsRefusal_, ownError_;
     bool tlsTimedOut_ = false;
     bool connected_ = false;  // the handshake succeeded: later TLS errors are a broken link

@@ -32,7 +32,6 @@ ProfileValues valuesOf(const IniFile &ini)
         v.password = stored;
     }
     v.port = ini.value(profile::section, profile::port);
-    v.fileFound = ini.existed();
     return v;
 }
 
@@ -71,7 +70,6 @@ ProfileCheck checkProfile(const QString &path)
         return check;
     }
     if (damaged(ini)) {
-        check.values.fileFound = true;
         check.problem = ProfileProblem::Damaged;
         return check;
     }
@@ -147,12 +145,10 @@ void setProfileTexts(DbConnection &c, const ProfileValues &v)
     c.setPassword(v.password);
 }
 
-void applyProfile(DbConnection &c, const QString &path, LockedPassword locked)
+void applyProfile(DbConnection &c, const QString &path)
 {
-    ProfileCheck check = checkProfile(path);
+    const ProfileCheck check = checkProfile(path);
     const ProfileValues &v = check.values;
-    if (check.problem == ProfileProblem::LockedPassword && locked == LockedPassword::Blank)
-        check.problem = portProblem(v.port);
     setProfileTexts(c, v);
     switch (check.problem) {
     case ProfileProblem::None:

@@ -8,16 +8,9 @@ class DbConnection;
 // The five values of a connection profile file, as text (the port too).
 struct ProfileValues {
     QString server, database, username, password, port;
-    bool fileFound = false;
     // PASSWORD is in protected form but does not open for this user (another user's
     // key, or none): password is empty then, never the protected text.
     bool passwordLocked = false;
-};
-
-// What applyProfile does with a password that does not open.
-enum class LockedPassword {
-    Refuse,
-    Blank
 };
 
 // What keeps a profile file from being applied as it stands.
@@ -62,9 +55,9 @@ QString profileProblemBrief(const QString &fileName, ProfileProblem problem);
 void setProfileTexts(DbConnection &c, const ProfileValues &v);
 // Closes c and sets server, database, user name and password, even when empty; then
 // the port, which throws ConversionError unless it is a whole number from 0 to 65535.
-// A password that does not open is applied as empty; with Refuse it then throws Error
-// naming the file, so that the login asks for it to be entered again.
-void applyProfile(DbConnection &c, const QString &path, LockedPassword locked = LockedPassword::Refuse);
+// A password that does not open is applied as empty, then it throws Error naming the file,
+// so that the login asks for it to be entered again.
+void applyProfile(DbConnection &c, const QString &path);
 // Writes the five keys in order, the password protected; the rest of the file is kept. A
 // damaged file is first kept beside it (backupOfDamaged names the copy) and a new one
 // written. A read-only file or one that cannot be written throws Error in Thai and stays as

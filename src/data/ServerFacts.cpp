@@ -4,7 +4,10 @@ namespace zel {
 
 MySqlServerFacts mySqlServerFacts(DbConnection &conn, const QStringList &tables)
 {
-    // One statement: the packet limit on every row, one row per table found.
+    MySqlServerFacts facts;
+    if (tables.isEmpty())
+        return facts;
+    // One statement, one row per table found.
     QString in;
     Params params;
     for (int i = 0; i < tables.size(); ++i) {
@@ -12,18 +15,12 @@ MySqlServerFacts mySqlServerFacts(DbConnection &conn, const QStringList &tables)
         in += (i ? QStringLiteral(", :") : QStringLiteral(":")) + name;
         params.insert(name, tables[i]);
     }
-    const QString sql = QStringLiteral("SELECT @@max_allowed_packet AS max_packet, t.TABLE_NAME AS table_name, t.ENGINE AS engine "
-                                       "FROM (SELECT 1 AS one) x LEFT JOIN information_schema.TABLES t "
-                                       "ON t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME IN (%1)")
-                            .arg(in.isEmpty() ? QStringLiteral("NULL") : in);
+    const QString sql = QStringLiteral("SELECT TABLE_NAME AS table_name, ENGINE AS engine FROM information_schema.TABLES "
+                                       "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN (%1)")
+                            .arg(in);
     const ResultTable r = conn.select(sql, params);
-    MySqlServerFacts facts;
-    for (int i = 0; i < r.rowCount(); ++i) {
-        facts.maxAllowedPacket = r.value(i, QStringLiteral("max_packet")).toLongLong();
-        const QString table = r.text(i, QStringLiteral("table_name"));
-        if (!table.isEmpty())
-            facts.engines.insert(table.toLower(), r.text(i, QStringLiteral("engine")));
-    }
+    for (int i = 0; i < r.rowCount(); ++i)
+        facts.engines.insert(r.text(i, QStringLiteral("table_name")).toLower(), r.text(i, QStringLiteral("engine")));
     return facts;
 }
 

@@ -6,13 +6,12 @@
 
 namespace zel {
 
-// What a MySQL server allows, asked in one round trip.
+// What a MySQL server holds, asked in one round trip.
 struct MySqlServerFacts {
-    qint64 maxAllowedPacket = 0;     // bytes of one client packet the server takes
     QMap<QString, QString> engines;  // lower-cased table name -> storage engine; absent when the table is missing
 };
 
-// Reads max_allowed_packet and the storage engine of the given tables of the current database.
+// Reads the storage engine of the given tables of the current database.
 MySqlServerFacts mySqlServerFacts(DbConnection &conn, const QStringList &tables);
 
 // Engines whose tables take part in a transaction (rolled back with it).

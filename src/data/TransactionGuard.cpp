@@ -38,11 +38,9 @@ constexpr int NoSuchSession = 1094, NotOwner = 1095;
     throw DbError(text, e.nativeCode(), e.linkLost());
 }
 
-// Ends the session that sent the COMMIT, from a new one, and waits until the server no longer
-// lists it: from then on it cannot commit, so what a read-back finds is the outcome. A COMMIT
-// held up on the way would otherwise land after the read-back. False when the server still
-// lists the session at the end of a bounded wait.
-bool endOldSession(DbConnection &c, quint64 id)
+}  // namespace
+
+bool endServerSession(DbConnection &c, quint64 id)
 {
     const QVariant sessionId = QVariant::fromValue(id);
     c.open();
@@ -71,8 +69,6 @@ bool endOldSession(DbConnection &c, quint64 id)
         QThread::msleep(pause);
     }
 }
-
-}  // namespace
 
 TransactionGuard::TransactionGuard(DbConnection &connection) : connection_(connection) { connection_.startTransaction(); }
 
@@ -103,8 +99,11 @@ void TransactionGuard::commit(const StoredCheck &stored, const QString &what)
             throw;
         bool ended = false, found = false;
         try {
-            connection_.close();  // what is left of the old link tells nothing
-            ended = session != 0 && endOldSession(connection_, session);
+            // What is left of the old link tells nothing. Once the server no longer lists the
+            // session that sent the COMMIT it cannot commit, so what the read-back finds is the
+            // outcome; a COMMIT held up on the way would otherwise land after it.
+            connection_.close();
+            ended = session != 0 && endServerSession(connection_, session);
             found = stored(connection_);
         } catch (const DbError &again) {
             throw CommitUnknownError(unknownText(what, Unreachable, e.text(), again.text()), e.nativeCode(), true);

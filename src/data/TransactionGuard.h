@@ -16,6 +16,12 @@ public:
 // unless commit() was called. Errors of begin, statements and commit reach the caller;
 // a rollback while unwinding swallows its own error, the first one is the one that counts.
 // Never run Exceute_SQL inside one: it reports and swallows errors.
+// Ends the MySQL/MariaDB session numbered id (KILL CONNECTION) from c and waits, bounded by c's
+// query time-out, until the server no longer lists it; a killed session rolls back its
+// transaction first. True when it is gone (also when it was gone before, or the number now
+// belongs to another user's session); false when the server still lists it at the end.
+bool endServerSession(DbConnection &c, quint64 id);
+
 class TransactionGuard {
 public:
     explicit TransactionGuard(DbConnection &connection);

@@ -373,7 +373,7 @@ LomarSO::Outcome LomarSO::Upload(DbConnection &exchange, DbConnection &erp, cons
         committed();
         return out;
     }
-    write(exchange, facts.maxAllowedPacket, out, written, progress);
+    write(exchange, 0, out, written, progress);
     out.cuts = written.cuts(exchange, arcode);
     committed();
     out.result = Result::Done;
@@ -385,8 +385,6 @@ void LomarSO::writeBatched(DbConnection &exchange, const ResultTable &list, QLis
                            qint64 maxPacket, Outcome &out, Written &written, const Progress &progress)
 {
     const int n = list.rowCount();
-    const qint64 budget = MultiRowInsert::packetBudget(maxPacket);
-
     // Rows in the order one statement per row would write them; lastRowOf[i] is the index
     // one past invoice i's last line, so progress can follow the chunks.
     QList<QList<QVariant>> heads, subs;
@@ -420,7 +418,7 @@ void LomarSO::writeBatched(DbConnection &exchange, const ResultTable &list, QLis
         sizes.reserve(rows.size());
         for (const QList<QVariant> &r : rows)
             sizes.append(MultiRowInsert::valueBytes(r));
-        for (const auto &[from, to] : insert.chunks(sizes, budget)) {
+        for (const auto &[from, to] : insert.chunks(sizes, insert.budgetOn(exchange, sizes, maxPacket))) {
             Params params;
             params.reserve((to - from) * insert.columns());
             for (int r = from; r < to; ++r)

@@ -104,7 +104,7 @@ public:
     using Writer = std::function<RowWrite(DbConnection &erp, const QString &arcode, const ResultTable &invoices,
                                           Outcome &out)>;
     // The program's way: one ERP statement for the lines of every listed invoice, then
-    // multi-row inserts chunked to the server's packet limit (maxPacket).
+    // multi-row inserts chunked to the packet limit (maxPacket; 0: the server's).
     static Writer batched();
 
     // Replaces the account's rows in vozuzudiru with the listed invoices (QryInvoice's rows

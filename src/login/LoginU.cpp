@@ -361,8 +361,8 @@ void TLoginForm::editProfile(TDBModule::Profile p)
     // A file that cannot be read goes to the default error box; no dialog. A missing or
     // incomplete one opens on the defaults; a stored password that does not open leaves the
     // password box empty, to be entered again here.
-    const ProfileCheck check = DBModule->checkProfile(p);
-    const ProfileValues start = DBModule->profileForEditing(p);
+    ProfileCheck check;
+    const ProfileValues start = DBModule->profileForEditing(p, &check);
     if (check.problem == ProfileProblem::Damaged)
         seam().infoBox(profileProblemText(DBModule->profilePath(p), check));
     DbConnection &conn = DBModule->profileConnection(p);

@@ -3,7 +3,6 @@
 #include "base/Errors.h"
 #include "data/DbConnection.h"
 #include "data/MultiRowInsert.h"
-#include "data/ServerFacts.h"
 #include "data/SqlText.h"
 #include "data/TransactionGuard.h"
 
@@ -191,14 +190,13 @@ LineWriter multiRowLines(qint64 packetLimit)
     return [packetLimit](DbConnection &kr, const QList<Params> &rows, const std::function<void(int)> &wrote) {
         if (rows.isEmpty())
             return 0;
-        const qint64 packet = packetLimit > 0 ? packetLimit : mySqlServerFacts(kr, {}).maxAllowedPacket;
         const MultiRowInsert insert(sqlText(QStringLiteral(":/purchase_orders/sql/Insert_line.sql")));
         QList<qint64> sizes;
         sizes.reserve(rows.size());
         for (const Params &row : rows)
             sizes.append(MultiRowInsert::valueBytes(row));
         int statements = 0;
-        for (const auto &[first, end] : insert.chunks(sizes, MultiRowInsert::packetBudget(packet))) {
+        for (const auto &[first, end] : insert.chunks(sizes, insert.budgetOn(kr, sizes, packetLimit))) {
             Params params;
             params.reserve((end - first) * insert.columns());
             for (int i = first; i < end; ++i)

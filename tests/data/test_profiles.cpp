@@ -189,9 +189,9 @@ private slots:
         }
         QCOMPARE(c.password(), QString());
         QCOMPARE(c.server(), QStringLiteral("s"));
-        // For editing, the profile applies with an empty password, to be entered again.
+        // For editing, the profile's texts apply with an empty password, to be entered again.
         c.setPassword(QStringLiteral("before"));
-        applyProfile(c, p, LockedPassword::Blank);
+        setProfileTexts(c, v);
         QCOMPARE(c.password(), QString());
     }
     void tamperedValueDoesNotOpen()

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTest>
-#include <QThread>
 #include <QTextStream>
 #include <memory>
 #include <stdexcept>
@@ -90,16 +89,11 @@ void execText(const QString &sql) { admin().execute(sql); }
 
 void killSession(DbConnection &c)
 {
-    const int id = c.select(QStringLiteral("SELECT CONNECTION_ID() AS id")).value(0, QStringLiteral("id")).toInt();
-    execText(QStringLiteral("KILL CONNECTION %1").arg(id));
-    // Gone from the server's list once its link is closed.
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()
-           && query(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE ID = :id"), {{QStringLiteral("id"), id}})
-                      .value(0, QStringLiteral("n"))
-                      .toInt()
-                  > 0)
-        QThread::msleep(5);
+    c.open();
+    quint64 id = c.serverSessionId();
+    if (id == 0)  // an ODBC session does not say its number
+        id = c.select(QStringLiteral("SELECT CONNECTION_ID() AS id")).value(0, QStringLiteral("id")).toULongLong();
+    endServerSession(admin(), id);
 }
 
 void exec(const QString &sql, const Params &params) { admin().execute(sql, params); }
