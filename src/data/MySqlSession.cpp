@@ -202,7 +202,8 @@ bool MySqlSession::open(const Options &o)
 #else
     socklen_t size = sizeof peer;
 #endif
-    if (getpeername(my_socket(socket()), reinterpret_cast<sockaddr *>(&peer), &size) == 0) {
+    const auto fd = static_cast<my_socket>(socket());
+    if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) == 0) {
         const QHostAddress a(reinterpret_cast<const sockaddr *>(&peer));
         if (!a.isNull())
             peer_ = a.toString();
